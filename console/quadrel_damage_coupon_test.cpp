@@ -44,50 +44,54 @@ TEST_F(QuadrelCupomDanificado, ACouponDamagedInItsTypeOrOpeningCostsThatCouponOn
   ASSERT_EQ(som.size(), 4u);
   const std::set<int> coosSom = Coos(todas);
   // The first day: supply 101, coupons 102 to 106, withdrawal 107, report 108, reduction 109.
-  // The fourth coupon's mark, then its type and its opening sub-code "01".
-  size_t marca = 0;
-  for (int cupons = 0; cupons < 4;) {
-    marca = um.find("\x16\x16\x16", marca + 7);
-    ASSERT_NE(marca, std::string::npos);
-    if (um.compare(marca + 7, 3, "026") == 0) ++cupons;
-  }
-  ASSERT_EQ(um.substr(marca + 7, 5), "02601");
-  constexpr int kCupom = 105;
-  ASSERT_EQ(coosSom.count(kCupom), 1u);
-  const auto bit = [&um](size_t i, int b) {
-    std::string d = um;
-    d[i] = static_cast<char>(d[i] ^ (1 << b));
-    return d;
-  };
-  struct Caso {
-    const char* nome;
-    std::string um;
-  };
-  const Caso casos[] = {
-      {"type read as 036, a record that steps nothing", bit(marca + 8, 0)},
-      {"type read as 027, a document of another kind", bit(marca + 9, 0)},
-      {"type read as 024, a table's programming", bit(marca + 9, 1)},
-      {"type read as an unknown 126", bit(marca + 7, 0)},
-      {"type with a non-digit", bit(marca + 8, 4)},
-      {"opening sub-code read 00", bit(marca + 11, 0)},
-      {"opening sub-code read 11, a cancellation", bit(marca + 10, 0)},
-      {"opening sub-code with a non-digit", bit(marca + 10, 4)},
-  };
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(c.nome);
-    EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
-    // Named by the member and the damaged record's first byte.
-    EXPECT_NE(saida.find("QM510_12345678.1"), std::string::npos) << saida;
-    EXPECT_NE(saida.find(" " + std::to_string(marca + 7)), std::string::npos) << saida;
-    EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
-    EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
-    const std::set<int> escritos = Escritos(todas);
-    for (int coo : coosSom) EXPECT_EQ(escritos.count(coo), coo == kCupom ? 0u : 1u) << "COO " << coo;
-    // The later days whole, their coupons with the CCF the printer gave them.
-    const auto linhas = testkit::LinhasPorArquivo();
-    for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
-      ASSERT_EQ(linhas.count(dia), 1u) << dia;
-      EXPECT_EQ(linhas.at(dia), som.at(dia)) << dia;
+  // A coupon inside the day, and the day's last one (what it leaves behind reaches the next day).
+  for (const int cupom : {4, 5}) {
+    const int coo = 101 + cupom;
+    SCOPED_TRACE("COO " + std::to_string(coo));
+    // The coupon's mark, then its type and its opening sub-code "01".
+    size_t marca = 0;
+    for (int cupons = 0; cupons < cupom;) {
+      marca = um.find("\x16\x16\x16", marca + 7);
+      ASSERT_NE(marca, std::string::npos);
+      if (um.compare(marca + 7, 3, "026") == 0) ++cupons;
+    }
+    ASSERT_EQ(um.substr(marca + 7, 5), "02601");
+    ASSERT_EQ(coosSom.count(coo), 1u);
+    const auto bit = [&um](size_t i, int b) {
+      std::string d = um;
+      d[i] = static_cast<char>(d[i] ^ (1 << b));
+      return d;
+    };
+    struct Caso {
+      const char* nome;
+      std::string um;
+    };
+    const Caso casos[] = {
+        {"type read as 036, a record that steps nothing", bit(marca + 8, 0)},
+        {"type read as 027, a document of another kind", bit(marca + 9, 0)},
+        {"type read as 024, a table's programming", bit(marca + 9, 1)},
+        {"type read as an unknown 126", bit(marca + 7, 0)},
+        {"type with a non-digit", bit(marca + 8, 4)},
+        {"opening sub-code read 00", bit(marca + 11, 0)},
+        {"opening sub-code read 11, a cancellation", bit(marca + 10, 0)},
+        {"opening sub-code with a non-digit", bit(marca + 10, 4)},
+    };
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.nome);
+      EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
+      // Named by the member and the damaged record's first byte.
+      EXPECT_NE(saida.find("QM510_12345678.1"), std::string::npos) << saida;
+      EXPECT_NE(saida.find(" " + std::to_string(marca + 7)), std::string::npos) << saida;
+      EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
+      EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
+      const std::set<int> escritos = Escritos(todas);
+      for (int n : coosSom) EXPECT_EQ(escritos.count(n), n == coo ? 0u : 1u) << "COO " << n;
+      // The later days whole, their coupons with the CCF and the change the printer gave them.
+      const auto linhas = testkit::LinhasPorArquivo();
+      for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
+        ASSERT_EQ(linhas.count(dia), 1u) << dia;
+        EXPECT_EQ(linhas.at(dia), som.at(dia)) << dia;
+      }
     }
   }
 }
