@@ -959,10 +959,12 @@ TEST_F(QuadrelE2E, DamageOnAMiddleDayLeavesEachDayFileWithItsOwnDocuments) {
   ASSERT_NE(cupom, nullptr);
   const auto antes = roda(sa.um.substr(0, cupom->inicio1), sa.dois.substr(0, cupom->inicio2)).second;
   std::string um = sa.um;
-  um[cupom->inicio1 + 7] = '1';  // its type read as 126
+  // A byte of its type lost, read as 260: its bytes are no coupon's, so what it stepped is unknown
+  // (one read as 126 is a coupon by its bytes, and costs itself alone).
+  um.erase(cupom->inicio1 + 7, 1);
   const auto [rc, linhas] = roda(um, sa.dois);
   EXPECT_EQ(rc, 2) << saida;
-  EXPECT_NE(saida.find("tipo de registro desconhecido '126'"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("tipo de registro desconhecido '260'"), std::string::npos) << saida;
   std::set<std::string> dias;
   for (const auto& [nome, deste] : linhas)
     if (nome != "CTP") dias.insert(nome);
@@ -1072,14 +1074,22 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
       {"a non-digit in a coupon's time stamp", com(um, cupomDia2 + 14, "$"), dois,
        {"dado nao numerico em " + m1 + std::to_string(cupomDia2 + 14) + " (registro 026)"},
        {"QZ145678.ACA", "QZ145678.CCA"}, {}, {"QZ145678.BCA"}},
-      // A coupon lost unseen: the reduction states one COO more than was counted and the GNF
-      // counted. Its day goes; the record lost stepped no GNF, so the next day's vouchers and
-      // report are written, and its coupons, whose CCF no record states, are not: that day's
-      // file goes without them.
+      // A coupon whose type reads as none: its bytes between the two marks are a coupon's
+      // whole but for the type (its lines, its closing at the mark, its texts), so it stepped
+      // one COO and one CCF. Only it goes; its day keeps its reduction and file, without the
+      // day's totals, and the next day is whole.
       {"a type digit near the start", com(um, cupomDia2 + 7, "1"), dois,
-       {"tipo de registro desconhecido '126' em " + m1 + std::to_string(cupomDia2 + 7),
+       {"tipo de registro desconhecido '126' em " + m1 + std::to_string(cupomDia2 + 7)},
+       {"QZ145678.ACA", "QZ145678.CCA"}, {}, {"QZ145678.BCA"}, {"000110", "000112", "000119", "000120", "000124"},
+       {"000111"}},
+      // A coupon lost unseen, its type one byte short, so that its bytes are no coupon's: the
+      // reduction states one COO more than was counted and the GNF counted. Its day goes; the
+      // record lost stepped no GNF, so the next day's vouchers and report are written, and its
+      // coupons, whose CCF no record states, are not: that day's file goes without them.
+      {"a type digit lost near the start", std::string(um).erase(cupomDia2 + 7, 1), dois,
+       {"tipo de registro desconhecido '260' em " + m1 + std::to_string(cupomDia2 + 7),
         "reducao Z com COO 000118 onde a contagem chegou a 000117 em " + m1,
-        "CCF nao conferido pela reducao Z em " + m1 + std::to_string(reducao2 + 7) +
+        "CCF nao conferido pela reducao Z em " + m1 + std::to_string(reducao2 + 6) +
             ": documentos numerados por ele retirados ate dados da impressora ou reinicio dos contadores",
         "7 registros retirados apos o dano; contagem retomada na reducao Z em " + m1,
         "5 registros retirados apos o dano, ate o fim da captura"},
@@ -1092,15 +1102,15 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
        {"tipo de registro desconhecido '?58' em " + m1 + std::to_string(enesimo(":58", 1) + 7),
         "1 registros retirados apos o dano; contagem conferida na reducao Z em " + m1},
        {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
-      // The first coupon read as an X reading, which steps the COO as it does: the reduction's
-      // COO and GNF agree, but the CCF of the coupons after it is not known; the GNF and the
-      // report counter are, and the vouchers and reports are written, those of its day held
-      // until that reduction showed them. The reduction states the count: it stays with its day.
+      // The first coupon read as an X reading, which steps the COO as it does: its bytes up to
+      // the next mark are a coupon's whole but for the type, so it stepped the CCF too. The
+      // reduction's COO and GNF agree: only that coupon goes, its day without the day's totals.
       {"a coupon's type read as a reading's", com(um, cupom1 + 8, std::string(1, um[cupom1 + 8] ^ 2)), dois,
-       {"5 registros retirados apos o dano; contagem conferida na reducao Z em " + m1 + std::to_string(reducao1 + 7),
-        "CCF nao conferido pela reducao Z em " + m1 + std::to_string(reducao1 + 7)},
-       {}, {}, {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {"000107", "000108", "000110", "000116", "000117"},
-       {"000103", "000111", "000120"}},
+       {"registro 006 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+            std::to_string(cupom1 + 7),
+        "1 registros retirados apos o dano; contagem conferida na reducao Z em " + m1 + std::to_string(reducao1 + 7)},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {}, {"QZ145678.ACA"},
+       {"000103", "000107", "000108", "000110", "000111", "000116", "000117", "000120"}, {"000102"}},
       // Bytes between a coupon and the next mark, none a digit (no record's field), the coupon's
       // texts ending where the mark says: the reduction's count shows nothing was lost, and
       // nothing is.
@@ -1808,14 +1818,17 @@ TEST_F(QuadrelE2E, ADayWhoseReductionWentCostsNoOtherDayItsTotals) {
     int tipo;       // of the first day's document damaged
     size_t byte;    // after its mark
     char novo;
-  } kCasos[] = {{"a voucher read as type 028", 38, 8, '2'}, {"a coupon read as type 126", 26, 7, '1'}};
+    bool reducaoRetirada;
+  } kCasos[] = {{"a voucher read as type 028", 38, 8, '2', true},
+                // A coupon's bytes show it one whatever its type reads: its day stays.
+                {"a coupon read as type 126", 26, 7, '1', false}};
   for (const auto& c : kCasos) {
     SCOPED_TRACE(c.nome);
     std::string um = sa.um;
     um[sa.Primeiro(c.tipo, 0).inicio1 + c.byte] = c.novo;
     EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
     const auto linhas = LinhasPorArquivo();
-    EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
+    EXPECT_EQ(linhas.count("QZ145678.ACA"), c.reducaoRetirada ? 0u : 1u);
     for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
       ASSERT_EQ(linhas.count(dia), 1u) << dia;
       EXPECT_EQ(linhas.at(dia), sadio.at(dia)) << dia;

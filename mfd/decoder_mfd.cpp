@@ -2157,6 +2157,77 @@ bool Decodificador::RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const
   return static_cast<size_t>(std::count(textos.begin(), textos.end(), '\xff')) == linhas;
 }
 
+bool Decodificador::CupomNoTrecho(uint64_t inicio, const MarcaLida& m, bool& cancelado) const {
+  constexpr uint64_t kBytes = 4096;
+  // Type, opening, one item and the closing at least.
+  constexpr uint64_t kMenor = 3 + 12 + 42 + 21;
+  const uint64_t fim = m.inicio + m.saltados;
+  if (m.resultado != MarcaLida::Resultado::Marca || m.valor < inicioTextos_ || carimboAnterior_ == 0 ||
+      fim < inicio + kMenor || fim - inicio > kBytes)
+    return false;
+  char bytes[kBytes];
+  const auto n = static_cast<size_t>(fim - inicio);
+  if (!CopiaFluxoNumerico(inicio, n, bytes)) return false;
+  // One byte damaged among the type and the opening sub-code.
+  int outros = 0;
+  for (size_t i = 0; i < 5; ++i) outros += bytes[i] != "02601"[i];
+  if (outros != 1) return false;
+  for (size_t i = 5; i < n; ++i)
+    if (static_cast<unsigned char>(bytes[i] - '0') > 9) return false;
+  const auto valor = [&bytes](size_t de, size_t k) {
+    uint64_t v = 0;
+    for (size_t i = de; i < de + k; ++i) v = v * 10 + static_cast<uint64_t>(bytes[i] - '0');
+    return v;
+  };
+  const uint64_t carimbo = valor(5, 10);
+  if (carimbo + kRecuoRelogio < carimboAnterior_ || carimbo > carimboAnterior_ + kRecuoRelogio) return false;
+  // Each line's digits and texts, by its sub-code; an item's unit is its second text.
+  std::vector<bool> unidades(3, false);
+  size_t i = 3 + 12, itens = 0;
+  bool fechado = false;
+  cancelado = false;
+  while (!fechado && i + 2 <= n) {
+    const uint64_t sub = valor(i, 2);
+    i += 2;
+    size_t digitos = 0, textos = 0;
+    switch (sub) {
+      case 2: case 3: textos = 3; digitos = 40; ++itens; break;
+      case 4: case 6: digitos = 26; break;
+      case 5: digitos = 15; break;
+      case 7: digitos = 21; break;
+      case 8: digitos = 37; break;
+      case 9: digitos = 25; break;
+      case 10: digitos = 14; textos = 1; break;
+      case 11: cancelado = true; break;
+      case 12: digitos = 10; break;
+      case 14: digitos = 16; break;
+      case 17: break;
+      case 18: case 21: digitos = 1; break;
+      case 13: digitos = 19; textos = 4; fechado = true; break;
+      case 15: digitos = 25; textos = 3; fechado = true; break;
+      default: return false;
+    }
+    for (size_t t = 0; t < textos; ++t) unidades.push_back(textos == 3 && !fechado && t == 1);
+    i += digitos;
+  }
+  if (!fechado || i != n || itens == 0) return false;
+  // Its texts fill the stretch between the two marks' offsets, in their forms.
+  std::string textos;
+  const size_t tamanho = m.valor - inicioTextos_;
+  if (tamanho == 0 || !CopiaRestoArquivo(2, static_cast<uint64_t>(inicioTextos_ + DesvioFluxoAlfanumerico()), tamanho,
+                                         textos) ||
+      textos.size() != tamanho || textos.back() != '\xff' ||
+      static_cast<size_t>(std::count(textos.begin(), textos.end(), '\xff')) != unidades.size())
+    return false;
+  size_t de = 0;
+  for (const bool unidade : unidades) {
+    const size_t ate = textos.find('\xff', de);
+    if (unidade && ate - de > 3) return false;
+    de = ate + 1;
+  }
+  return true;
+}
+
 bool Decodificador::ReducaoConfereMalLido() const {
   // Sub-record 01 first: time stamp, COO, movement, CRZ, a field, GNF.
   char campos[42];
@@ -2276,6 +2347,25 @@ void Decodificador::ContaComoRelatorio() {
   // Under which name the index read does not prove.
   for (int32_t& cer : estado_.ContadoresCER)
     if (cer > 0) cer = -1;
+  ContadoresIncertos(0, true);
+  trechoPorJulgar_ = false;
+  ++trechosJulgados_;
+}
+
+void Decodificador::ContaComoCupom(bool cancelado) {
+  auto& c = estado_.Contadores;
+  c.COO = cooAbertura_;
+  Kestro_MFD_IncrementaContador(1);
+  c.CCF = ccfAbertura_;
+  Kestro_MFD_IncrementaContador(3);
+  c.GNF = gnfAbertura_;
+  c.GRG = grgAbertura_;
+  if (cancelado) Kestro_MFD_IncrementaContador(6);
+  // Its total is not summed: the grand total and the day's totals lack it.
+  estado_.GTIncerto = true;
+  diaIncompleto_ = true;
+  // A coupon, it cancelled nothing before it.
+  cancelamentoPossivel_ = 0;
   ContadoresIncertos(0, true);
   trechoPorJulgar_ = false;
   ++trechosJulgados_;
@@ -3380,8 +3470,11 @@ void Decodificador::Assenta(bool emPasso) {
       if (UmRegistroNoTrecho(inicioRegistro_, mt)) UmPassoPorRegistro();
       // A report whole but for its type or its opening: it stepped what a report steps, whatever
       // it was read as, and the next stated count shows whether it was all.
+      bool cancelado = false;
       if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && RelatorioNoTrecho(inicioRegistro_, mt)) {
         ContaComoRelatorio();
+      } else if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && CupomNoTrecho(inicioRegistro_, mt, cancelado)) {
+        ContaComoCupom(cancelado);
       } else {
         // It counted as the type read: a document of another kind would have stepped the other.
         const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;

@@ -619,6 +619,11 @@ class Decodificador {
   // sub-code: every line of a known sub-code, the closing ending at the mark, the opening's
   // time stamp beside the record before, and one text per text line between the marks' offsets.
   bool RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const;
+  // The same for a fiscal coupon (type 26): every line of a known sub-code up to its closing,
+  // which ends at the mark, the opening's time stamp beside the record before, and the texts
+  // its lines take (an item's unit of at most three characters) between the marks' offsets.
+  // cancelado: it holds the line that cancels it.
+  bool CupomNoTrecho(uint64_t inicio, const MarcaLida& m, bool& cancelado) const;
   bool cdcDoDiaIncerto_ = false;    // the open reduction's day lost what may have stepped the CDC
   uint32_t trechosJulgados_ = 0;    // records lost since the counters were unknown, weighed so
   bool relatorioPossivel_ = false;  // ... one of them, or a loss unseen, may have been a report
@@ -670,6 +675,8 @@ class Decodificador {
   void ContaPerdido(int tipo);
   // The record misread over that stretch was a report: the counters as a report steps them.
   void ContaComoRelatorio();
+  // ... or a fiscal coupon: COO and CCF stepped once.
+  void ContaComoCupom(bool cancelado);
   SoCOO PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const;
   uint8_t avisados_ = 0;         // the counters told as not shown again
   // The last record (marked layout) was withdrawn or lost.

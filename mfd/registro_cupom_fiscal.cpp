@@ -1029,6 +1029,9 @@ void Registro26(Decodificador& d) {
   // The engine sends this coupon's rates at its closing, from its own thread.
   SaidaAtual().NaTomadaDoProximoItem(LimpaAliquotasDevolvidas);
   c.retornoEnergia.clear();
+  // It starts uncancelled: a record misread as a cancelled coupon and withdrawn before any
+  // closing leaves its flag behind, which would drop this coupon's change.
+  c.cancelado = false;
   for (;;) {
     e.ModoTerminador = 0;
     const int subcodigo = LeSubcodigoCupom(d);
