@@ -137,8 +137,12 @@ class Decodificador {
   }
   // A sold item's unit, just read: the printer writes two characters. With marks a longer text
   // there is another field's, the texts slipped though the marks agree.
+  // A unit in form shows the texts before it in place: the last document kept that read
+  // texts ended them where its mark says.
   void ConfereUnidadeItem(const std::string& unidade) {
-    if (marcado_ && unidade.size() > 3) UnidadeForaDeForma(unidade);
+    if (!marcado_) return;
+    if (unidade.size() > 3) UnidadeForaDeForma(unidade);
+    else cooTextosSemProva_ = -1;
   }
   // The input ended where a record ends: the held records go on when stream 2 was read to
   // its end, and are withdrawn when texts are left.
@@ -683,6 +687,20 @@ class Decodificador {
   // And by records withdrawn, still to be told (with whether a reduction ended their day since).
   std::vector<std::pair<std::string, bool>> estornosRetirados_;
   void DizEstornosRetirados();
+  // The last document kept that read texts (a coupon, a voucher), let go before any text after
+  // its own was seen in form: a text end made inside its last texts leaves it in step with its
+  // mark, and only the next record's texts show the slip. Its COO (-1: none, or proved), its
+  // type, and whether a reduction ended its day since.
+  int32_t cooTextosSemProva_ = -1;
+  int tipoTextosSemProva_ = 0;
+  bool diaTextosSemProva_ = false;
+  // Such documents withdrawn, still to be told (as estornosRetirados_).
+  struct DeslizadoRetirado {
+    std::string coo;
+    bool diaEncerrado;
+    int tipo;
+  };
+  std::vector<DeslizadoRetirado> deslizadosRetirados_;
   bool estornoFechado_ = false;  // the record just closed, kept, was a reversal
   // A payment reversal reaches the day's last fiscal coupon: one kept since the last reduction,
   // and whether there was one when the count fell in doubt.
