@@ -179,6 +179,7 @@ void Decodificador::Texto(std::string& destino) {
   if (antes - perdidosDe_ < perdidosAte_ - perdidosDe_) [[unlikely]] TextoPerdido();
   const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer, fluxo2.c_str(), 1);
   if (n < 0) EsgotaTexto(antes);
+  if (n > 0) ultimoTextoCheio_ = antes + 1;
   destino.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
@@ -433,6 +434,7 @@ void Decodificador::AbreRegistro(bool retirado) {
     porValor_ = true;
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   inicioTextos_ = PosicaoFluxoAlfanumerico();
+  inicioUnidade_ = PosicaoFluxo(2);  // no unit read in it yet: its first text counts
   semTipo_ = false;
   corteNoRegistro_ = false;
   corteAposDano_ = false;
@@ -634,8 +636,11 @@ void Decodificador::FechaRegistro() {
     diaTextosSemProva_ = true;
   }
   if (marcado_ && leuTextos_ && !registroCortado_ && !fechadoSemDocumento_ && !esgotada_) {
-    // Its last texts are in place only once a later one is seen in form.
-    cooTextosSemProva_ = (tipo_ == 26 || tipo_ == 38) ? estado_.Contadores.COO % 1000000 : -1;
+    // Its last texts are in place only once a later one is seen in form. A text end made
+    // inside its last item's description (or code) puts the rest in the next text, which the
+    // coupon's closing fields leave empty unless they hold one: only then can it be wrong.
+    const bool cheioAposDescricao = ultimoTextoCheio_ > inicioUnidade_;
+    cooTextosSemProva_ = (tipo_ == 26 || tipo_ == 38) && cheioAposDescricao ? estado_.Contadores.COO % 1000000 : -1;
     tipoTextosSemProva_ = tipo_;
     diaTextosSemProva_ = false;
   }

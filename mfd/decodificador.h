@@ -141,8 +141,12 @@ class Decodificador {
   // texts ended them where its mark says.
   void ConfereUnidadeItem(const std::string& unidade) {
     if (!marcado_) return;
-    if (unidade.size() > 3) UnidadeForaDeForma(unidade);
-    else cooTextosSemProva_ = -1;
+    if (unidade.size() > 3) {
+      UnidadeForaDeForma(unidade);
+    } else {
+      cooTextosSemProva_ = -1;
+      inicioUnidade_ = PosicaoFluxo(2) + 1;  // past the description's start: it does not count
+    }
   }
   // The input ended where a record ends: the held records go on when stream 2 was read to
   // its end, and are withdrawn when texts are left.
@@ -692,6 +696,9 @@ class Decodificador {
   // mark, and only the next record's texts show the slip. Its COO (-1: none, or proved), its
   // type, and whether a reduction ended its day since.
   int32_t cooTextosSemProva_ = -1;
+  // Where the last text that was not empty started in stream 2 (plus one), and from where one
+  // counts (the record's texts, or past the description after its last unit in form).
+  uint64_t ultimoTextoCheio_ = 0, inicioUnidade_ = 0;
   int tipoTextosSemProva_ = 0;
   bool diaTextosSemProva_ = false;
   // Such documents withdrawn, still to be told (as estornosRetirados_).
