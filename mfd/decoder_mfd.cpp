@@ -635,12 +635,13 @@ void Decodificador::FechaRegistro() {
     for (auto& e : deslizadosRetirados_) e.diaEncerrado = true;
     diaTextosSemProva_ = true;
   }
-  if (marcado_ && leuTextos_ && !registroCortado_ && !fechadoSemDocumento_ && !esgotada_) {
+  if (marcado_ && leuTextos_ && !registroCortado_ && !fechadoSemDocumento_ && !esgotada_ &&
+      ultimoTextoCheio_ > inicioUnidade_) {
     // Its last texts are in place only once a later one is seen in form. A text end made
     // inside its last item's description (or code) puts the rest in the next text, which the
     // coupon's closing fields leave empty unless they hold one: only then can it be wrong.
-    const bool cheioAposDescricao = ultimoTextoCheio_ > inicioUnidade_;
-    cooTextosSemProva_ = (tipo_ == 26 || tipo_ == 38) && cheioAposDescricao ? estado_.Contadores.COO % 1000000 : -1;
+    // One that read empty texts only shows nothing either way.
+    cooTextosSemProva_ = (tipo_ == 26 || tipo_ == 38) ? estado_.Contadores.COO % 1000000 : -1;
     tipoTextosSemProva_ = tipo_;
     diaTextosSemProva_ = false;
   }
@@ -667,6 +668,8 @@ void Decodificador::ConfereTextosNaMarca() {
   DizTextosDeslocados(tipo_, inicioTextos_, valor, desvio);
   Danifica();
   desvioNaMarca_ = desvio;
+  // Bytes made before its texts may be in the last document's, which ended on its mark.
+  if (desvio > 0) RetiraTextosSemProva(inicioTextos_ + DesvioFluxoAlfanumerico());
 }
 
 namespace {
@@ -683,6 +686,10 @@ void Decodificador::UnidadeForaDeForma(const std::string& unidade) {
   textosDeslizados_ = true;
   // The first unit since the last document that read texts: the slip may be in that one's
   // last texts, which ended on its mark all the same. It goes too.
+  RetiraTextosSemProva(byte);
+}
+
+void Decodificador::RetiraTextosSemProva(uint64_t byte) {
   const int32_t coo = std::exchange(cooTextosSemProva_, -1);
   if (coo < 0) return;
   char anterior[96];

@@ -453,6 +453,9 @@ class Decodificador {
   void RetiraReducaoPeloQueDeclara();
   void ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade);
   void UnidadeForaDeForma(const std::string& unidade);
+  // The texts found slipped at stream-2 byte: the last document whose texts nothing proved
+  // in place since (cooTextosSemProva_) goes too, told to the consumer once nothing is held.
+  void RetiraTextosSemProva(uint64_t byte);
   void RealinhaDeslizados();
   bool PodeSeguirSemTextos() const;
   // Reads the next record's type ahead: whether it is one (or the input's end).
