@@ -434,7 +434,6 @@ void Decodificador::AbreRegistro(bool retirado) {
     porValor_ = true;
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   inicioTextos_ = PosicaoFluxoAlfanumerico();
-  inicioUnidade_ = PosicaoFluxo(2);  // no unit read in it yet: its first text counts
   semTipo_ = false;
   corteNoRegistro_ = false;
   corteAposDano_ = false;
@@ -636,7 +635,7 @@ void Decodificador::FechaRegistro() {
     diaTextosSemProva_ = true;
   }
   if (marcado_ && leuTextos_ && !registroCortado_ && !fechadoSemDocumento_ && !esgotada_ &&
-      ultimoTextoCheio_ > inicioUnidade_) {
+      ultimoTextoCheio_ > std::max<uint64_t>(inicioUnidade_, inicioTextos_ + DesvioFluxoAlfanumerico())) {
     // Its last texts are in place only once a later one is seen in form. A text end made
     // inside its last item's description (or code) puts the rest in the next text, which the
     // coupon's closing fields leave empty unless they hold one: only then can it be wrong.

@@ -699,8 +699,9 @@ class Decodificador {
   // mark, and only the next record's texts show the slip. Its COO (-1: none, or proved), its
   // type, and whether a reduction ended its day since.
   int32_t cooTextosSemProva_ = -1;
-  // Where the last text that was not empty started in stream 2 (plus one), and from where one
-  // counts (the record's texts, or past the description after its last unit in form).
+  // Where the last text that was not empty started in stream 2 (plus one), and past the start
+  // of the description after the last unit in form: from there on (or from the record's texts
+  // when it read no unit) a text counts.
   uint64_t ultimoTextoCheio_ = 0, inicioUnidade_ = 0;
   int tipoTextosSemProva_ = 0;
   bool diaTextosSemProva_ = false;
