@@ -179,6 +179,7 @@ void Decodificador::Texto(std::string& destino) {
   if (antes - perdidosDe_ < perdidosAte_ - perdidosDe_) [[unlikely]] TextoPerdido();
   const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer, fluxo2.c_str(), 1);
   if (n < 0) EsgotaTexto(antes);
+  if (n > 0) ultimoTextoCheio_ = antes + 1;
   destino.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
@@ -401,8 +402,8 @@ void Decodificador::AbreRegistro(bool retirado) {
     periodoDuvida_ = estado_.PeriodoNoInicio();
     periodoDuvidaTomado_ = true;
   }
-  if (!estornosRetirados_.empty() && retidos_ == 0 && pendentes_ == 0 && !anteriorRetido_ &&
-      duvida_ == Duvida::Nenhuma)
+  if ((!estornosRetirados_.empty() || !deslizadosRetirados_.empty()) && retidos_ == 0 && pendentes_ == 0 &&
+      !anteriorRetido_ && duvida_ == Duvida::Nenhuma)
     DizEstornosRetirados();
   registroAberto_ = true;
   aposZeros_ = std::exchange(zerosLidos_, false);
@@ -628,8 +629,21 @@ void Decodificador::FechaRegistro() {
     if (registroCortado_) AnotaCOORetirado(porValor_);
   }
   // A reduction read since ended their day: its totals are no longer the consumer's to drop.
-  if (tipo_ == 2)
+  if (tipo_ == 2) {
     for (auto& e : estornosRetirados_) e.second = true;
+    for (auto& e : deslizadosRetirados_) e.diaEncerrado = true;
+    diaTextosSemProva_ = true;
+  }
+  if (marcado_ && leuTextos_ && !registroCortado_ && !fechadoSemDocumento_ && !esgotada_ &&
+      ultimoTextoCheio_ > std::max<uint64_t>(inicioUnidade_, inicioTextos_ + DesvioFluxoAlfanumerico())) {
+    // Its last texts are in place only once a later one is seen in form. A text end made
+    // inside its last item's description (or code) puts the rest in the next text, which the
+    // coupon's closing fields leave empty unless they hold one: only then can it be wrong.
+    // One that read empty texts only shows nothing either way.
+    cooTextosSemProva_ = (tipo_ == 26 || tipo_ == 38) ? estado_.Contadores.COO % 1000000 : -1;
+    tipoTextosSemProva_ = tipo_;
+    diaTextosSemProva_ = false;
+  }
   if (julgamento_ != nullptr) julgamento_->registros.push_back({inicioRegistro_, tipo_, leuTextos_, registroCortado_});
   if (julgado_ != nullptr && !registroCortado_) {
     // Kept by the judgement: it goes on now, nothing is held past it.
@@ -653,6 +667,8 @@ void Decodificador::ConfereTextosNaMarca() {
   DizTextosDeslocados(tipo_, inicioTextos_, valor, desvio);
   Danifica();
   desvioNaMarca_ = desvio;
+  // Bytes made before its texts may be in the last document's, which ended on its mark.
+  if (desvio > 0) RetiraTextosSemProva(inicioTextos_ + DesvioFluxoAlfanumerico());
 }
 
 namespace {
@@ -667,6 +683,22 @@ void Decodificador::UnidadeForaDeForma(const std::string& unidade) {
   Aviso(texto + Legivel(unidade) + "' em " + kMembro2 + ", byte " + std::to_string(byte) + ": textos fora de lugar");
   Danifica();
   textosDeslizados_ = true;
+  // The first unit since the last document that read texts: the slip may be in that one's
+  // last texts, which ended on its mark all the same. It goes too.
+  RetiraTextosSemProva(byte);
+}
+
+void Decodificador::RetiraTextosSemProva(uint64_t byte) {
+  const int32_t coo = std::exchange(cooTextosSemProva_, -1);
+  if (coo < 0) return;
+  char anterior[96];
+  std::snprintf(anterior, sizeof anterior, "documento COO %06d retirado: o registro seguinte leu textos fora de lugar",
+                coo % 1000000);
+  Aviso(anterior + std::string(" em ") + kMembro2 + ", byte " + std::to_string(byte));
+  char numero[12];
+  std::snprintf(numero, sizeof numero, "%06d", coo % 1000000);
+  deslizadosRetirados_.push_back({numero, diaTextosSemProva_, tipoTextosSemProva_});
+  if (!diaTextosSemProva_) diaIncompleto_ = true;
 }
 
 void Decodificador::RealinhaDeslizados() {
@@ -2867,7 +2899,7 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
 }
 
 void Decodificador::DizEstornosRetirados() {
-  if (estornosRetirados_.empty()) return;
+  if (estornosRetirados_.empty() && deslizadosRetirados_.empty()) return;
   // Told once nothing is held: held items may still be dropped, these may not.
   if (!esgotada_ || cortada_)
     for (const auto& [coo, diaEncerrado] : estornosRetirados_) {
@@ -2875,6 +2907,11 @@ void Decodificador::DizEstornosRetirados() {
       if (!diaEncerrado) diaIncompleto_ = true;
     }
   estornosRetirados_.clear();
+  if (!esgotada_ || cortada_)
+    for (const auto& d : deslizadosRetirados_)
+      Item(kestro::kItemAlteradoRetirado,
+           {kestro::kAlteradoPorTextos, d.coo, d.diaEncerrado ? "Z" : "", std::to_string(d.tipo)});
+  deslizadosRetirados_.clear();
 }
 
 bool Decodificador::TotaisDoDiaSemRetirados() const {

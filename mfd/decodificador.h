@@ -137,8 +137,16 @@ class Decodificador {
   }
   // A sold item's unit, just read: the printer writes two characters. With marks a longer text
   // there is another field's, the texts slipped though the marks agree.
+  // A unit in form shows the texts before it in place: the last document kept that read
+  // texts ended them where its mark says.
   void ConfereUnidadeItem(const std::string& unidade) {
-    if (marcado_ && unidade.size() > 3) UnidadeForaDeForma(unidade);
+    if (!marcado_) return;
+    if (unidade.size() > 3) {
+      UnidadeForaDeForma(unidade);
+    } else {
+      cooTextosSemProva_ = -1;
+      inicioUnidade_ = PosicaoFluxo(2) + 1;  // past the description's start: it does not count
+    }
   }
   // The input ended where a record ends: the held records go on when stream 2 was read to
   // its end, and are withdrawn when texts are left.
@@ -445,6 +453,9 @@ class Decodificador {
   void RetiraReducaoPeloQueDeclara();
   void ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade);
   void UnidadeForaDeForma(const std::string& unidade);
+  // The texts found slipped at stream-2 byte: the last document whose texts nothing proved
+  // in place since (cooTextosSemProva_) goes too, told to the consumer once nothing is held.
+  void RetiraTextosSemProva(uint64_t byte);
   void RealinhaDeslizados();
   bool PodeSeguirSemTextos() const;
   // Reads the next record's type ahead: whether it is one (or the input's end).
@@ -690,6 +701,24 @@ class Decodificador {
   // And by records withdrawn, still to be told (with whether a reduction ended their day since).
   std::vector<std::pair<std::string, bool>> estornosRetirados_;
   void DizEstornosRetirados();
+  // The last document kept that read texts (a coupon, a voucher), let go before any text after
+  // its own was seen in form: a text end made inside its last texts leaves it in step with its
+  // mark, and only the next record's texts show the slip. Its COO (-1: none, or proved), its
+  // type, and whether a reduction ended its day since.
+  int32_t cooTextosSemProva_ = -1;
+  // Where the last text that was not empty started in stream 2 (plus one), and past the start
+  // of the description after the last unit in form: from there on (or from the record's texts
+  // when it read no unit) a text counts.
+  uint64_t ultimoTextoCheio_ = 0, inicioUnidade_ = 0;
+  int tipoTextosSemProva_ = 0;
+  bool diaTextosSemProva_ = false;
+  // Such documents withdrawn, still to be told (as estornosRetirados_).
+  struct DeslizadoRetirado {
+    std::string coo;
+    bool diaEncerrado;
+    int tipo;
+  };
+  std::vector<DeslizadoRetirado> deslizadosRetirados_;
   bool estornoFechado_ = false;  // the record just closed, kept, was a reversal
   // A payment reversal reaches the day's last fiscal coupon: one kept since the last reduction,
   // and whether there was one when the count fell in doubt.

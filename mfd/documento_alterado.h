@@ -9,5 +9,8 @@
 namespace kestro {
 
 inline constexpr int32_t kItemAlteradoRetirado = 885;
+// Its type field for a document let go whose last texts the next record showed slipped: the
+// item names its COO, and "Z" when its day's reduction was read since.
+inline constexpr const char* kAlteradoPorTextos = "T";
 
 }  // namespace kestro

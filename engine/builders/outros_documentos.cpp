@@ -24,6 +24,7 @@
 #include "engine/kestrodec.h"
 #include "engine/progress_timer.h"
 #include "engine/variaveis.h"
+#include "mfd/documento_alterado.h"
 #include "mfd/totalizadores_relatorio.h"
 
 namespace MBancoMFD {
@@ -314,7 +315,16 @@ void RetiraDocumentoAlterado(MontagemMFD& m) {
   const std::string& linha = Estado().Linha;
   const auto campos = std::count(linha.begin(), linha.begin() + static_cast<std::ptrdiff_t>(std::min(linha.find('\0'), linha.size())),
                                  kSeparadorCampo);
-  SeparaCampos(campos >= 3 ? 3 : campos >= 2 ? 2 : 1);
+  SeparaCampos(campos >= 4 ? 4 : campos >= 3 ? 3 : campos >= 2 ? 2 : 1);
+  if (Apara(Campo(0)) == kestro::kAlteradoPorTextos) {
+    // Let go before the next record's texts showed its own last ones slipped.
+    if (campos < 2) return;
+    const DocumentoCOO alvo = DocumentoAtual(CooSeisDigitos(Apara(Campo(1))));
+    if (alvo.Id != 0)
+      RetiraDocumentoEscrito(m, alvo, "seus ultimos textos podem ter deslizado", campos >= 3 && Apara(Campo(2)) == "Z",
+                             campos >= 4 ? std::atoi(Campo(3).c_str()) : 26);
+    return;
+  }
   const int tipo = std::atoi(Campo(0).c_str());
   if (tipo == 43)
     return RetiraEstornado(m, campos >= 2 ? Apara(Campo(1)) : std::string(), campos >= 3 && Apara(Campo(2)) == "Z");
