@@ -1,6 +1,7 @@
 // Z reports whose first stream lost or had changed one byte next to a record's edge: the byte
 // costs the record it was in (and what that record changes), never a complete document before
-// it, and a type misread into one that takes texts does not pass for texts out of place.
+// it, and a type misread into one that takes texts does not pass for texts out of place. A frames
+// file one byte short is told by the block the byte was lost in, not as cut at its end.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -103,9 +104,12 @@ class DecodificaRZDanoFluxo1 : public testing::Test {
 
   // A run on the frames of these two streams: its result and its record lines, E01/E02 left out.
   std::pair<int16_t, std::set<std::string>> Roda(const std::string& fluxo1, const std::string& fluxo2) {
+    return RodaQuadros(
+        enc::Frames(enc::EncodeStream(1, 0xF8, fluxo1, 3000) + enc::EncodeStream(2, 0x02, fluxo2, 3000)));
+  }
+  std::pair<int16_t, std::set<std::string>> RodaQuadros(const std::string& quadros) {
     fs::create_directories("mfd");
-    testkit::WriteFile("mfd/QM510_12345678.5", enc::Frames(enc::EncodeStream(1, 0xF8, fluxo1, 3000) +
-                                                             enc::EncodeStream(2, 0x02, fluxo2, 3000)));
+    testkit::WriteFile("mfd/QM510_12345678.5", quadros);
     fs::remove_all(kTrabalho);
     fs::create_directories(std::string(kTrabalho) + "/AtoCotep");
     fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Z.mdb", std::string(kTrabalho) + "/Z.mdb");
@@ -113,7 +117,8 @@ class DecodificaRZDanoFluxo1 : public testing::Test {
     mensagens.clear();
     const int16_t r = testkit::DecodificaRZNaThread(motor, std::chrono::seconds(60));
     std::set<std::string> linhas;
-    const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+    const std::string nomeAto = std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt";
+    const std::string ato = fs::exists(nomeAto) ? testkit::ReadFile(nomeAto) : std::string();
     for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
       if (ato.compare(inicio, 3, "E01") != 0 && ato.compare(inicio, 3, "E02") != 0)
         linhas.insert(ato.substr(inicio, fim - inicio));
@@ -175,6 +180,58 @@ TEST_F(DecodificaRZDanoFluxo1, AByteNextToARecordsEdgeCostsThatRecordNotTheDocum
     for (const std::string& l : sadias)
       if (!Coo(l).empty() && !linhas.count(l)) faltam.insert(Coo(l));
     EXPECT_EQ(faltam, c.retirados);
+  }
+}
+
+// One frame holding both streams' blocks (sorted and coded), then filler. A byte removed is
+// found by the blocks: in a block, that block is named as damaged; in the filler, nothing of
+// the report is lost.
+TEST_F(DecodificaRZDanoFluxo1, AByteLostInAFramesFileIsNamedByTheBlockItWasLostIn) {
+  testkit::CaptureWriterRZ w;
+  Captura(w);
+  const std::string quadros = enc::Frames(enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
+                                          enc::EncodeStream(2, 0xF8, w.Fluxos().fluxo2(), 3000));
+  ASSERT_EQ(quadros.size(), 900u);
+  const auto [r0, sadias] = RodaQuadros(quadros);
+  ASSERT_EQ(r0, -1);
+  ASSERT_TRUE(mensagens.empty()) << mensagens.front();
+  // The frames file's byte 0 is the frame's number; the first block's header follows it.
+  const auto tamanho = [&](size_t cabecalho) {
+    return static_cast<size_t>((static_cast<uint8_t>(quadros[cabecalho]) << 8 | static_cast<uint8_t>(quadros[cabecalho + 1])) & 0x7FFF);
+  };
+  const size_t bloco1 = 1, fim1 = bloco1 + 2 + tamanho(bloco1);  // ends exclusive
+  const size_t bloco2 = fim1, fim2 = bloco2 + 2 + tamanho(bloco2);
+  ASSERT_LT(fim2 + 8, quadros.size());
+
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    std::string aviso;
+    bool inteiro;  // every document written as in the sound run
+  };
+  // The damaged file's bytes: the block's last one moved back by the byte lost.
+  const std::vector<Caso> casos = {
+      {"in the first stream's block", bloco1 + 40,
+       "quadros danificados em QM510_12345678.5, bytes " + std::to_string(bloco1) + " a " + std::to_string(fim1 - 2),
+       false},
+      {"in the second stream's block", bloco2 + 40,
+       "quadros danificados em QM510_12345678.5, bytes " + std::to_string(bloco2) + " a " + std::to_string(fim2 - 2),
+       false},
+      {"in the filler", fim2 + 8, "captura cortada em QM510_12345678.5, byte 899: o ultimo quadro esta incompleto", true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = quadros;
+    danificado.erase(c.byte, 1);
+    const auto [r, linhas] = RodaQuadros(danificado);
+    bool avisado = false;
+    for (const std::string& t : mensagens) avisado = avisado || t.find("ATENCAO: " + c.aviso) != std::string::npos;
+    EXPECT_TRUE(avisado) << (mensagens.empty() ? std::string() : mensagens.front());
+    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
+    if (c.inteiro) {
+      EXPECT_EQ(r, 1);
+      EXPECT_EQ(linhas, sadias);
+    }
   }
 }
 

@@ -526,6 +526,7 @@ struct Reparo {
   uint64_t byte = 0;               // the damaged byte, of the member
   std::string como;
   uint64_t anterior = UINT64_MAX;  // the record before it, withdrawn too
+  std::vector<uint64_t> outros;    // records the byte may have been in by other trials (repaired stream)
 };
 Reparo& ReparoAtual() {
   static Reparo r;
@@ -1362,6 +1363,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     ~EmMemoria() { FluxoNumericoEmMemoria(nullptr); }
   } emMemoria;
   std::string tentativa;
+  std::vector<uint64_t> incertos;  // records (member offsets) the trials that read clean differ on
   // false: a trial could not be made, or two that read clean disagree.
   const auto prova = [&](const std::vector<Candidato>& lista) {
     for (const Candidato& k : lista) {
@@ -1381,9 +1383,25 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
         achou = true;
         primeiro = k;
         referencia = std::move(l);
-      } else if (l.registro != referencia.registro || l.seguintes != referencia.seguintes ||
-                 l.contadores != referencia.contadores || l.crz != referencia.crz) {
-        return false;
+      } else {
+        // Trials that put the byte in different records agree when what follows the later of
+        // them reads the same: both records go, with any between them.
+        const uint64_t ultimo = std::max(l.registro, referencia.registro);
+        const auto depois = [ultimo](const Leitura& x) {
+          std::vector<std::pair<uint64_t, int>> v;
+          for (const auto& r : x.seguintes)
+            if (r.first > ultimo) v.push_back(r);
+          return v;
+        };
+        if (depois(l) != depois(referencia) || l.contadores != referencia.contadores || l.crz != referencia.crz)
+          return false;
+        if (l.registro != referencia.registro) {
+          for (const Leitura* x : {&l, &referencia}) {
+            incertos.push_back(x->registro);
+            for (const auto& r : x->seguintes)
+              if (r.first <= ultimo) incertos.push_back(r.first);
+          }
+        }
       }
     }
     return true;
@@ -1404,7 +1422,10 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
                 primeiro.modo == 2 ? "a mais" : primeiro.modo == 1 ? "perdido" : "trocado");
   // A coupon before it whose closing showed its fields in place did not end a byte off.
   const bool anteriorDuvidoso = (deslocado && !dano.anteriorEmPasso) || dano.tipoAnterior == 2;
-  ReparoAtual() = {referencia.registro, primeiro.byte, texto, soTipo && anteriorDuvidoso ? dano.anterior : UINT64_MAX};
+  ReparoAtual() = {referencia.registro, primeiro.byte, texto, soTipo && anteriorDuvidoso ? dano.anterior : UINT64_MAX, {}};
+  const int64_t desvioPrimeiro = primeiro.modo == 1 ? 1 : primeiro.modo == 2 ? -1 : 0;
+  for (const uint64_t r : incertos)
+    ReparoAtual().outros.push_back(r > primeiro.byte ? static_cast<uint64_t>(static_cast<int64_t>(r) + desvioPrimeiro) : r);
   return true;
 }
 
@@ -1606,7 +1627,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       SemLeituraAposDano() = false;
       primeiraPassagem(pasta1);
       for (auto& r : julgamento.registros)
-        if (r.inicio == ReparoAtual().registro || r.inicio == ReparoAtual().anterior) r.retirado = true;
+        if (r.inicio == ReparoAtual().registro || r.inicio == ReparoAtual().anterior || Contem(ReparoAtual().outros, r.inicio))
+          r.retirado = true;
     } else {
       SemLeituraAposDano() = false;
       primeiraPassagem(pastaFluxo1);
