@@ -1055,7 +1055,7 @@ TEST_F(DecodificaRZE2E, BytesLostOrGainedInAFrameCostThatFrameNotTheFramesAfterI
     const char* nome;
     size_t onde;      // byte of the frames file
     int mudanca;      // bytes removed (< 0) or inserted (> 0) there; 0: its bits flipped
-    size_t de, ate;   // the frame named (bytes of the damaged file)
+    size_t de, ate;   // the frame named, or the block the change was placed in (bytes of the damaged file)
     Efeito efeito;
     long minimo = 0;  // coupons written at least
   };
@@ -1067,10 +1067,11 @@ TEST_F(DecodificaRZE2E, BytesLostOrGainedInAFrameCostThatFrameNotTheFramesAfterI
       {"frame 1's number lost", 900, -1, 900, 1798, kAteOQuadro, 10},
       // The frames after it stand where they should: only a number was damaged, no data.
       {"frame 1's number damaged", 900, 0, 0, 0, kNenhum, 61},
-      // Block headers in the frame: where the byte went is found by the blocks around it.
-      {"a data byte lost in frame 0, among small blocks", 300, -1, 0, 898, kAteOQuadro, 3},
+      // Block headers in the frame: where the byte went is found by the blocks around it, and
+      // that block is named.
+      {"a data byte lost in frame 0, among small blocks", 300, -1, 287, 388, kAteOQuadro, 3},
       // The texts' one block took it: nothing can be written without the header's texts.
-      {"a data byte lost in frame 2, in the texts' block", 1800 + 450, -1, 1800, 2698, kSemTextos},
+      {"a data byte lost in frame 2, in the texts' block", 1800 + 450, -1, 2008, 3370, kSemTextos},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

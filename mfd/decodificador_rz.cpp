@@ -493,10 +493,17 @@ struct DanoFinal {
   bool tipo = false;             // a type that is none stood there
   uint64_t anterior = 0;         // where the record before it started (0: none)
   int tipoAnterior = 0;
+  bool anteriorEmPasso = false;  // that record a coupon whose closing showed it read in place
 };
 DanoFinal& FimNoDano() {
   static DanoFinal d;
   return d;
+}
+// Coupons of the first pass whose closing showed their stream-1 fields read in place
+// (EstadoRZ::FechamentoConferido).
+std::vector<uint64_t>& CuponsEmPasso() {
+  static std::vector<uint64_t> v;
+  return v;
 }
 void AnotaFimNoDano(uint64_t inicio, bool tipo, const Decodificador::Julgamento* j) {
   if (Passagem() != 1 || FimNoDano().inicio != UINT64_MAX) return;
@@ -508,7 +515,8 @@ void AnotaFimNoDano(uint64_t inicio, bool tipo, const Decodificador::Julgamento*
         anterior = r.inicio;
         tipoAnterior = r.tipo;
       }
-  FimNoDano() = {inicio, PosicaoFluxo(1), tipo, anterior, tipoAnterior};
+  const bool emPasso = anterior != 0 && std::find(CuponsEmPasso().begin(), CuponsEmPasso().end(), anterior) != CuponsEmPasso().end();
+  FimNoDano() = {inicio, PosicaoFluxo(1), tipo, anterior, tipoAnterior, emPasso};
 }
 
 // A byte of stream 1 put right: the record it was in is withdrawn, and the second pass says
@@ -518,6 +526,7 @@ struct Reparo {
   uint64_t byte = 0;               // the damaged byte, of the member
   std::string como;
   uint64_t anterior = UINT64_MAX;  // the record before it, withdrawn too
+  std::vector<uint64_t> outros;    // records the byte may have been in by other trials (repaired stream)
 };
 Reparo& ReparoAtual() {
   static Reparo r;
@@ -1131,6 +1140,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
                                 inicioTipo + (ECupom(tipo) ? 5 : 3));
         }
       }
+      if (Passagem() == 1 && ECupom(tipo) && EstadoDecodificadorRZ().FechamentoConferido && !d.RegistroRetirado())
+        CuponsEmPasso().push_back(inicioTipo);
       d.FechaRegistro();
       if (Passagem() == 2 && inicioTipo == ReparoAtual().registro) d.CampoContraditado(ReparoAtual().como, ReparoAtual().byte);
       // Damage in the record right after a type 2 (a field out of step, or the input ending 4
@@ -1236,8 +1247,12 @@ struct PastaReparo {
 // longer than the window (a coupon of many items), the bytes before where the damage showed
 // are tried too, up to a longer window: a byte lost or added in a record's fields is read a
 // few fields on at most before it shows. The trials are bounded by the bytes they read.
+// textosRetirados: the reading withdrew records for texts out of place, which the damage in
+// stream 1 may have caused (a type misread as one that takes texts): a trial that reads clean
+// keeps them even with nothing after the record.
 template <typename Tenta>
-bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& reparo, Tenta&& tenta) {
+bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosRetirados, PastaReparo& reparo,
+                Tenta&& tenta) {
   constexpr uint64_t kJanela = 64;
   constexpr uint64_t kJanelaLonga = 160;
   constexpr size_t kMaximoTentativas = (kJanelaLonga + 1) * 20;
@@ -1348,6 +1363,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& re
     ~EmMemoria() { FluxoNumericoEmMemoria(nullptr); }
   } emMemoria;
   std::string tentativa;
+  std::vector<uint64_t> incertos;  // records (member offsets) the trials that read clean differ on
   // false: a trial could not be made, or two that read clean disagree.
   const auto prova = [&](const std::vector<Candidato>& lista) {
     for (const Candidato& k : lista) {
@@ -1367,9 +1383,25 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& re
         achou = true;
         primeiro = k;
         referencia = std::move(l);
-      } else if (l.registro != referencia.registro || l.seguintes != referencia.seguintes ||
-                 l.contadores != referencia.contadores || l.crz != referencia.crz) {
-        return false;
+      } else {
+        // Trials that put the byte in different records agree when what follows the later of
+        // them reads the same: both records go, with any between them.
+        const uint64_t ultimo = std::max(l.registro, referencia.registro);
+        const auto depois = [ultimo](const Leitura& x) {
+          std::vector<std::pair<uint64_t, int>> v;
+          for (const auto& r : x.seguintes)
+            if (r.first > ultimo) v.push_back(r);
+          return v;
+        };
+        if (depois(l) != depois(referencia) || l.contadores != referencia.contadores || l.crz != referencia.crz)
+          return false;
+        if (l.registro != referencia.registro) {
+          for (const Leitura* x : {&l, &referencia}) {
+            incertos.push_back(x->registro);
+            for (const auto& r : x->seguintes)
+              if (r.first <= ultimo) incertos.push_back(r.first);
+          }
+        }
       }
     }
     return true;
@@ -1383,13 +1415,17 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, PastaReparo& re
   }
   FluxoNumericoEmMemoria(nullptr);
   // With nothing after the record, there is nothing to read on to.
-  if (!achou || referencia.seguintes.empty() || !grava(aplica(primeiro))) return false;
+  if (!achou || (referencia.seguintes.empty() && !textosRetirados) || !grava(aplica(primeiro))) return false;
   char texto[128];
   // (Which type the record had may differ between the trials: it is not named.)
   std::snprintf(texto, sizeof texto, "registro retirado (byte %s): o resto lido em passo ate o fim dos dois fluxos",
                 primeiro.modo == 2 ? "a mais" : primeiro.modo == 1 ? "perdido" : "trocado");
-  ReparoAtual() = {referencia.registro, primeiro.byte, texto,
-                   soTipo && (deslocado || dano.tipoAnterior == 2) ? dano.anterior : UINT64_MAX};
+  // A coupon before it whose closing showed its fields in place did not end a byte off.
+  const bool anteriorDuvidoso = (deslocado && !dano.anteriorEmPasso) || dano.tipoAnterior == 2;
+  ReparoAtual() = {referencia.registro, primeiro.byte, texto, soTipo && anteriorDuvidoso ? dano.anterior : UINT64_MAX, {}};
+  const int64_t desvioPrimeiro = primeiro.modo == 1 ? 1 : primeiro.modo == 2 ? -1 : 0;
+  for (const uint64_t r : incertos)
+    ReparoAtual().outros.push_back(r > primeiro.byte ? static_cast<uint64_t>(static_cast<int64_t>(r) + desvioPrimeiro) : r);
   return true;
 }
 
@@ -1526,6 +1562,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     CarimbosForaDeOrdem().clear();
     AposDano() = LeituraAposDano{};
     FimNoDano() = DanoFinal{};
+    CuponsEmPasso().clear();
     FimRegistros() = FimDosRegistros{};
     {
       const PassagemDeConferencia conferencia;
@@ -1578,9 +1615,11 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   // Ended at damage: a stream 1 with that one byte put right may read clean to the end.
   PastaReparo reparo;
   const char* pasta1 = pastaFluxo1;
-  if (FimNoDano().inicio != UINT64_MAX && julgamento.retiradosPorTextos == 0 && !julgamento.cabecalhoDuvidoso) {
+  if (FimNoDano().inicio != UINT64_MAX && !julgamento.cabecalhoDuvidoso) {
     const DanoFinal dano = FimNoDano();
-    if (ReparaByte(std::string(pastaFluxo1) + "MFD1.BIN", dano, reparo, [&](const std::string& pasta, uint64_t byte) {
+    const bool textosRetirados = julgamento.retiradosPorTextos > 0;
+    if (ReparaByte(std::string(pastaFluxo1) + "MFD1.BIN", dano, textosRetirados, reparo,
+                   [&](const std::string& pasta, uint64_t byte) {
           primeiraPassagem(pasta.c_str());
           return FotoLeitura(julgamento, corte, byte);
         })) {
@@ -1588,7 +1627,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       SemLeituraAposDano() = false;
       primeiraPassagem(pasta1);
       for (auto& r : julgamento.registros)
-        if (r.inicio == ReparoAtual().registro || r.inicio == ReparoAtual().anterior) r.retirado = true;
+        if (r.inicio == ReparoAtual().registro || r.inicio == ReparoAtual().anterior || Contem(ReparoAtual().outros, r.inicio))
+          r.retirado = true;
     } else {
       SemLeituraAposDano() = false;
       primeiraPassagem(pastaFluxo1);

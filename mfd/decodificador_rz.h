@@ -72,6 +72,9 @@ struct EstadoRZ {
   int64_t TotalCentavos = 0;
   int64_t SomaPagamentos = 0;
   std::string DataHoraFechamento;
+  // The closing states as the grand total's share the total the coupon's own lines explain: its
+  // stream-1 fields were read in place to their end.
+  bool FechamentoConferido = false;
 
   // Credit and debit vouchers.
   std::string FormaPagamentoVoucher;

@@ -917,8 +917,9 @@ struct QuadroDanificado {
 // that lost or gained a byte shifts every frame after it, and each frame's byte 0 is its
 // number, so the next frame is found by its number and the one after it. Without a frame
 // after to prove it, or where nothing near is proved, the frames are taken 900 bytes apart.
+constexpr std::size_t kAlcance = 16;  // bytes lost or gained in one frame that are found again
+
 std::size_t ProximoQuadro(const std::vector<std::uint8_t>& dados, std::size_t inicio, std::uint64_t n) {
-  constexpr std::size_t kAlcance = 16;  // bytes lost or gained in one frame that are found again
   const std::size_t normal = inicio + kTamanhoQuadro;
   const auto numero = [&](std::size_t q, std::uint64_t k) { return q < dados.size() && dados[q] == (k & 0xFF); };
   if (numero(normal, n + 1)) return normal;
@@ -981,6 +982,24 @@ bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::stri
       }
       inicio = proximo;
     }
+    // The last frame a few bytes short, its number in place: bytes lost in it, or its end cut.
+    // It keeps its place, and the blocks tell which (RecolocaQuadro).
+    const std::size_t curto = dados.size() - inicio;
+    const std::uint64_t numero = inicios != nullptr ? inicios->size() : 0;
+    if (inicios != nullptr && curto + kAlcance >= kTamanhoQuadro && curto < kTamanhoQuadro &&
+        dados[inicio] == (numero & 0xFF)) {
+      quadro.fill(0);
+      std::memcpy(quadro.data(), dados.data() + inicio + 1, curto - 1);
+      danificados->push_back({numero, inicio, dados.size(),
+                              std::vector<std::uint8_t>(dados.begin() + static_cast<std::ptrdiff_t>(inicio + 1), dados.end())});
+      inicios->push_back(inicio);
+      if (quadros != nullptr) ++*quadros;
+      if (!limpo.Grava(quadro.data(), kDadosQuadro)) {
+        erro = "erro de gravacao em " + arquivoLimpo;
+        return false;
+      }
+      inicio = dados.size();
+    }
     if (resto != nullptr) *resto = dados.size() - inicio;
   } else {
     std::array<std::uint8_t, kTamanhoQuadro> quadro;
@@ -1019,7 +1038,8 @@ bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::stri
 // the frame but the one the change fell in decodes whole, and the blocks after the frame follow
 // on. When the places that fit all give the same blocks, the frame is written with its bytes
 // where they belong and only that block is damaged: its bytes after its header are returned.
-// Else nothing is changed: the frame stays as read, nothing from it on proven.
+// Where the change can lie in filler alone, every block decoding as read, none is damaged:
+// (0, 0). Else nothing is changed: the frame stays as read, nothing from it on proven.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(DescompactadorPFD& d, std::vector<std::uint8_t>& limpo,
                                                                      const QuadroDanificado& q) {
   const std::size_t a = static_cast<std::size_t>(q.numero * kDadosQuadro), b = a + kDadosQuadro;
@@ -1047,6 +1067,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
     std::vector<std::size_t> cabecalhos;
   };
   std::optional<Achado> achado;
+  std::optional<std::size_t> inteiro;
+  bool ambiguo = false;
   std::vector<std::uint8_t> janela(limpo.begin() + static_cast<std::ptrdiff_t>(t0),
                                    limpo.begin() + static_cast<std::ptrdiff_t>(fim));
   for (std::size_t lugar = 0; lugar + amais <= q.dados.size(); ++lugar) {
@@ -1067,7 +1089,10 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
         break;
       }
       if (p + 2 > u0 && p < u1) {
-        cabe = false;  // the header itself is unknown
+        // The header itself is unknown, unless only filler is left to the data's end.
+        cabe = fimDosDados && std::all_of(janela.begin() + static_cast<std::ptrdiff_t>(p - t0), janela.end(),
+                                          [](std::uint8_t x) { return x == 0; });
+        p = fim;
         break;
       }
       const std::size_t h = static_cast<std::size_t>(janela[p - t0] << 8 | janela[p - t0 + 1]);
@@ -1092,23 +1117,35 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
       }
       p += 2 + tamanho;
     }
-    if (!cabe || este.ate == 0) continue;
+    if (!cabe) continue;
     if (p < fim) {
       const bool bloco = p + 2 <= fim && (janela[p - t0] != 0 || janela[p - t0 + 1] != 0);
       if (!d.Encadeado(janela, p - t0, fimDosDados, bloco)) continue;
     }
+    if (este.ate == 0) {
+      // No block over the bytes changed (they were filler) and every block decodes: none was
+      // damaged, and that reading stands over any that takes one as damaged.
+      if (!inteiro) inteiro = lugar;
+      continue;
+    }
     if (!achado) {
       achado = std::move(este);
     } else if (achado->de != este.de || achado->ate != este.ate || achado->cabecalhos != este.cabecalhos) {
-      return std::nullopt;  // two readings fit: neither is proven
+      ambiguo = true;  // two readings fit: neither is proven
     }
   }
-  if (!achado) return std::nullopt;
-  std::vector<std::uint8_t> quadro(q.dados.begin(), q.dados.begin() + static_cast<std::ptrdiff_t>(achado->lugar));
-  quadro.resize(achado->lugar + perdidos, 0);
-  quadro.insert(quadro.end(), q.dados.begin() + static_cast<std::ptrdiff_t>(achado->lugar + amais), q.dados.end());
+  // A block coded with arithmetic alone decodes from most damaged bytes too: read whole as it
+  // stands, it proves nothing over the reading that takes it as the damaged one. A sorted block
+  // checks its segments besides.
+  if (inteiro && achado && !ambiguo && (janela[achado->de - t0 + 2] & kOrdenacao) == 0) inteiro.reset();
+  if (!inteiro && (!achado || ambiguo)) return std::nullopt;
+  const std::size_t lugar = inteiro ? *inteiro : achado->lugar;
+  std::vector<std::uint8_t> quadro(q.dados.begin(), q.dados.begin() + static_cast<std::ptrdiff_t>(lugar));
+  quadro.resize(lugar + perdidos, 0);
+  quadro.insert(quadro.end(), q.dados.begin() + static_cast<std::ptrdiff_t>(lugar + amais), q.dados.end());
   quadro.resize(kDadosQuadro, 0);
   std::copy(quadro.begin(), quadro.end(), limpo.begin() + static_cast<std::ptrdiff_t>(a));
+  if (inteiro) return std::make_pair(std::uint64_t{0}, std::uint64_t{0});
   return std::make_pair(static_cast<std::uint64_t>(achado->de + 2), static_cast<std::uint64_t>(achado->ate));
 }
 
@@ -1162,6 +1199,7 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
   descompactador->SegueAposDano(!resposta);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> faixas;
   for (const QuadroDanificado& q : danificados) faixas.emplace_back(q.numero * kDadosQuadro, (q.numero + 1) * kDadosQuadro);
+  std::vector<bool> achados(danificados.size(), false);  // the change placed by the blocks
   if (!danificados.empty()) {
     // Each such frame put back in place where its blocks show how: only the block it was
     // damaged in is lost.
@@ -1173,7 +1211,10 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
       return false;
     }
     for (std::size_t k = 0; k < danificados.size(); ++k)
-      if (const auto bloco = RecolocaQuadro(*descompactador, memoria, danificados[k])) faixas[k] = *bloco;
+      if (const auto bloco = RecolocaQuadro(*descompactador, memoria, danificados[k])) {
+        faixas[k] = *bloco;
+        achados[k] = true;
+      }
     naMemoria = true;
   }
   descompactador->FaixasDanificadas(faixas);
@@ -1188,9 +1229,19 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     std::string causa = descompactador->CausaDano();
     if (descompactador->FaixaDoDano() >= 0) {
       // The frame that lost or gained bytes, as it lies in the frames file.
-      const QuadroDanificado& q = danificados[static_cast<std::size_t>(descompactador->FaixaDoDano())];
+      const auto k = static_cast<std::size_t>(descompactador->FaixaDoDano());
+      const QuadroDanificado& q = danificados[k];
       byte = q.de;
       ultimo = q.ate - 1;
+      if (achados[k]) {
+        // The block the change fell in, from its header: the bytes before the change are in
+        // place, and those after it moved by what the frame lost or gained.
+        const std::uint64_t inicioQuadro = q.numero * kDadosQuadro;
+        byte = ByteDoQuadro(faixas[k].first - 2, inicios);
+        ultimo = ByteDoQuadro(faixas[k].second - 1, inicios);
+        if (faixas[k].second - 1 < inicioQuadro + kDadosQuadro)
+          ultimo = std::min<std::uint64_t>(ultimo + q.dados.size() - kDadosQuadro, q.ate - 1);
+      }
       causa = "o quadro " + std::to_string(q.numero) + " tem " + std::to_string(q.ate - q.de) + " bytes em vez de " +
               std::to_string(kTamanhoQuadro);
     }
@@ -1198,7 +1249,11 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
            ": " + causa;
     // An answer must be whole; a stored capture keeps the blocks before the damage, as one
     // cut there.
-    if (resposta || destino.Bytes() == 0) return false;
+    // A last frame a few bytes short whose change nothing placed is told as the frames' end,
+    // as a cut one was.
+    const bool ultimoCurto = !danificados.empty() && danificados.back().numero + 1 == inicios.size() &&
+                             danificados.back().ate - danificados.back().de < kTamanhoQuadro;
+    if (resposta || (destino.Bytes() == 0 && !ultimoCurto)) return false;
     const int fluxo = descompactador->FluxoDanificado();
     dano = erro + (fluxo == 0   ? "; o restante foi descartado"
                    : fluxo == 2 ? "; os textos desse bloco foram perdidos"
@@ -1225,15 +1280,21 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     erro = std::string("erro de gravacao em ") + (pastaSaida.empty() ? "." : pastaSaida) + ": " + std::strerror(errno);
     return false;
   }
-  const bool cortada = !dano.empty() || resto != 0 || descompactador->Cortado() >= 0;
   // Where the whole frames end in the frames file.
-  const std::uint64_t fimDosQuadros = inicios.empty() ? quadros * kTamanhoQuadro : inicios.back() + kTamanhoQuadro;
+  std::uint64_t fimDosQuadros = inicios.empty() ? quadros * kTamanhoQuadro : inicios.back() + kTamanhoQuadro;
+  // The last frame a few bytes short, none of its blocks damaged: its end was cut.
+  bool ultimoCurto = false;
+  if (!danificados.empty() && danificados.back().numero + 1 == inicios.size() && danificados.back().ate < fimDosQuadros) {
+    fimDosQuadros = danificados.back().ate;
+    ultimoCurto = faixas.back().first == 0 && faixas.back().second == 0;
+  }
+  const bool cortada = !dano.empty() || resto != 0 || descompactador->Cortado() >= 0 || ultimoCurto;
   if (!resposta) AnotaOrigem(pastaSaida, std::make_shared<const OrigemQuadros>(descompactador->Blocos(), cortada, membro, inicios));
   // Frames cut short or damaged: the streams hold the whole blocks before, and the next
   // Z-report decode of them says where the capture ends.
   if (!dano.empty()) {
     AnotaCorteQuadros(pastaSaida, dano, descompactador->TextosAposDano());
-  } else if (resto != 0) {
+  } else if (resto != 0 || ultimoCurto) {
     const std::uint64_t tamanho = fimDosQuadros + resto;
     AnotaCorteQuadros(pastaSaida, "captura cortada em " + membro + ", byte " + std::to_string(tamanho) +
                                       ": o ultimo quadro esta incompleto");

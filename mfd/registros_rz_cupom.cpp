@@ -1144,6 +1144,10 @@ void Fechamento(Decodificador& d, int sub, int tipo) {
   rz.DataHoraFechamento = DataHoraTexto(std::to_string(fim));
 
   const std::string gtDigitos = d.Digitos(12);
+  // A byte lost or added before it would shift the digits read here.
+  rz.FechamentoConferido = sub == kFechamento && !rz.Cancelado && rz.TotalConferido && rz.TotalDefinido &&
+                           rz.TotalCentavos > 0 && gtDigitos.size() == 12 && Inteiro(gtDigitos) == rz.TotalCentavos &&
+                           !d.EntradaEsgotada() && !d.RegistroRetirado();
   const std::string gt = Valor2(gtDigitos);
   d.Item(13, {gt});
 
@@ -1229,6 +1233,7 @@ void RegistroCupomRZ(Decodificador& d, int tipo) {
   d.Item(26, {});
   e.Cupom.PagamentosComNota = 0;
   rz.Cancelado = false;
+  rz.FechamentoConferido = false;
   rz.ItensConferidos = 0;
   rz.TotalConferido = false;
   rz.Pagamentos = 0;

@@ -1,0 +1,238 @@
+// Z reports whose first stream lost or had changed one byte next to a record's edge: the byte
+// costs the record it was in (and what that record changes), never a complete document before
+// it, and a type misread into one that takes texts does not pass for texts out of place. A frames
+// file one byte short is told by the block the byte was lost in, not as cut at its end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mfd/descompactar_pfd.h"
+#include "platform/dynlib.h"
+#include "platform/msgbox.h"
+#include "testing/capture_writer_rz.h"
+#include "testing/decodifica_rz_e2e.h"
+#include "testing/files.h"
+#include "testing/pfd_encoder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace enc = testkit::pfd;
+
+constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
+const char* const kTrabalho = "temp/qm510/ReducaoZ";
+
+void CupomSimples(testkit::CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf, const std::string& nome,
+                  const std::string& endereco, uint32_t duracao) {
+  testkit::CaptureWriterRZ::Venda v;
+  v.preco = 250;
+  v.quantidade = 2000;
+  v.total = 500;
+  w.Cupom(26);
+  w.Abertura(carimbo, cpf, nome, endereco);
+  w.VendaItem(2, v);
+  w.Totalizacao(500, '0', 0, 500);
+  w.Pagamento(1, 1000);
+  w.Fechamento(duracao, 500);
+}
+
+// Where each coupon (COO 11, 12 and 21 to 23) starts in stream 1, and the reduction (COO 24).
+struct Marcos {
+  size_t cupom12 = 0, reducao = 0;
+};
+
+// Coupon 11; coupon 12 with an adjusted item, a cancelled one and a cancelled surcharge, then
+// cancelled (COO 13); documents without texts (14 to 20); three coupons; the reduction.
+Marcos Captura(testkit::CaptureWriterRZ& w) {
+  testkit::CabecalhoRZ c;
+  c.coo = 10;
+  c.gnf = 4;
+  c.ccf = 7;
+  c.casasDecimais = "32";
+  c.campoImpressora = "010210";
+  w.Cabecalho(c);
+  Marcos m;
+  CupomSimples(w, kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1", 95);
+  m.cupom12 = w.Fluxos().fluxo1().size();
+  {
+    testkit::CaptureWriterRZ::Venda v;
+    v.preco = 250;
+    v.quantidade = 2000;
+    v.total = 500;
+    w.Cupom(26);
+    w.Abertura(kCarimbo + 300, "123.456.789-09", "MARIA", "RUA B, 2");
+    w.VendaItem(2, v);
+    w.AcrescimoItem(1, '3', 50, 50);
+    w.VendaItem(2, v);
+    w.CancelaItem(2, 500);
+    w.Totalizacao(550, '3', 100, 650);
+    w.CancelaAcrescimoSubtotal('1', 100, 550);
+    w.Pagamento(1, 1000);
+    w.Fechamento(40, 550);
+  }
+  w.Documento(29, kCarimbo + 360);
+  w.LeituraX(48, kCarimbo + 400);
+  w.RelatorioGerencial(kCarimbo + 450, 1);
+  w.Documento(38, kCarimbo + 500);
+  w.Voucher(31, kCarimbo + 520, 2);
+  w.EstornoVoucher(kCarimbo + 540);
+  w.Documento(41, kCarimbo + 560);
+  w.Documento(57, kCarimbo + 580);
+  for (uint32_t i = 0; i < 3; ++i) CupomSimples(w, kCarimbo + 590 + i, "", "CLIENTE " + std::to_string(i), "", 30);
+  m.reducao = w.Fluxos().fluxo1().size();
+  w.ReducaoZComCRZ(kCarimbo + 700, 41);
+  return m;
+}
+
+class DecodificaRZDanoFluxo1 : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Ato_COTEPE_17.mdb", "Template_Ato_COTEPE_17.mdb",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(motor.Open(KESTRO_LIB_DIR "/KestroD.so")) << platform::LastLibraryError();
+    platform::SetMessageBoxHandler([this](std::string_view texto, std::string_view, unsigned) {
+      mensagens.emplace_back(texto);
+      return platform::kIdOk;
+    });
+  }
+  void TearDown() override { platform::SetMessageBoxHandler({}); }
+
+  // A run on the frames of these two streams: its result and its record lines, E01/E02 left out.
+  std::pair<int16_t, std::set<std::string>> Roda(const std::string& fluxo1, const std::string& fluxo2) {
+    return RodaQuadros(
+        enc::Frames(enc::EncodeStream(1, 0xF8, fluxo1, 3000) + enc::EncodeStream(2, 0x02, fluxo2, 3000)));
+  }
+  std::pair<int16_t, std::set<std::string>> RodaQuadros(const std::string& quadros) {
+    fs::create_directories("mfd");
+    testkit::WriteFile("mfd/QM510_12345678.5", quadros);
+    fs::remove_all(kTrabalho);
+    fs::create_directories(std::string(kTrabalho) + "/AtoCotep");
+    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Z.mdb", std::string(kTrabalho) + "/Z.mdb");
+    EXPECT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\qm510\\ReducaoZ\\"));
+    mensagens.clear();
+    const int16_t r = testkit::DecodificaRZNaThread(motor, std::chrono::seconds(60));
+    std::set<std::string> linhas;
+    const std::string nomeAto = std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt";
+    const std::string ato = fs::exists(nomeAto) ? testkit::ReadFile(nomeAto) : std::string();
+    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+      if (ato.compare(inicio, 3, "E01") != 0 && ato.compare(inicio, 3, "E02") != 0)
+        linhas.insert(ato.substr(inicio, fim - inicio));
+    return {r, linhas};
+  }
+
+  platform::DynamicLibrary motor;
+  std::vector<std::string> mensagens;
+};
+
+// The COO a document's line carries ("" for the others).
+std::string Coo(const std::string& l) {
+  if (l.compare(0, 3, "E14") == 0) return l.substr(52, 6);
+  if (l.compare(0, 3, "E15") == 0 || l.compare(0, 3, "E16") == 0 || l.compare(0, 3, "E21") == 0) return l.substr(46, 6);
+  return {};
+}
+
+TEST_F(DecodificaRZDanoFluxo1, AByteNextToARecordsEdgeCostsThatRecordNotTheDocumentsBeforeIt) {
+  testkit::CaptureWriterRZ w;
+  const Marcos m = Captura(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, sadias] = Roda(um, dois);
+  ASSERT_EQ(r0, -1);
+  ASSERT_TRUE(mensagens.empty()) << mensagens.front();
+  // Coupon 12: its type, its opening's sub-code, then its time stamp.
+  ASSERT_EQ(um.substr(m.cupom12, 5), "02601");
+  ASSERT_EQ(um.substr(m.reducao, 3), "003");
+
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    bool remove;  // the byte removed; otherwise its lowest bit flipped
+    std::string aviso;  // named in the frames the user has
+    std::set<std::string> retirados;  // the COOs whose lines go
+  };
+  const std::vector<Caso> casos = {
+      // Coupon 11 closed with its grand-total share equal to its total: it ended in place, and
+      // the byte was lost in coupon 12, which goes with the cancellation that names it.
+      {"the first digit of the next coupon's time stamp lost", m.cupom12 + 5, true,
+       "registro retirado (byte perdido): o resto lido em passo ate o fim dos dois fluxos em QM510_12345678.5",
+       {"000012", "000013"}},
+      // The reduction's type read as a name register, which takes a text past the last one.
+      {"the reduction's type turned into a register's", m.reducao + 1, false,
+       "registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em QM510_12345678.5",
+       {"000024"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = um;
+    if (c.remove) danificado.erase(c.byte, 1);
+    else danificado[c.byte] = static_cast<char>(danificado[c.byte] ^ 1);
+    const auto [r, linhas] = Roda(danificado, dois);
+    EXPECT_EQ(r, 1);
+    bool avisado = false;
+    for (const std::string& t : mensagens) avisado = avisado || t.find("ATENCAO: " + c.aviso) != std::string::npos;
+    EXPECT_TRUE(avisado) << (mensagens.empty() ? std::string() : mensagens.front());
+    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
+    std::set<std::string> faltam;
+    for (const std::string& l : sadias)
+      if (!Coo(l).empty() && !linhas.count(l)) faltam.insert(Coo(l));
+    EXPECT_EQ(faltam, c.retirados);
+  }
+}
+
+// One frame holding both streams' blocks (sorted and coded), then filler. A byte removed is
+// found by the blocks: in a block, that block is named as damaged; in the filler, nothing of
+// the report is lost.
+TEST_F(DecodificaRZDanoFluxo1, AByteLostInAFramesFileIsNamedByTheBlockItWasLostIn) {
+  testkit::CaptureWriterRZ w;
+  Captura(w);
+  const std::string quadros = enc::Frames(enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
+                                          enc::EncodeStream(2, 0xF8, w.Fluxos().fluxo2(), 3000));
+  ASSERT_EQ(quadros.size(), 900u);
+  const auto [r0, sadias] = RodaQuadros(quadros);
+  ASSERT_EQ(r0, -1);
+  ASSERT_TRUE(mensagens.empty()) << mensagens.front();
+  // The frames file's byte 0 is the frame's number; the first block's header follows it.
+  const auto tamanho = [&](size_t cabecalho) {
+    return static_cast<size_t>((static_cast<uint8_t>(quadros[cabecalho]) << 8 | static_cast<uint8_t>(quadros[cabecalho + 1])) & 0x7FFF);
+  };
+  const size_t bloco1 = 1, fim1 = bloco1 + 2 + tamanho(bloco1);  // ends exclusive
+  const size_t bloco2 = fim1, fim2 = bloco2 + 2 + tamanho(bloco2);
+  ASSERT_LT(fim2 + 8, quadros.size());
+
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    std::string aviso;
+    bool inteiro;  // every document written as in the sound run
+  };
+  // The damaged file's bytes: the block's last one moved back by the byte lost.
+  const std::vector<Caso> casos = {
+      {"in the first stream's block", bloco1 + 40,
+       "quadros danificados em QM510_12345678.5, bytes " + std::to_string(bloco1) + " a " + std::to_string(fim1 - 2),
+       false},
+      {"in the second stream's block", bloco2 + 40,
+       "quadros danificados em QM510_12345678.5, bytes " + std::to_string(bloco2) + " a " + std::to_string(fim2 - 2),
+       false},
+      {"in the filler", fim2 + 8, "captura cortada em QM510_12345678.5, byte 899: o ultimo quadro esta incompleto", true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = quadros;
+    danificado.erase(c.byte, 1);
+    const auto [r, linhas] = RodaQuadros(danificado);
+    bool avisado = false;
+    for (const std::string& t : mensagens) avisado = avisado || t.find("ATENCAO: " + c.aviso) != std::string::npos;
+    EXPECT_TRUE(avisado) << (mensagens.empty() ? std::string() : mensagens.front());
+    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
+    if (c.inteiro) {
+      EXPECT_EQ(r, 1);
+      EXPECT_EQ(linhas, sadias);
+    }
+  }
+}
+
+}  // namespace
