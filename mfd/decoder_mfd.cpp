@@ -1756,7 +1756,20 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
     }
     return false;
   };
-  if (!anteriorEmPasso && !abertura(perda - busca)) return false;
+  // A coupon whose opening sub-code is damaged: its type whole where the record before ended,
+  // its time stamp of the day where a sub-code one byte short, whole or long leaves it. The
+  // record before ended in step, and the damaged one is counted as the coupon its type says.
+  const auto cupomComAberturaDanificada = [&](size_t p) {
+    if (r1.compare(p, 3, "026") != 0) return false;
+    for (size_t carimbo = 4; carimbo <= 6; ++carimbo)
+      if (SoDigitos(r1, p + carimbo, 10) && doDia(CampoNumerico(r1, p + carimbo, 10))) return true;
+    return false;
+  };
+  bool aberturaDanificada = false;
+  if (!anteriorEmPasso && !abertura(perda - busca)) {
+    if (semTipo || !cupomComAberturaDanificada(perda - busca)) return false;
+    aberturaDanificada = true;
+  }
   // A record opened as a coupon, at the stream-1 offset of its type: its sub-code and a time
   // stamp of the day (an X reading, which steps the COO alone, opens with its time stamp).
   const auto abreCupom = [&](uint64_t tipo) {
@@ -1765,16 +1778,17 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
   };
   // A record whose type was not read is counted as a coupon when it opens as one, otherwise as
   // one that steps nothing; the day's reduction shows whether it was so.
-  contaCupom = semTipo && abreCupom(dano);
+  const auto& c = estado_.Contadores;
+  contaCupom = (semTipo && abreCupom(dano)) ||
+               (aberturaDanificada && c.COO == inicio[0] && c.CCF == inicio[2] && c.GNF == inicio[1]);
   // What the records lost were counted as: documents that step the COO with the GNF or the CCF,
   // no reduction, each counted as a coupon opened as one. One counted as a document that steps
   // the COO alone (an X or fiscal-memory reading) may have been a coupon, which the count would
   // not show.
-  const auto& c = estado_.Contadores;
   const int32_t coos = c.COO - inicio[0] + (contaCupom ? 1 : 0), gnfs = c.GNF - inicio[1];
   const int32_t lidos = c.CCF - inicio[2];
   if (coos < 0 || gnfs < 0 || lidos < 0 || lidos > 1 || coos != gnfs + lidos + (contaCupom ? 1 : 0) ||
-      c.CRZ != inicio[3] || (lidos == 1 && !abreCupom(perda)))
+      c.CRZ != inicio[3] || (lidos == 1 && !abreCupom(perda) && !aberturaDanificada))
     return false;
   passos = {coos, gnfs, lidos + (contaCupom ? 1 : 0)};
   // The first opening after the records lost, dated inside the day. One counted as a coupon
