@@ -1442,6 +1442,47 @@ void Decodificador::ConfereTextosItemSemMarcas(const std::string& codigo, const 
   MarcaTextosConferidos();
 }
 
+namespace {
+
+bool SoDeDigitos(std::string_view t) {
+  return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c - '0') <= 9; });
+}
+
+}  // namespace
+
+bool Decodificador::CodigosDeBarrasNaCaptura(size_t tamanho) {
+  if (!std::exchange(codigosContados_, true)) {
+    std::string r2;
+    CopiaRestoArquivo(2, 0, 4u << 20, r2);
+    size_t inicio = 0;
+    for (size_t fim = r2.find('\xff'); fim != std::string::npos; inicio = fim + 1, fim = r2.find('\xff', inicio)) {
+      const size_t n = fim - inicio;
+      if (n < 7 || n >= codigosValidos_.size() || !SoDeDigitos(std::string_view(r2).substr(inicio, n))) continue;
+      ++(CodigoBarrasValido(r2.substr(inicio, n)) ? codigosValidos_ : codigosInvalidos_)[n];
+    }
+  }
+  // The printer's items carry bar codes of a length next to this one, and codes of this length
+  // that fail the check are rare among them.
+  uint32_t validos = 0;
+  for (size_t n = tamanho - 1; n <= tamanho + 1 && n < codigosValidos_.size(); ++n) validos += codigosValidos_[n];
+  return validos >= 3 && codigosInvalidos_[tamanho] * 10 <= validos;
+}
+
+void Decodificador::ConfereCodigoItemSemMarcas(const std::string& codigo) {
+  if (!registroAberto_ || registroCortado_ || registroDanificado_ || medindoTextos_) return;
+  const size_t n = codigo.size();
+  if (n < 7 || n > 14 || !SoDeDigitos(codigo) || CodigoBarrasValido(codigo) || !CodigosDeBarrasNaCaptura(n)) return;
+  char tipo[16];
+  std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
+  Aviso(std::string("registro ") + tipo + " retirado: codigo do item '" + codigo +
+        "' com digito verificador que nao confere em " + kMembro2 + ", byte " +
+        std::to_string(PosicaoFluxo(2) - 1 - n));
+  Danifica();
+  retiradoEmPasso_ = true;
+  // Its count and its texts' ends stand: it costs that coupon only, the day's reduction stays.
+  porValor_ = true;
+}
+
 void Decodificador::TextoForaDeLugar(const std::string& como) {
   // Read from where they may not stand, only to count them.
   if (medindoTextos_) return;

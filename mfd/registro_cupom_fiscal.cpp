@@ -416,6 +416,7 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   d.Item(2, {it.numero, c.indicador});
   d.Texto(it.codigo);
   d.ConfereTextoImprimivel(it.codigo, "codigo do item");
+  d.ConfereCodigoItem(it.codigo);
   d.Item(2, {it.codigo});
   d.Texto(it.unidade);
   d.ConfereUnidadeItem(it.unidade);
