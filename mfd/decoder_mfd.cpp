@@ -1468,15 +1468,18 @@ bool Decodificador::CodigosDeBarrasNaCaptura(size_t tamanho) {
   return validos >= 3 && codigosInvalidos_[tamanho] * 10 <= validos;
 }
 
-void Decodificador::ConfereCodigoItemSemMarcas(const std::string& codigo) {
+void Decodificador::ConfereCodigoItemSemMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio) {
   if (!registroAberto_ || registroCortado_ || registroDanificado_ || medindoTextos_) return;
   const size_t n = codigo.size();
   if (n < 7 || n > 14 || !SoDeDigitos(codigo) || CodigoBarrasValido(codigo) || !CodigosDeBarrasNaCaptura(n)) return;
+  // A unit out of its form (a code's tail) shows the texts slipped, not one text damaged.
+  const auto letra = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
+  const size_t fim = unidade.find_last_not_of(' ');
+  if (fim == std::string::npos || fim > 2 || !std::all_of(unidade.begin(), unidade.begin() + fim + 1, letra)) return;
   char tipo[16];
   std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
   Aviso(std::string("registro ") + tipo + " retirado: codigo do item '" + codigo +
-        "' com digito verificador que nao confere em " + kMembro2 + ", byte " +
-        std::to_string(PosicaoFluxo(2) - 1 - n));
+        "' com digito verificador que nao confere em " + kMembro2 + ", byte " + std::to_string(inicio));
   Danifica();
   retiradoEmPasso_ = true;
   // Its count and its texts' ends stand: it costs that coupon only, the day's reduction stays.

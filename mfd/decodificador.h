@@ -124,11 +124,12 @@ class Decodificador {
   // stream 2's end, whose digits are neither a CPF's 11 nor a CNPJ's 14: a digit lost or added
   // inside the text, read in step. The record is withdrawn and the decode reads on.
   void ConfereDigitosCPF(std::string_view texto, const char* campo);
-  // A sold item's product code, just read, without marks: digits of a bar code's length, or
-  // one off it, whose check digit fails where the capture's codes check are a damaged text
-  // read in step. The record is withdrawn and the decode reads on.
-  void ConfereCodigoItem(const std::string& codigo) {
-    if (!marcado_) ConfereCodigoItemSemMarcas(codigo);
+  // A sold item's product code (its text starting at stream 2's inicio) and unit, just read,
+  // without marks: digits of a bar code's length, or one off it, whose check digit fails where
+  // the capture's codes check, beside a unit of its form, are a damaged text read in step. The
+  // record is withdrawn and the decode reads on.
+  void ConfereCodigoItem(const std::string& codigo, const std::string& unidade, uint64_t inicio) {
+    if (!marcado_) ConfereCodigoItemSemMarcas(codigo, unidade, inicio);
   }
   // The same for any text that must be a number (a CNPJ the printer data restates).
   void ConfereTextoNumerico(const std::string& texto, const char* campo);
@@ -450,7 +451,7 @@ class Decodificador {
   // A reduction withdrawn for a number it states: its marks agreed, so it costs itself alone.
   void RetiraReducaoPeloQueDeclara();
   void ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade);
-  void ConfereCodigoItemSemMarcas(const std::string& codigo);
+  void ConfereCodigoItemSemMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio);
   bool CodigosDeBarrasNaCaptura(size_t tamanho);
   void UnidadeForaDeForma(const std::string& unidade);
   void RealinhaDeslizados();
