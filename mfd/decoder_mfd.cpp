@@ -1474,6 +1474,50 @@ void Decodificador::ConfereTextosItemSemMarcas(const std::string& codigo, const 
   MarcaTextosConferidos();
 }
 
+namespace {
+
+bool SoDeDigitos(std::string_view t) {
+  return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c - '0') <= 9; });
+}
+
+}  // namespace
+
+bool Decodificador::CodigosDeBarrasNaCaptura(size_t tamanho) {
+  if (!std::exchange(codigosContados_, true)) {
+    std::string r2;
+    CopiaRestoArquivo(2, 0, 4u << 20, r2);
+    size_t inicio = 0;
+    for (size_t fim = r2.find('\xff'); fim != std::string::npos; inicio = fim + 1, fim = r2.find('\xff', inicio)) {
+      const size_t n = fim - inicio;
+      if (n < 7 || n >= codigosValidos_.size() || !SoDeDigitos(std::string_view(r2).substr(inicio, n))) continue;
+      ++(CodigoBarrasValido(r2.substr(inicio, n)) ? codigosValidos_ : codigosInvalidos_)[n];
+    }
+  }
+  // The printer's items carry bar codes of a length next to this one, and codes of this length
+  // that fail the check are rare among them.
+  uint32_t validos = 0;
+  for (size_t n = tamanho - 1; n <= tamanho + 1 && n < codigosValidos_.size(); ++n) validos += codigosValidos_[n];
+  return validos >= 3 && codigosInvalidos_[tamanho] * 10 <= validos;
+}
+
+void Decodificador::ConfereCodigoItemSemMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio) {
+  if (!registroAberto_ || registroCortado_ || registroDanificado_ || medindoTextos_) return;
+  const size_t n = codigo.size();
+  if (n < 7 || n > 14 || !SoDeDigitos(codigo) || CodigoBarrasValido(codigo) || !CodigosDeBarrasNaCaptura(n)) return;
+  // A unit out of its form (a code's tail) shows the texts slipped, not one text damaged.
+  const auto letra = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
+  const size_t fim = unidade.find_last_not_of(' ');
+  if (fim == std::string::npos || fim > 2 || !std::all_of(unidade.begin(), unidade.begin() + fim + 1, letra)) return;
+  char tipo[16];
+  std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
+  Aviso(std::string("registro ") + tipo + " retirado: codigo do item '" + codigo +
+        "' com digito verificador que nao confere em " + kMembro2 + ", byte " + std::to_string(inicio));
+  Danifica();
+  retiradoEmPasso_ = true;
+  // Its count and its texts' ends stand: it costs that coupon only, the day's reduction stays.
+  porValor_ = true;
+}
+
 void Decodificador::TextoForaDeLugar(const std::string& como) {
   // Read from where they may not stand, only to count them.
   if (medindoTextos_) return;
@@ -1788,7 +1832,20 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
     }
     return false;
   };
-  if (!anteriorEmPasso && !abertura(perda - busca)) return false;
+  // A coupon whose opening sub-code is damaged: its type whole where the record before ended,
+  // its time stamp of the day where a sub-code one byte short, whole or long leaves it. The
+  // record before ended in step, and the damaged one is counted as the coupon its type says.
+  const auto cupomComAberturaDanificada = [&](size_t p) {
+    if (r1.compare(p, 3, "026") != 0) return false;
+    for (size_t carimbo = 4; carimbo <= 6; ++carimbo)
+      if (SoDigitos(r1, p + carimbo, 10) && doDia(CampoNumerico(r1, p + carimbo, 10))) return true;
+    return false;
+  };
+  bool aberturaDanificada = false;
+  if (!anteriorEmPasso && !abertura(perda - busca)) {
+    if (semTipo || !cupomComAberturaDanificada(perda - busca)) return false;
+    aberturaDanificada = true;
+  }
   // A record opened as a coupon, at the stream-1 offset of its type: its sub-code and a time
   // stamp of the day (an X reading, which steps the COO alone, opens with its time stamp).
   const auto abreCupom = [&](uint64_t tipo) {
@@ -1797,16 +1854,17 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
   };
   // A record whose type was not read is counted as a coupon when it opens as one, otherwise as
   // one that steps nothing; the day's reduction shows whether it was so.
-  contaCupom = semTipo && abreCupom(dano);
+  const auto& c = estado_.Contadores;
+  contaCupom = (semTipo && abreCupom(dano)) ||
+               (aberturaDanificada && c.COO == inicio[0] && c.CCF == inicio[2] && c.GNF == inicio[1]);
   // What the records lost were counted as: documents that step the COO with the GNF or the CCF,
   // no reduction, each counted as a coupon opened as one. One counted as a document that steps
   // the COO alone (an X or fiscal-memory reading) may have been a coupon, which the count would
   // not show.
-  const auto& c = estado_.Contadores;
   const int32_t coos = c.COO - inicio[0] + (contaCupom ? 1 : 0), gnfs = c.GNF - inicio[1];
   const int32_t lidos = c.CCF - inicio[2];
   if (coos < 0 || gnfs < 0 || lidos < 0 || lidos > 1 || coos != gnfs + lidos + (contaCupom ? 1 : 0) ||
-      c.CRZ != inicio[3] || (lidos == 1 && !abreCupom(perda)))
+      c.CRZ != inicio[3] || (lidos == 1 && !abreCupom(perda) && !aberturaDanificada))
     return false;
   passos = {coos, gnfs, lidos + (contaCupom ? 1 : 0)};
   // The first opening after the records lost, dated inside the day. One counted as a coupon

@@ -124,6 +124,13 @@ class Decodificador {
   // stream 2's end, whose digits are neither a CPF's 11 nor a CNPJ's 14: a digit lost or added
   // inside the text, read in step. The record is withdrawn and the decode reads on.
   void ConfereDigitosCPF(std::string_view texto, const char* campo);
+  // A sold item's product code (its text starting at stream 2's inicio) and unit, just read,
+  // without marks: digits of a bar code's length, or one off it, whose check digit fails where
+  // the capture's codes check, beside a unit of its form, are a damaged text read in step. The
+  // record is withdrawn and the decode reads on.
+  void ConfereCodigoItem(const std::string& codigo, const std::string& unidade, uint64_t inicio) {
+    if (!marcado_) ConfereCodigoItemSemMarcas(codigo, unidade, inicio);
+  }
   // The same for any text that must be a number (a CNPJ the printer data restates).
   void ConfereTextoNumerico(const std::string& texto, const char* campo);
   // A text a record file's field takes (an item's code, unit or description, the consumer's
@@ -452,6 +459,8 @@ class Decodificador {
   // A reduction withdrawn for a number it states: its marks agreed, so it costs itself alone.
   void RetiraReducaoPeloQueDeclara();
   void ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade);
+  void ConfereCodigoItemSemMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio);
+  bool CodigosDeBarrasNaCaptura(size_t tamanho);
   void UnidadeForaDeForma(const std::string& unidade);
   // The texts found slipped at stream-2 byte: the last document whose texts nothing proved
   // in place since (cooTextosSemProva_) goes too, told to the consumer once nothing is held.
@@ -868,6 +877,10 @@ class Decodificador {
   void TextoPerdido();
   bool cupomEmPasso_ = false;     // the open coupon's opening read whole, in step (CupomAbertoEmPasso)
   bool consumidorDuvidoso_ = false;  // its consumer's number is a number of no such form
+  // Digit-only texts of stream 2 by length: those whose bar-code check holds, and the others
+  // (counted once, on the first item code read).
+  std::array<uint32_t, 15> codigosValidos_{}, codigosInvalidos_{};
+  bool codigosContados_ = false;
   std::string cnpjCabecalho_;  // the header's, as a record that restates it must read it
   uint64_t retidosTextos_ = 0;
   size_t anotadosTextos_ = 0;

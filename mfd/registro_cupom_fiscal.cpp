@@ -414,10 +414,12 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   it.tipoImposto = 0;
   it.numero = TextoNumeroItem(numero);
   d.Item(2, {it.numero, c.indicador});
+  const uint64_t inicioCodigo = PosicaoFluxo(2);
   d.Texto(it.codigo);
   d.ConfereTextoImprimivel(it.codigo, "codigo do item");
   d.Item(2, {it.codigo});
   d.Texto(it.unidade);
+  d.ConfereCodigoItem(it.codigo, it.unidade, inicioCodigo);
   d.ConfereUnidadeItem(it.unidade);
   d.ConfereTextoImprimivel(it.unidade, "unidade do item");
   if (it.unidade.size() < 3) it.unidade.resize(3, ' ');
