@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 namespace enc = testkit::pfd;
 
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
-const char* const kTrabalho = "temp/qm510/ReducaoZ";
 
 void CupomSimples(testkit::CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf, const std::string& nome,
                   const std::string& endereco, uint32_t duracao) {
@@ -49,11 +48,7 @@ struct Marcos {
 // Coupon 11; coupon 12 with an adjusted item, a cancelled one and a cancelled surcharge, then
 // cancelled (COO 13); documents without texts (14 to 20); three coupons; the reduction.
 Marcos Captura(testkit::CaptureWriterRZ& w) {
-  testkit::CabecalhoRZ c;
-  c.coo = 10;
-  c.gnf = 4;
-  c.ccf = 7;
-  c.casasDecimais = "32";
+  testkit::CabecalhoRZ c = testkit::CabecalhoDeTeste();
   c.campoImpressora = "010210";
   w.Cabecalho(c);
   Marcos m;
@@ -89,19 +84,8 @@ Marcos Captura(testkit::CaptureWriterRZ& w) {
   return m;
 }
 
-class DecodificaRZDanoFluxo1 : public testing::Test {
+class DecodificaRZDanoFluxo1 : public testkit::DecodificaRZTeste {
  protected:
-  void SetUp() override {
-    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Ato_COTEPE_17.mdb", "Template_Ato_COTEPE_17.mdb",
-                  fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(motor.Open(KESTRO_LIB_DIR "/KestroD.so")) << platform::LastLibraryError();
-    platform::SetMessageBoxHandler([this](std::string_view texto, std::string_view, unsigned) {
-      mensagens.emplace_back(texto);
-      return platform::kIdOk;
-    });
-  }
-  void TearDown() override { platform::SetMessageBoxHandler({}); }
-
   // A run on the frames of these two streams: its result and its record lines, E01/E02 left out.
   std::pair<int16_t, std::set<std::string>> Roda(const std::string& fluxo1, const std::string& fluxo2) {
     return RodaQuadros(
@@ -110,23 +94,11 @@ class DecodificaRZDanoFluxo1 : public testing::Test {
   std::pair<int16_t, std::set<std::string>> RodaQuadros(const std::string& quadros) {
     fs::create_directories("mfd");
     testkit::WriteFile("mfd/QM510_12345678.5", quadros);
-    fs::remove_all(kTrabalho);
-    fs::create_directories(std::string(kTrabalho) + "/AtoCotep");
-    fs::copy_file(fs::path(KESTRO_DIST_DIR) / "Template_Z.mdb", std::string(kTrabalho) + "/Z.mdb");
-    EXPECT_EQ(1, Kestro_MFD_DescompactarPFD(".\\mfd\\QM510_12345678.5", ".\\temp\\qm510\\ReducaoZ\\"));
+    PreparaPasta();
     mensagens.clear();
-    const int16_t r = testkit::DecodificaRZNaThread(motor, std::chrono::seconds(60));
-    std::set<std::string> linhas;
-    const std::string nomeAto = std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt";
-    const std::string ato = fs::exists(nomeAto) ? testkit::ReadFile(nomeAto) : std::string();
-    for (size_t inicio = 0, fim; (fim = ato.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
-      if (ato.compare(inicio, 3, "E01") != 0 && ato.compare(inicio, 3, "E02") != 0)
-        linhas.insert(ato.substr(inicio, fim - inicio));
-    return {r, linhas};
+    const int16_t r = Decodifica();
+    return {r, LinhasDoAto()};
   }
-
-  platform::DynamicLibrary motor;
-  std::vector<std::string> mensagens;
 };
 
 // The COO a document's line carries ("" for the others).
