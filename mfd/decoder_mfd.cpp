@@ -3280,7 +3280,13 @@ void Decodificador::Assenta(bool emPasso) {
     if (m.saltouDigito && !emCabecalho_ && !semTipo_) esgotada_ = true;
     else AnotaCorte(1);
   }
-  if (m.danificada && duvida_ == Duvida::Nenhuma) Aviso("marca de sincronismo danificada" + NoFluxo1(m.inicio));
+  if (m.curta) {
+    // A byte is lost: told even in doubt.
+    Aviso("marca de sincronismo com 1 byte a menos em " + std::string(kMembro1) + ", bytes " +
+          std::to_string(m.inicio) + " a " + std::to_string(m.inicio + 5) + ": lida no lugar");
+  } else if (m.danificada && duvida_ == Duvida::Nenhuma) {
+    Aviso("marca de sincronismo danificada" + NoFluxo1(m.inicio));
+  }
 
   // Whether the record (or the header) ended where the mark was due, whether the mark's offset
   // can check where its texts ended, and whether it agrees.

@@ -291,6 +291,27 @@ uint32_t ValorMarca(const unsigned char* v) {
          static_cast<uint32_t>(v[3]) << 24;
 }
 
+bool EhDigito(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+// A mark one byte short: the three bytes after its 0x16 are the stream-2 position with one of
+// its four bytes gone, and the fourth is a digit, the next record's type. A mark read so points
+// some 800 MB on, past any stream 2.
+bool MarcaCurta(const unsigned char* v, uint32_t posicao2) {
+  if (!EhDigito(static_cast<char>(v[3]))) return false;
+  const unsigned char p[4] = {static_cast<unsigned char>(posicao2), static_cast<unsigned char>(posicao2 >> 8),
+                              static_cast<unsigned char>(posicao2 >> 16), static_cast<unsigned char>(posicao2 >> 24)};
+  for (int k = 0; k < 4; ++k) {
+    int j = 0;
+    bool igual = true;
+    for (int i = 0; i < 4 && igual; ++i) {
+      if (i == k) continue;
+      igual = p[i] == v[j++];
+    }
+    if (igual) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ProcuraMarcaSincronismo(const char* nomeFluxo1, uint32_t& valor) {
@@ -311,8 +332,6 @@ bool ProcuraMarcaSincronismo(const char* nomeFluxo1, uint32_t& valor) {
 }
 
 namespace {
-
-bool EhDigito(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 // How the search after a mark that was not where due ended.
 MarcaLida Saltada(MarcaLida m, const char* nomeFluxo1, std::string pendentes) {
@@ -375,9 +394,17 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
     const char* p = f.bloco.get() + f.proximo;
     if (p[0] == kSync && p[1] == kSync && p[2] == kSync) {
       m.resultado = R::Marca;
-      m.valor = ValorMarca(reinterpret_cast<const unsigned char*>(p) + 3);
-      f.proximo += kTamanhoMarca;
-      Conta(f, kTamanhoMarca);
+      const auto* v = reinterpret_cast<const unsigned char*>(p) + 3;
+      m.valor = ValorMarca(v);
+      uint64_t n = kTamanhoMarca;
+      if (m.valor != posicao2 && MarcaCurta(v, posicao2)) {
+        // The next record starts on its last byte.
+        m.valor = posicao2;
+        m.danificada = m.curta = true;
+        --n;
+      }
+      f.proximo += n;
+      Conta(f, n);
       return m;
     }
   }
@@ -404,6 +431,10 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
     }
     m.resultado = R::Marca;
     m.valor = ValorMarca(v);
+    if (m.valor != posicao2 && MarcaCurta(v, posicao2) && PosicionaFluxoNumerico(PosicaoFluxo(1) - 1)) {
+      m.valor = posicao2;
+      m.danificada = m.curta = true;
+    }
     return m;
   }
   m.pareciaMarca = sincronia == 2;
@@ -412,6 +443,16 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
     m.valor = posicao2;
     m.danificada = true;
     return m;
+  }
+  // One of its 0x16 gone: the offset starts a byte early, and the next record on its last byte.
+  if (temValor && s[0] == kSync && s[1] == kSync && s[2] != kSync && EhDigito(static_cast<char>(v[3]))) {
+    const unsigned char o[4] = {static_cast<unsigned char>(s[2]), v[0], v[1], v[2]};
+    if (ValorMarca(o) == posicao2 && PosicionaFluxoNumerico(PosicaoFluxo(1) - 1)) {
+      m.resultado = R::Marca;
+      m.valor = posicao2;
+      m.danificada = m.curta = true;
+      return m;
+    }
   }
   if (!temValor) {
     // Stream 1 ends within the seven bytes: no mark can start after the first.
@@ -634,7 +675,9 @@ bool MarcaAdianteFora(uint32_t& valor) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(f.bloco.get() + f.proximo);
   if (p[0] != kSync || p[1] != kSync || p[2] != kSync) return false;
   valor = ValorMarca(p + 3);
-  return valor != 0 && static_cast<int64_t>(valor) != static_cast<int64_t>(g_fluxo2.posicao) - g_desvio2;
+  const int64_t posicao = static_cast<int64_t>(g_fluxo2.posicao) - g_desvio2;
+  return valor != 0 && static_cast<int64_t>(valor) != posicao &&
+         !MarcaCurta(p + 3, static_cast<uint32_t>(posicao));
 }
 bool MarcaAdiante(uint32_t& valor) {
   const Fluxo& f = g_fluxo1;
