@@ -293,11 +293,14 @@ uint32_t ValorMarca(const unsigned char* v) {
 
 bool EhDigito(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
+// A record type's first character: a digit, or ':' for the types above 999.
+bool InicioTipo(unsigned char c) { return static_cast<unsigned char>(c - '0') <= 10; }
+
 // A mark one byte short: the three bytes after its 0x16 are the stream-2 position with one of
-// its four bytes gone, and the fourth is a digit, the next record's type. A mark read so points
+// its four bytes gone, and the fourth starts the next record's type. A mark read so points
 // some 800 MB on, past any stream 2.
 bool MarcaCurta(const unsigned char* v, uint32_t posicao2) {
-  if (!EhDigito(static_cast<char>(v[3]))) return false;
+  if (!InicioTipo(v[3])) return false;
   const unsigned char p[4] = {static_cast<unsigned char>(posicao2), static_cast<unsigned char>(posicao2 >> 8),
                               static_cast<unsigned char>(posicao2 >> 16), static_cast<unsigned char>(posicao2 >> 24)};
   for (int k = 0; k < 4; ++k) {
@@ -445,7 +448,7 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
     return m;
   }
   // One of its 0x16 gone: the offset starts a byte early, and the next record on its last byte.
-  if (temValor && s[0] == kSync && s[1] == kSync && s[2] != kSync && EhDigito(static_cast<char>(v[3]))) {
+  if (temValor && s[0] == kSync && s[1] == kSync && s[2] != kSync && InicioTipo(v[3])) {
     const unsigned char o[4] = {static_cast<unsigned char>(s[2]), v[0], v[1], v[2]};
     if (ValorMarca(o) == posicao2 && PosicionaFluxoNumerico(PosicaoFluxo(1) - 1)) {
       m.resultado = R::Marca;
