@@ -3280,10 +3280,11 @@ void Decodificador::Assenta(bool emPasso) {
     if (m.saltouDigito && !emCabecalho_ && !semTipo_) esgotada_ = true;
     else AnotaCorte(1);
   }
-  if (m.curta) {
-    // A byte is lost: told even in doubt.
-    Aviso("marca de sincronismo com 1 byte a menos em " + std::string(kMembro1) + ", bytes " +
-          std::to_string(m.inicio) + " a " + std::to_string(m.inicio + 5) + ": lida no lugar");
+  if (m.curta || m.longa) {
+    // A byte is lost or made: told even in doubt.
+    Aviso(std::string("marca de sincronismo com 1 byte a ") + (m.curta ? "menos" : "mais") + " em " + kMembro1 +
+          ", bytes " + std::to_string(m.inicio) + " a " + std::to_string(m.inicio + (m.curta ? 5 : 7)) +
+          ": lida no lugar");
   } else if (m.danificada && duvida_ == Duvida::Nenhuma) {
     Aviso("marca de sincronismo danificada" + NoFluxo1(m.inicio));
   }

@@ -315,6 +315,26 @@ bool MarcaCurta(const unsigned char* v, uint32_t posicao2) {
   return false;
 }
 
+// A mark one byte long: of the nine bytes from where it was due, eight less one are its three
+// 0x16 and the stream-2 position, and the ninth starts the next record's type. It starts where
+// it was due: a byte before it may be the record's own, shifted on.
+bool MarcaLonga(const unsigned char* b, uint32_t posicao2) {
+  if (b[0] != kSync || !InicioTipo(b[8])) return false;
+  const unsigned char marca[7] = {kSync, kSync, kSync, static_cast<unsigned char>(posicao2),
+                                  static_cast<unsigned char>(posicao2 >> 8), static_cast<unsigned char>(posicao2 >> 16),
+                                  static_cast<unsigned char>(posicao2 >> 24)};
+  for (int k = 0; k < 8; ++k) {
+    int j = 0;
+    bool igual = true;
+    for (int i = 0; i < 8 && igual; ++i) {
+      if (i == k) continue;
+      igual = b[i] == marca[j++];
+    }
+    if (igual) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ProcuraMarcaSincronismo(const char* nomeFluxo1, uint32_t& valor) {
@@ -387,6 +407,19 @@ MarcaLida Saltada(MarcaLida m, const char* nomeFluxo1, std::string pendentes) {
 
 }  // namespace
 
+namespace {
+// The seven bytes read where a mark was due and the two ahead make a mark one byte long: the
+// byte after it is taken too.
+bool MarcaLongaAdiante(const char* nomeFluxo1, const char* s, const unsigned char* v, uint32_t posicao2) {
+  unsigned char b[9];
+  std::memcpy(b, s, 3);
+  std::memcpy(b + 3, v, 4);
+  if (!EspiaFluxoNumerico(0, 2, reinterpret_cast<char*>(b + 7)) || !MarcaLonga(b, posicao2)) return false;
+  char c[2];
+  return Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) == 1;
+}
+}  // namespace
+
 MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
   using R = MarcaLida::Resultado;
   MarcaLida m;
@@ -405,6 +438,11 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
         m.valor = posicao2;
         m.danificada = m.curta = true;
         --n;
+      } else if (m.valor != posicao2 && f.fim - f.proximo >= kTamanhoMarca + 2 &&
+                 MarcaLonga(reinterpret_cast<const unsigned char*>(p), posicao2)) {
+        m.valor = posicao2;
+        m.danificada = m.longa = true;
+        ++n;
       }
       f.proximo += n;
       Conta(f, n);
@@ -437,6 +475,9 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
     if (m.valor != posicao2 && MarcaCurta(v, posicao2) && PosicionaFluxoNumerico(PosicaoFluxo(1) - 1)) {
       m.valor = posicao2;
       m.danificada = m.curta = true;
+    } else if (m.valor != posicao2 && MarcaLongaAdiante(nomeFluxo1, s, v, posicao2)) {
+      m.valor = posicao2;
+      m.danificada = m.longa = true;
     }
     return m;
   }
@@ -445,6 +486,12 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
     m.resultado = R::Marca;
     m.valor = posicao2;
     m.danificada = true;
+    return m;
+  }
+  if (temValor && MarcaLongaAdiante(nomeFluxo1, s, v, posicao2)) {
+    m.resultado = R::Marca;
+    m.valor = posicao2;
+    m.danificada = m.longa = true;
     return m;
   }
   // One of its 0x16 gone: the offset starts a byte early, and the next record on its last byte.

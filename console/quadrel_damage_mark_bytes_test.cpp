@@ -1,7 +1,7 @@
 // Quadrel end to end on the sample shape (no printer-data record in a day, so only the day's
-// reduction states counters): a byte removed from a sync mark, one of its 0x16 or of its
-// offset. The mark is still found by its neighbours: its 0x16 where the record before it ended,
-// the bytes left of its offset the stream-2 position with one byte gone, the next record's type
+// reduction states counters): a byte removed from a sync mark or inserted in it, among its 0x16
+// or its offset. The mark is still found by its neighbours: its 0x16 where the record before it
+// ended, its bytes the stream-2 position with one byte gone or made, the next record's type
 // right after. Nothing of a document was lost, so every document is written as in the sound run,
 // under a warning naming the mark's bytes.
 #include <gtest/gtest.h>
@@ -16,9 +16,9 @@
 
 namespace {
 
-class QuadrelMarcaCurta : public testkit::QuadrelE2EBase {};
+class QuadrelMarcaUmByteFora : public testkit::QuadrelE2EBase {};
 
-TEST_F(QuadrelMarcaCurta, AByteRemovedFromAMarkCostsNoDocument) {
+TEST_F(QuadrelMarcaUmByteFora, AByteRemovedFromOrInsertedInAMarkCostsNoDocument) {
   Amostra("QM510_12345678", 3, 5);
   const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
   const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
@@ -37,16 +37,23 @@ TEST_F(QuadrelMarcaCurta, AByteRemovedFromAMarkCostsNoDocument) {
 
   struct Caso {
     std::string tipo;
-    int byte;  // in the mark: 0 a 0x16, 3 to 6 the offset's bytes (low to high)
+    int byte;       // in the mark: 0 to 2 its 0x16, 3 to 6 the offset's bytes (low to high)
+    int inserido;   // the byte inserted before that one; -1: that one removed
   };
   std::vector<Caso> casos;
-  for (const char* tipo : {"026", "041", "045", "002", ":58"})
-    for (int byte : {0, 3, 4, 5, 6}) casos.push_back({tipo, byte});
+  for (const char* tipo : {"026", "041", "045", "002", ":58"}) {
+    for (int byte : {0, 3, 4, 5, 6}) casos.push_back({tipo, byte, -1});
+    casos.push_back({tipo, 1, 'A'});
+    casos.push_back({tipo, 4, 0x7F});
+    casos.push_back({tipo, 6, 0x16});
+  }
   for (const Caso& c : casos) {
     const size_t marca = marcas.at(c.tipo);
-    SCOPED_TRACE("mark before " + c.tipo + " at " + std::to_string(marca) + ", byte " + std::to_string(c.byte));
+    SCOPED_TRACE("mark before " + c.tipo + " at " + std::to_string(marca) + ", byte " + std::to_string(c.byte) +
+                 (c.inserido < 0 ? " removed" : " with one inserted before it"));
     std::string danificado = um;
-    danificado.erase(marca + static_cast<size_t>(c.byte), 1);
+    if (c.inserido < 0) danificado.erase(marca + static_cast<size_t>(c.byte), 1);
+    else danificado.insert(marca + static_cast<size_t>(c.byte), 1, static_cast<char>(c.inserido));
     EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
     EXPECT_NE(saida.find("QM510_12345678.1, bytes " + std::to_string(marca) + " a"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("retirad"), std::string::npos) << saida;
