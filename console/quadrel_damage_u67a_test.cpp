@@ -103,11 +103,11 @@ TEST_F(QuadrelContagemConferida, TheReductionThatStatesTheCountKeepsItsDayAndThe
 }
 
 // On the sample shape (no printer-data record in a day): a byte lost at a record's end makes it
-// read the next mark's first sync byte as its last digit, and the record after that mark is
-// skipped whole. Its type and digits stand in the bytes skipped: it is counted as the printer
-// counted it, so its day's reduction states the count, and only the two records are lost. The
-// day keeps its file without the day's totals; the next days are whole.
-TEST_F(QuadrelContagemConferida, ARecordSkippedWholeIsCountedByItsType) {
+// read the next mark's first sync byte as its last digit. That record goes; the mark, a byte
+// short, still holds the stream-2 position with the next record's type after it, so the record
+// after it is read in place and the day's reduction states the count. A day that lost a record
+// keeps its file without the day's totals; the next days are whole.
+TEST_F(QuadrelContagemConferida, AByteLostBeforeAMarkCostsOnlyTheRecordItTouched) {
   const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto som = testkit::LinhasPorArquivo();
@@ -126,25 +126,27 @@ TEST_F(QuadrelContagemConferida, ARecordSkippedWholeIsCountedByItsType) {
     const char* nome;
     std::string um;
     std::set<int> retirados;
+    bool diaInteiro;  // no record of the first day withdrawn
   };
   // The first day: supply 101, coupons 102 to 106, withdrawal 107, report 108, reduction 109.
   const Caso casos[] = {
-      {"a byte lost at a coupon's end, the next coupon skipped", sem(marcas["026"][1] - 2), {102, 103}},
-      {"a byte lost in a time stamp record, the supply skipped", sem(marcas["570"][0] - 33), {101}},
-      {"a sync byte lost before the withdrawal", sem(marcas["041"][0]), {107}},
+      {"a byte lost at a coupon's end", sem(marcas["026"][1] - 2), {102}, false},
+      {"a byte lost in a time stamp record", sem(marcas["570"][0] - 33), {}, false},
+      {"a sync byte lost before the withdrawal", sem(marcas["041"][0]), {}, true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
-    EXPECT_NE(saida.find("registros ignorados em QM510_12345678.1"), std::string::npos) << saida;
+    EXPECT_NE(saida.find("QM510_12345678.1, byte"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
     const auto linhas = testkit::LinhasPorArquivo();
     const std::set<int> escritos = Escritos(linhas, todas);
     for (int coo : escritosSom) EXPECT_EQ(escritos.count(coo), c.retirados.count(coo) == 0 ? 1u : 0u) << "COO " << coo;
     ASSERT_EQ(linhas.count("QZ145678.ACA"), 1u);
+    if (c.diaInteiro) EXPECT_EQ(linhas.at("QZ145678.ACA"), som.at("QZ145678.ACA"));
     for (const std::string& l : linhas.at("QZ145678.ACA"))
-      EXPECT_TRUE(l.rfind("E17", 0) != 0 && l.rfind("E18", 0) != 0) << l;
+      EXPECT_TRUE(c.diaInteiro || (l.rfind("E17", 0) != 0 && l.rfind("E18", 0) != 0)) << l;
     for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
       ASSERT_EQ(linhas.count(dia), 1u) << dia;
       EXPECT_EQ(linhas.at(dia), som.at(dia)) << dia;

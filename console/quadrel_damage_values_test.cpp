@@ -87,7 +87,7 @@ TEST_F(QuadrelValorMalLido, AMisreadValueCostsItsRecordOnly) {
   }
 }
 
-// A byte lost in the first reduction's mark: the record after it is read from its second type
+// The first digit of the first reduction's type lost: the record is read from its second type
 // digit as a counters reset, and withdrawn. The reset it read is not the count: the next
 // reduction is weighed against the count the printer's records reached, and the day before the
 // damage stays.
@@ -97,7 +97,7 @@ TEST_F(QuadrelValorMalLido, AWithdrawnCountersResetLeavesTheCountAsItWas) {
   size_t marca = um.find("\x16\x16\x16", 7);
   while (marca != std::string::npos && um.compare(marca + 7, 3, "002") != 0) marca = um.find("\x16\x16\x16", marca + 7);
   ASSERT_NE(marca, std::string::npos);
-  EXPECT_EQ(RodaMembros(um.substr(0, marca + 3) + um.substr(marca + 4), dois), 2) << saida;
+  EXPECT_EQ(RodaMembros(um.substr(0, marca + 7) + um.substr(marca + 8), dois), 2) << saida;
   EXPECT_NE(saida.find("registro 020 retirado"), std::string::npos) << saida;
   // The second day's reduction states COO 118; the count reached 117 (the first
   // reduction, misread, stepped nothing).

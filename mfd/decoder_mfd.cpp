@@ -3465,7 +3465,14 @@ void Decodificador::Assenta(bool emPasso) {
     if (m.saltouDigito && !emCabecalho_ && !semTipo_) esgotada_ = true;
     else AnotaCorte(1);
   }
-  if (m.danificada && duvida_ == Duvida::Nenhuma) Aviso("marca de sincronismo danificada" + NoFluxo1(m.inicio));
+  if (m.curta || m.longa) {
+    // A byte is lost or made: told even in doubt.
+    Aviso(std::string("marca de sincronismo com 1 byte a ") + (m.curta ? "menos" : "mais") + " em " + kMembro1 +
+          ", bytes " + std::to_string(m.inicio) + " a " + std::to_string(m.inicio + (m.curta ? 5 : 7)) +
+          ": lida no lugar");
+  } else if (m.danificada && duvida_ == Duvida::Nenhuma) {
+    Aviso("marca de sincronismo danificada" + NoFluxo1(m.inicio));
+  }
 
   // Whether the record (or the header) ended where the mark was due, whether the mark's offset
   // can check where its texts ended, and whether it agrees.

@@ -291,6 +291,50 @@ uint32_t ValorMarca(const unsigned char* v) {
          static_cast<uint32_t>(v[3]) << 24;
 }
 
+bool EhDigito(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+// A record type's first character: a digit, or ':' for the types above 999.
+bool InicioTipo(unsigned char c) { return static_cast<unsigned char>(c - '0') <= 10; }
+
+// A mark one byte short: the three bytes after its 0x16 are the stream-2 position with one of
+// its four bytes gone, and the fourth starts the next record's type. A mark read so points
+// some 800 MB on, past any stream 2.
+bool MarcaCurta(const unsigned char* v, uint32_t posicao2) {
+  if (!InicioTipo(v[3])) return false;
+  const unsigned char p[4] = {static_cast<unsigned char>(posicao2), static_cast<unsigned char>(posicao2 >> 8),
+                              static_cast<unsigned char>(posicao2 >> 16), static_cast<unsigned char>(posicao2 >> 24)};
+  for (int k = 0; k < 4; ++k) {
+    int j = 0;
+    bool igual = true;
+    for (int i = 0; i < 4 && igual; ++i) {
+      if (i == k) continue;
+      igual = p[i] == v[j++];
+    }
+    if (igual) return true;
+  }
+  return false;
+}
+
+// A mark one byte long: of the nine bytes from where it was due, eight less one are its three
+// 0x16 and the stream-2 position, and the ninth starts the next record's type. It starts where
+// it was due: a byte before it may be the record's own, shifted on.
+bool MarcaLonga(const unsigned char* b, uint32_t posicao2) {
+  if (b[0] != kSync || !InicioTipo(b[8])) return false;
+  const unsigned char marca[7] = {kSync, kSync, kSync, static_cast<unsigned char>(posicao2),
+                                  static_cast<unsigned char>(posicao2 >> 8), static_cast<unsigned char>(posicao2 >> 16),
+                                  static_cast<unsigned char>(posicao2 >> 24)};
+  for (int k = 0; k < 8; ++k) {
+    int j = 0;
+    bool igual = true;
+    for (int i = 0; i < 8 && igual; ++i) {
+      if (i == k) continue;
+      igual = b[i] == marca[j++];
+    }
+    if (igual) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ProcuraMarcaSincronismo(const char* nomeFluxo1, uint32_t& valor) {
@@ -311,8 +355,6 @@ bool ProcuraMarcaSincronismo(const char* nomeFluxo1, uint32_t& valor) {
 }
 
 namespace {
-
-bool EhDigito(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 // How the search after a mark that was not where due ended.
 MarcaLida Saltada(MarcaLida m, const char* nomeFluxo1, std::string pendentes) {
@@ -365,6 +407,19 @@ MarcaLida Saltada(MarcaLida m, const char* nomeFluxo1, std::string pendentes) {
 
 }  // namespace
 
+namespace {
+// The seven bytes read where a mark was due and the two ahead make a mark one byte long: the
+// byte after it is taken too.
+bool MarcaLongaAdiante(const char* nomeFluxo1, const char* s, const unsigned char* v, uint32_t posicao2) {
+  unsigned char b[9];
+  std::memcpy(b, s, 3);
+  std::memcpy(b + 3, v, 4);
+  if (!EspiaFluxoNumerico(0, 2, reinterpret_cast<char*>(b + 7)) || !MarcaLonga(b, posicao2)) return false;
+  char c[2];
+  return Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) == 1;
+}
+}  // namespace
+
 MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
   using R = MarcaLida::Resultado;
   MarcaLida m;
@@ -375,9 +430,22 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
     const char* p = f.bloco.get() + f.proximo;
     if (p[0] == kSync && p[1] == kSync && p[2] == kSync) {
       m.resultado = R::Marca;
-      m.valor = ValorMarca(reinterpret_cast<const unsigned char*>(p) + 3);
-      f.proximo += kTamanhoMarca;
-      Conta(f, kTamanhoMarca);
+      const auto* v = reinterpret_cast<const unsigned char*>(p) + 3;
+      m.valor = ValorMarca(v);
+      uint64_t n = kTamanhoMarca;
+      if (m.valor != posicao2 && MarcaCurta(v, posicao2)) {
+        // The next record starts on its last byte.
+        m.valor = posicao2;
+        m.danificada = m.curta = true;
+        --n;
+      } else if (m.valor != posicao2 && f.fim - f.proximo >= kTamanhoMarca + 2 &&
+                 MarcaLonga(reinterpret_cast<const unsigned char*>(p), posicao2)) {
+        m.valor = posicao2;
+        m.danificada = m.longa = true;
+        ++n;
+      }
+      f.proximo += n;
+      Conta(f, n);
       return m;
     }
   }
@@ -404,6 +472,13 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
     }
     m.resultado = R::Marca;
     m.valor = ValorMarca(v);
+    if (m.valor != posicao2 && MarcaCurta(v, posicao2) && PosicionaFluxoNumerico(PosicaoFluxo(1) - 1)) {
+      m.valor = posicao2;
+      m.danificada = m.curta = true;
+    } else if (m.valor != posicao2 && MarcaLongaAdiante(nomeFluxo1, s, v, posicao2)) {
+      m.valor = posicao2;
+      m.danificada = m.longa = true;
+    }
     return m;
   }
   m.pareciaMarca = sincronia == 2;
@@ -412,6 +487,22 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
     m.valor = posicao2;
     m.danificada = true;
     return m;
+  }
+  if (temValor && MarcaLongaAdiante(nomeFluxo1, s, v, posicao2)) {
+    m.resultado = R::Marca;
+    m.valor = posicao2;
+    m.danificada = m.longa = true;
+    return m;
+  }
+  // One of its 0x16 gone: the offset starts a byte early, and the next record on its last byte.
+  if (temValor && s[0] == kSync && s[1] == kSync && s[2] != kSync && InicioTipo(v[3])) {
+    const unsigned char o[4] = {static_cast<unsigned char>(s[2]), v[0], v[1], v[2]};
+    if (ValorMarca(o) == posicao2 && PosicionaFluxoNumerico(PosicaoFluxo(1) - 1)) {
+      m.resultado = R::Marca;
+      m.valor = posicao2;
+      m.danificada = m.curta = true;
+      return m;
+    }
   }
   if (!temValor) {
     // Stream 1 ends within the seven bytes: no mark can start after the first.
@@ -634,7 +725,9 @@ bool MarcaAdianteFora(uint32_t& valor) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(f.bloco.get() + f.proximo);
   if (p[0] != kSync || p[1] != kSync || p[2] != kSync) return false;
   valor = ValorMarca(p + 3);
-  return valor != 0 && static_cast<int64_t>(valor) != static_cast<int64_t>(g_fluxo2.posicao) - g_desvio2;
+  const int64_t posicao = static_cast<int64_t>(g_fluxo2.posicao) - g_desvio2;
+  return valor != 0 && static_cast<int64_t>(valor) != posicao &&
+         !MarcaCurta(p + 3, static_cast<uint32_t>(posicao));
 }
 bool MarcaAdiante(uint32_t& valor) {
   const Fluxo& f = g_fluxo1;

@@ -49,6 +49,11 @@ struct MarcaLida {
   // Found where due with one of its three 0x16 bytes damaged, its offset equal to the
   // stream-2 position: a mark all the same.
   bool danificada = false;
+  // Damaged so, one byte short (a 0x16 or an offset byte gone): the next record starts a byte
+  // earlier, where stream 1 was put back.
+  bool curta = false;
+  // ... or one byte long (a byte inserted in it): the next record starts a byte later.
+  bool longa = false;
   // The bytes where the mark was due hold two 0x16 of three: a damaged mark, so the record
   // before it ended in step even when bytes had to be skipped. Digits never hold 0x16.
   bool pareciaMarca = false;
