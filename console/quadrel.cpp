@@ -890,6 +890,7 @@ bool Quadrel::PassoMFD() {
   for (const Copiar* membro : {&copias[0], &copias[1]})
     for (const auto& destino : membro->para) platform::RemoveFile(destino);
   console_.WriteLine("");
+  danoNaFita_ = r == 1;
   if (r == 1) {
     aviso_ = kWarning;
     ReportInputDamage();
@@ -1374,7 +1375,10 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   if (passoMFD_) {
     if (!PassoMFD()) return Encerra(true);
     if (semDados_) {
-      ShowError("ATENCAO: A MFD nao contem dados no periodo solicitado", false);
+      // With damage told, the capture may well hold the period: what it read was withdrawn.
+      ShowError(danoNaFita_ ? "ATENCAO: nenhum documento da MFD foi gravado: os registros lidos foram retirados pelos danos avisados"
+                            : "ATENCAO: A MFD nao contem dados no periodo solicitado",
+                false);
       passoNF_ = false;
       aviso_ = kWarning;
     }

@@ -106,6 +106,7 @@ class Quadrel {
   // True when the detail-tape listing of the work folder holds no document.
   bool DetalheSemDados() const;
   bool semDados_ = false;  // DetalheSemDados, taken before the parts leave the work folder
+  bool danoNaFita_ = false;  // the decode told damage in the capture (result 1)
   const std::string& textoLog() const { return log_; }
   const std::string& pastaSaida() const { return pastaSaida_; }
   const std::string& pastaCaptura() const { return pastaCaptura_; }

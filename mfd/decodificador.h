@@ -92,6 +92,25 @@ class Decodificador {
   // fields stay in doubt): told; a CCF or GRG in doubt holds back the documents it numbers
   // until printer data restates it.
   void DanoCamposCabecalho(const std::string& texto, bool ccf, bool grg);
+  // Header fields the documents are read or taxed by, in doubt: the version (how a coupon's
+  // cancellation steps the CCF, how a ticket reads) and the rate slots (bit i - 1 for slot i)
+  // that nothing settled. Each costs only the records that depend on it, until a record
+  // restates it (printer data; a version or rate change).
+  void LeituraEmDuvida(bool versao, uint16_t aliquotas) {
+    versaoEmDuvida_ = versao;
+    aliquotasEmDuvida_ = aliquotas;
+  }
+  bool VersaoEmDuvida() const { return versaoEmDuvida_; }
+  bool AliquotaEmDuvida(uint64_t slot) const {
+    return slot >= 1 && slot <= 16 && (aliquotasEmDuvida_ & (1u << (slot - 1))) != 0;
+  }
+  void AliquotaRestituida(uint64_t slot) {
+    if (slot >= 1 && slot <= 16) aliquotasEmDuvida_ &= static_cast<uint16_t>(~(1u << (slot - 1)));
+  }
+  void VersaoRestituida() { versaoEmDuvida_ = false; }
+  // A record read by the version in doubt (type at stream-1 offset inicio): withdrawn; a
+  // cancellation leaves the CCF unknown, and the coupons it numbers are held as after damage.
+  void RetiraPelaVersao(uint64_t inicio);
   // The Z report's header: its serial and CNPJ read in their forms show its texts in place up
   // to the CNPJ's end (fim, a stream-2 offset); texts found slipped later cost only the records
   // read since.
@@ -591,6 +610,8 @@ class Decodificador {
   // A record was lost or misread: the counters no reduction states in full are unknown.
   enum : uint8_t { kCCF = 1, kGNF = 2, kGRG = 4, kCDC = 8, kTodos = 15 };
   uint8_t incertos_ = 0;
+  bool versaoEmDuvida_ = false;
+  uint16_t aliquotasEmDuvida_ = 0;
   // The counters a record of the type numbers its document with (or shows).
   static uint8_t ContadoresDoTipo(int tipo) {
     switch (tipo) {
