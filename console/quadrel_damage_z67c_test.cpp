@@ -104,4 +104,47 @@ TEST_F(QuadrelCamposDeLeitura, ARateInDoubtThatNothingSettlesCostsTheCouponsTaxe
   }
 }
 
+// The reading's start (a COO) with a byte of no digit: the tape's records start after the
+// header's COO all the same, and the image's reductions before them are not written as the
+// reading's (read up to the damaged byte, the start took in every earlier one).
+TEST_F(QuadrelCamposDeLeitura, AReadingStartInDoubtTakesNoReductionBeforeTheTape) {
+  Amostra("QM510_12345678", 2, 3);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto som = LinhasEmOrdem();
+  // The start's 8 digits follow the user's fields: "00000101" at 204.
+  constexpr size_t kInicioLeitura = kBloco + 197;
+  ASSERT_EQ(um.compare(kInicioLeitura, 8, "00000101"), 0);
+  for (const size_t k : {4u, 7u}) {
+    SCOPED_TRACE("byte " + std::to_string(kInicioLeitura + k));
+    std::string danificado = um;
+    danificado[kInicioLeitura + k] = static_cast<char>(danificado[kInicioLeitura + k] ^ 0x20);
+    EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
+    EXPECT_NE(saida.find("(cabecalho): em duvida inicio da leitura"), std::string::npos) << saida;
+    EXPECT_EQ(LinhasEmOrdem(), som) << saida;
+  }
+}
+
+// A warning longer than the engine's box line is told once, whole, not cut and then whole.
+TEST_F(QuadrelCamposDeLeitura, ALongWarningIsToldOnceWhole) {
+  Amostra("QM510_12345678", 1, 2);
+  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
+  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  // A byte lost in the software's time: three fields in doubt, a warning of 150 characters.
+  const std::string danificado = um.substr(0, kBloco + 175) + um.substr(kBloco + 176);
+  EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
+  const std::string inteiro =
+      "ATENCAO: cabecalho com 1 byte a menos em QM510_12345678.1 entre os bytes 7 e 218: em duvida hora do software "
+      "basico, numero do usuario, data do usuario";
+  ASSERT_GT(inteiro.size(), 9u + 120u);
+  size_t vezes = 0, inteiras = 0;
+  for (size_t p = saida.find(inteiro.substr(0, 60)); p != std::string::npos; p = saida.find(inteiro.substr(0, 60), p + 1)) {
+    ++vezes;
+    if (saida.compare(p, inteiro.size(), inteiro) == 0) ++inteiras;
+  }
+  EXPECT_EQ(vezes, 1u) << saida;
+  EXPECT_EQ(inteiras, 1u) << saida;
+}
+
 }  // namespace
