@@ -5,10 +5,12 @@
 // tickets read. The capture is not withdrawn whole.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "testing/conjunto_completo.h"
 #include "testing/files.h"
 #include "testing/quadrel_e2e.h"
 
@@ -145,6 +147,49 @@ TEST_F(QuadrelCamposDeLeitura, ALongWarningIsToldOnceWhole) {
   }
   EXPECT_EQ(vezes, 1u) << saida;
   EXPECT_EQ(inteiras, 1u) << saida;
+}
+
+// A payment reversal whose named COO is misread (a byte lost inside it): withdrawn, and with
+// it the coupon it changed, which is the day's last fiscal coupon before it, never a later,
+// untouched one the reversal came before.
+TEST_F(QuadrelCamposDeLeitura, AReversalWithItsNameMisreadTakesTheCouponItChanged) {
+  const testkit::ConjuntoCompleto c = testkit::MontaConjuntoCompleto(2);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", c.quatro);
+  ASSERT_EQ(RodaMembros(c.um, c.dois), 0) << saida;
+  const std::set<std::string> som = LinhasDosDocumentos();
+  for (const int dia : {0, 1}) {
+    const testkit::DocumentoCapturado& estorno = c.Primeiro(43, dia);
+    SCOPED_TRACE("reversal COO " + std::to_string(estorno.coo));
+    int alterado = 0;
+    std::set<int> depois;
+    for (const testkit::DocumentoCapturado& d : c.documentos) {
+      if (d.tipo != 26 || d.dia != dia) continue;
+      if (d.coo < estorno.coo) alterado = d.coo;
+      else depois.insert(d.coo);
+    }
+    ASSERT_NE(alterado, 0);
+    ASSERT_FALSE(depois.empty());
+    // Mark (7), type (3), time stamp (10), duration (7): the named COO's second digit.
+    std::string um = c.um;
+    um.erase(estorno.inicio1 + 28, 1);
+    EXPECT_EQ(RodaMembros(um, c.dois), 2) << saida;
+    char coo[8];
+    std::snprintf(coo, sizeof coo, "%06d", alterado);
+    EXPECT_NE(saida.find("Banco MFD " + std::to_string(alterado) +
+                         ": documento retirado: o estorno de pagamento que o alterou foi retirado"),
+              std::string::npos)
+        << saida;
+    std::set<std::string> coos;
+    for (const std::string& l : LinhasDosDocumentos()) {
+      EXPECT_TRUE(som.count(l)) << "foreign line: " << l;
+      if (!CooDaLinha(l).empty()) coos.insert(CooDaLinha(l));
+    }
+    EXPECT_EQ(coos.count(coo), 0u) << "the coupon the reversal changed is written unchanged";
+    for (const int d : depois) {
+      std::snprintf(coo, sizeof coo, "%06d", d);
+      EXPECT_EQ(coos.count(coo), 1u) << "untouched coupon COO " << d << " lost";
+    }
+  }
 }
 
 }  // namespace

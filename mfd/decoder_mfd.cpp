@@ -441,6 +441,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   reducaoEmPasso_ = false;
   retiraAlterado_ = false;
   estornoLido_ = estornoFechado_ = estornoRetiradoNoFecho_ = false;
+  estornoDeclarado_.clear();
   cooAbertura_ = estado_.Contadores.COO;
   crzAnterior_ = std::exchange(crzAbertura_, estado_.Contadores.CRZ);
   gnfAbertura_ = estado_.Contadores.GNF;
@@ -517,7 +518,9 @@ void Decodificador::FechaRegistro() {
   if (alteradoDito_)
     Item(kestro::kItemAlteradoRetirado, {std::to_string(tipo_ % 1000)});
   else if (estorno && registroCortado_ && !esgotada_)
-    estornosRetirados_.push_back({cooEstornado_, false});
+    // Its name misread, what else it states finds the document it changed ('?' marks them).
+    estornosRetirados_.push_back(
+        {cooEstornado_.empty() && estornoDeclarado_.size() == 20 ? "?" + estornoDeclarado_ : cooEstornado_, false});
   estornoRetiradoNoFecho_ = estorno && registroCortado_ && !esgotada_;
   estornoFechado_ = estorno && !registroCortado_;
   if (const int cancelamento = std::exchange(cancelamentoNoFecho_, 0); cancelamento != 0 && !esgotada_)
@@ -834,6 +837,14 @@ void Decodificador::AnotaCOORetirado(bool porValor) {
   coosRetirados_.push_back({coo % 1000000, porValor});
 }
 
+void Decodificador::EstornoDeclarado(int32_t proprio, const std::string& valor, const std::string& meio) {
+  estornoDeclarado_.clear();
+  if (!registroAberto_ || valor.size() != 12 || meio.size() != 2) return;
+  char texto[8];
+  std::snprintf(texto, sizeof texto, "%06d", proprio % 1000000);
+  estornoDeclarado_ = texto + valor + meio;
+}
+
 void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
   // Withdrawn, it takes along the document it changed, written before it (named by six
   // digits; a name misread leaves the consumer to take its usual one).
@@ -892,8 +903,15 @@ void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, b
   retiraAlterado_ = comAnterior && !anteriorRetido_;
   // Its marks agree: withdrawn for a value it held, its day's reduction stays.
   porValor_ = marcado_;
-  // The document it names is not the one it changed: the consumer takes its usual one.
+  // The document it names is not the one it changed. A reversal reaches the day's last fiscal
+  // coupon, known here as it is read (the consumer may be handed later ones before it hears
+  // of this one); not known, what else the reversal states finds it (EstornoDeclarado).
   cooEstornado_.clear();
+  if (!comAnterior && tipo_ == 43 && cupomNoDia_) {
+    char texto[8];
+    std::snprintf(texto, sizeof texto, "%06d", cooCupomNoDia_ % kCiclo);
+    cooEstornado_ = texto;
+  }
   // What would change the document before it later changes one withdrawn.
   if (comAnterior && marcado_) {
     if (coosRetirados_.size() == 64) coosRetirados_.erase(coosRetirados_.begin());
@@ -2797,6 +2815,12 @@ void Decodificador::DizEstornosRetirados() {
   // Told once nothing is held: held items may still be dropped, these may not.
   if (!esgotada_ || cortada_)
     for (const auto& [coo, diaEncerrado] : estornosRetirados_) {
+      if (coo.size() == 21 && coo[0] == '?') {
+        Item(kestro::kItemAlteradoRetirado, {"43", "", diaEncerrado ? "Z" : "", std::string_view(coo).substr(1, 6),
+                                             std::string_view(coo).substr(7, 12), std::string_view(coo).substr(19, 2)});
+        if (!diaEncerrado) diaIncompleto_ = true;
+        continue;
+      }
       Item(kestro::kItemAlteradoRetirado, {"43", coo, diaEncerrado ? "Z" : ""});
       if (!diaEncerrado) diaIncompleto_ = true;
     }

@@ -317,6 +317,10 @@ class Decodificador {
   // The COO of an earlier document the open record changes (a payment reversal): when that
   // document was withdrawn, the change would land on another, and the record is withdrawn.
   void ConfereDocumentoAlterado(const std::string& coo);
+  // What a payment reversal states besides the COO it names (its own COO, the amount in
+  // cents, the means reversed): when that name is misread, the document it changed is the one
+  // they fit.
+  void EstornoDeclarado(int32_t proprio, const std::string& valor, const std::string& meio);
   // The same COO against the open record's own (proprio): an earlier document is one the
   // printer issued before it, so one at or above its own (within the counter's cycle) is
   // damage and the record is withdrawn. With comAnterior (a cancellation, which cancels the
@@ -699,6 +703,7 @@ class Decodificador {
   std::vector<std::pair<int32_t, bool>> coosRetirados_;  // ... and whether only for a value it held
   bool estornoLido_ = false;    // the open record reverses a payment of cooEstornado_
   std::string cooEstornado_;
+  std::string estornoDeclarado_;  // own COO (6), amount (12), means (2) of the open reversal
   std::vector<std::string> estornosEmDuvida_;   // COOs reversed by records held in doubt
   std::vector<std::string> estornosPendentes_;  // or held on a mark that disagreed
   // And by records withdrawn, still to be told (with whether a reduction ended their day since).
