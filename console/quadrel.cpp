@@ -1189,13 +1189,16 @@ int Quadrel::CaixaDoMotor(std::string_view texto, unsigned estilo) {
   constexpr size_t kCortado = 9 + 120;
   doMotor_.emplace(texto);
   std::string mostrado;
+  bool seguiaCortado = false;  // the last line shown was followed by one left out
   for (size_t inicio = 0; inicio < texto.size();) {
     size_t fim = texto.find_first_of("\r\n", inicio);
     if (fim == std::string_view::npos) fim = texto.size();
     const std::string_view linha = texto.substr(inicio, fim - inicio);
     if (linha.size() == kCortado && linha.substr(0, 9) == "ATENCAO: ") {
       cortadosDoMotor_.emplace_back(linha);
+      seguiaCortado = true;
     } else {
+      if (fim > inicio) seguiaCortado = false;
       if (fim > inicio) doMotor_.emplace(linha);
       mostrado.append(texto.substr(inicio, std::min(texto.size(), fim + 1) - inicio));
     }
@@ -1203,6 +1206,8 @@ int Quadrel::CaixaDoMotor(std::string_view texto, unsigned estilo) {
   }
   while (!mostrado.empty() && (mostrado.back() == '\r' || mostrado.back() == '\n')) mostrado.pop_back();
   if (mostrado.empty()) return platform::kIdOk;
+  // Its line ends as the box's lines before another do.
+  if (seguiaCortado) mostrado += '\r';
   if (opcoes_.modoMensagem == 0)
     AnotaNoLog(mostrado);
   else
