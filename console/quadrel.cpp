@@ -744,8 +744,19 @@ std::vector<Quadrel::ParteMfd> Quadrel::CopyMfdParts() {
 }
 
 void Quadrel::ReportInputDamage() {
-  for (const std::string& linha : AvisosDanosCaptura(danos_, opcoes_.nomeBase + ".1", opcoes_.nomeBase + ".2"))
+  const std::vector<std::string> linhas = AvisosDanosCaptura(danos_, opcoes_.nomeBase + ".1", opcoes_.nomeBase + ".2");
+  for (const std::string& linha : linhas)
     if (!DitoPeloMotor(linha)) ShowError(linha, false);
+  ReportCutWarnings(linhas);
+}
+
+void Quadrel::ReportCutWarnings(const std::vector<std::string>& inteiras) {
+  // A cut warning the damage list did not tell whole is told as the box had it.
+  for (const std::string& cortado : std::exchange(cortadosDoMotor_, {})) {
+    const bool dito = std::any_of(inteiras.begin(), inteiras.end(),
+                                  [&](const std::string& l) { return l.compare(0, cortado.size(), cortado) == 0; });
+    if (!dito) ShowError(cortado, false);
+  }
 }
 
 bool Quadrel::DitoPeloMotor(const std::string& linha) const {
@@ -890,10 +901,12 @@ bool Quadrel::PassoMFD() {
   for (const Copiar* membro : {&copias[0], &copias[1]})
     for (const auto& destino : membro->para) platform::RemoveFile(destino);
   console_.WriteLine("");
+  danoNaFita_ = r == 1;
   if (r == 1) {
     aviso_ = kWarning;
     ReportInputDamage();
   }
+  ReportCutWarnings({});
   // Where the decode's count ended: the last document the tape holds.
   int64_t ultimoCoo = -1;
   if (!falha_) {
@@ -1171,17 +1184,34 @@ int Quadrel::CaixaDoMotor(std::string_view texto, unsigned estilo) {
   while (!texto.empty() && (texto.back() == '\r' || texto.back() == '\n')) texto.remove_suffix(1);
   if (texto.empty()) return platform::kIdOk;
   // A box holds one warning a line: each is told once, here or in the damage list after it.
+  // One the box cut at its width ("ATENCAO: " and 120 characters) is left to the damage list,
+  // which tells it whole.
+  constexpr size_t kCortado = 9 + 120;
   doMotor_.emplace(texto);
+  std::string mostrado;
+  bool seguiaCortado = false;  // the last line shown was followed by one left out
   for (size_t inicio = 0; inicio < texto.size();) {
     size_t fim = texto.find_first_of("\r\n", inicio);
     if (fim == std::string_view::npos) fim = texto.size();
-    if (fim > inicio) doMotor_.emplace(texto.substr(inicio, fim - inicio));
+    const std::string_view linha = texto.substr(inicio, fim - inicio);
+    if (linha.size() == kCortado && linha.substr(0, 9) == "ATENCAO: ") {
+      cortadosDoMotor_.emplace_back(linha);
+      seguiaCortado = true;
+    } else {
+      if (fim > inicio) seguiaCortado = false;
+      if (fim > inicio) doMotor_.emplace(linha);
+      mostrado.append(texto.substr(inicio, std::min(texto.size(), fim + 1) - inicio));
+    }
     inicio = fim + 1;
   }
+  while (!mostrado.empty() && (mostrado.back() == '\r' || mostrado.back() == '\n')) mostrado.pop_back();
+  if (mostrado.empty()) return platform::kIdOk;
+  // Its line ends as the box's lines before another do.
+  if (seguiaCortado) mostrado += '\r';
   if (opcoes_.modoMensagem == 0)
-    AnotaNoLog(std::string(texto));
+    AnotaNoLog(mostrado);
   else
-    ShowError(std::string(texto), (estilo & 0xF0) == platform::kMbIconError);
+    ShowError(mostrado, (estilo & 0xF0) == platform::kMbIconError);
   return platform::kIdOk;
 }
 
@@ -1374,7 +1404,10 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   if (passoMFD_) {
     if (!PassoMFD()) return Encerra(true);
     if (semDados_) {
-      ShowError("ATENCAO: A MFD nao contem dados no periodo solicitado", false);
+      // With damage told, the capture may well hold the period: what it read was withdrawn.
+      ShowError(danoNaFita_ ? "ATENCAO: nenhum documento da MFD foi gravado: os registros lidos foram retirados pelos danos avisados"
+                            : "ATENCAO: A MFD nao contem dados no periodo solicitado",
+                false);
       passoNF_ = false;
       aviso_ = kWarning;
     }

@@ -106,6 +106,7 @@ class Quadrel {
   // True when the detail-tape listing of the work folder holds no document.
   bool DetalheSemDados() const;
   bool semDados_ = false;  // DetalheSemDados, taken before the parts leave the work folder
+  bool danoNaFita_ = false;  // the decode told damage in the capture (result 1)
   const std::string& textoLog() const { return log_; }
   const std::string& pastaSaida() const { return pastaSaida_; }
   const std::string& pastaCaptura() const { return pastaCaptura_; }
@@ -135,6 +136,7 @@ class Quadrel {
   std::vector<ParteMfd> CopyMfdParts();
   // The damage the decode met in the capture, one warning line each, naming the member.
   void ReportInputDamage();
+  void ReportCutWarnings(const std::vector<std::string>& inteiras);
   // The image's reductions later than the tape's last: a tape cut between two records.
   // The image's reductions in the tape's reading interval that the tape does not hold, or the
   // COOs of a reading by COO after the tape's last (ultimoCoo, -1 unknown) that the image shows
@@ -161,6 +163,8 @@ class Quadrel {
   bool DitoPeloMotor(const std::string& linha) const;
   // The engine's texts already given during the decode: its damage report leaves them out.
   std::set<std::string> doMotor_;
+  // Warnings the engine's box cut at their width: told whole from the damage list instead.
+  std::vector<std::string> cortadosDoMotor_;
   // The line in the log only (an engine message with "-MSG0").
   void AnotaNoLog(const std::string& texto);
 

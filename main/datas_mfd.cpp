@@ -1,6 +1,8 @@
 // Dates of a detail-tape capture's stream header.
 #include "main/datas_mfd.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -25,6 +27,21 @@ bool LeDatasMFD(std::array<char, 20>& campo, const std::string& membro1) {
   }
   std::memcpy(campo.data() + 2, datas, 8);
   std::memcpy(campo.data() + 11, datas + 8, 8);
+  // A reading by COO ("00" and six digits) whose start is damaged: the tape's records start
+  // after the header's COO, so the reading covers no reduction before it. Read up to the
+  // damaged byte, the start would take in the image's earlier reductions.
+  const auto digitos = [](const char* p, int n) {
+    for (int i = 0; i < n; ++i)
+      if (p[i] < '0' || p[i] > '9') return false;
+    return true;
+  };
+  const char* coo = cabecalho + (marcado ? 7 : 0) + 15;
+  if (!digitos(datas, 8) && datas[0] == '0' && datas[1] == '0' && digitos(datas + 8, 8) && datas[8] == '0' &&
+      digitos(coo, 6)) {
+    char inicio[16];
+    std::snprintf(inicio, sizeof inicio, "00%06d", (std::atoi(std::string(coo, 6).c_str()) + 1) % 1000000);
+    std::memcpy(campo.data() + 2, inicio, 8);
+  }
   return true;
 }
 

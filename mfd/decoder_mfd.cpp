@@ -442,6 +442,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   reducaoEmPasso_ = false;
   retiraAlterado_ = false;
   estornoLido_ = estornoFechado_ = estornoRetiradoNoFecho_ = false;
+  estornoDeclarado_.clear();
   cooAbertura_ = estado_.Contadores.COO;
   crzAnterior_ = std::exchange(crzAbertura_, estado_.Contadores.CRZ);
   gnfAbertura_ = estado_.Contadores.GNF;
@@ -518,7 +519,9 @@ void Decodificador::FechaRegistro() {
   if (alteradoDito_)
     Item(kestro::kItemAlteradoRetirado, {std::to_string(tipo_ % 1000)});
   else if (estorno && registroCortado_ && !esgotada_)
-    estornosRetirados_.push_back({cooEstornado_, false});
+    // Its name misread, what else it states finds the document it changed ('?' marks them).
+    estornosRetirados_.push_back(
+        {cooEstornado_.empty() && estornoDeclarado_.size() == 20 ? "?" + estornoDeclarado_ : cooEstornado_, false});
   estornoRetiradoNoFecho_ = estorno && registroCortado_ && !esgotada_;
   estornoFechado_ = estorno && !registroCortado_;
   if (const int cancelamento = std::exchange(cancelamentoNoFecho_, 0); cancelamento != 0 && !esgotada_)
@@ -866,6 +869,14 @@ void Decodificador::AnotaCOORetirado(bool porValor) {
   coosRetirados_.push_back({coo % 1000000, porValor});
 }
 
+void Decodificador::EstornoDeclarado(int32_t proprio, const std::string& valor, const std::string& meio) {
+  estornoDeclarado_.clear();
+  if (!registroAberto_ || valor.size() != 12 || meio.size() != 2) return;
+  char texto[8];
+  std::snprintf(texto, sizeof texto, "%06d", proprio % 1000000);
+  estornoDeclarado_ = texto + valor + meio;
+}
+
 void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
   // Withdrawn, it takes along the document it changed, written before it (named by six
   // digits; a name misread leaves the consumer to take its usual one).
@@ -924,8 +935,15 @@ void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, b
   retiraAlterado_ = comAnterior && !anteriorRetido_;
   // Its marks agree: withdrawn for a value it held, its day's reduction stays.
   porValor_ = marcado_;
-  // The document it names is not the one it changed: the consumer takes its usual one.
+  // The document it names is not the one it changed. A reversal reaches the day's last fiscal
+  // coupon, known here as it is read (the consumer may be handed later ones before it hears
+  // of this one); not known, what else the reversal states finds it (EstornoDeclarado).
   cooEstornado_.clear();
+  if (!comAnterior && tipo_ == 43 && cupomNoDia_) {
+    char texto[8];
+    std::snprintf(texto, sizeof texto, "%06d", cooCupomNoDia_ % kCiclo);
+    cooEstornado_ = texto;
+  }
   // What would change the document before it later changes one withdrawn.
   if (comAnterior && marcado_) {
     if (coosRetirados_.size() == 64) coosRetirados_.erase(coosRetirados_.begin());
@@ -1242,6 +1260,22 @@ void Decodificador::DanoCamposCabecalho(const std::string& texto, bool ccf, bool
   incertos_ |= quais;
   firmes_ |= quais;
   avisados_ |= quais;
+}
+
+void Decodificador::RetiraPelaVersao(uint64_t inicio) {
+  if (registroDanificado_ || esgotada_) return;
+  const bool cancelamento = tipo_ == 29 || tipo_ == 30;
+  char texto[160];
+  std::snprintf(texto, sizeof texto, "registro %03d retirado: lido pela versao do cabecalho, em duvida%s", tipo_ % 1000,
+                cancelamento && (incertos_ & kCCF) == 0
+                    ? "; CCF em duvida, documentos numerados por ele retirados ate dados da impressora"
+                    : "");
+  ValoresDiscordantes(texto, inicio);
+  // Whether it stepped the CCF is what the version decides.
+  if (!cancelamento) return;
+  incertos_ |= kCCF;
+  firmes_ |= kCCF;
+  avisados_ |= kCCF;
 }
 
 void Decodificador::TextosCabecalhoEmLugar(uint64_t fim) {
@@ -2961,6 +2995,12 @@ void Decodificador::DizEstornosRetirados() {
   // Told once nothing is held: held items may still be dropped, these may not.
   if (!esgotada_ || cortada_)
     for (const auto& [coo, diaEncerrado] : estornosRetirados_) {
+      if (coo.size() == 21 && coo[0] == '?') {
+        Item(kestro::kItemAlteradoRetirado, {"43", "", diaEncerrado ? "Z" : "", std::string_view(coo).substr(1, 6),
+                                             std::string_view(coo).substr(7, 12), std::string_view(coo).substr(19, 2)});
+        if (!diaEncerrado) diaIncompleto_ = true;
+        continue;
+      }
       Item(kestro::kItemAlteradoRetirado, {"43", coo, diaEncerrado ? "Z" : ""});
       if (!diaEncerrado) diaIncompleto_ = true;
     }
@@ -4050,6 +4090,7 @@ struct SlipCabecalho {
   uint64_t inicio = 0;
   std::array<bool, kNumCamposCabecalho> duvida{};
   bool decimaisPerdidos = false;  // a place of the slip has the lost byte among the decimals
+  std::array<bool, kNumCamposCabecalho> pelaImagem{};  // rates put right by the image's table
 };
 SlipCabecalho slipCabecalho;
 // The header's COO and GNF as read, and as the first records proved them over the first pass
@@ -4088,16 +4129,19 @@ void NaoNumericosCabecalho(const char* lidos) {
   cooPeloSlip = provado(3, 15, 6, cooProvadoCabecalho);
   gnfPeloSlip = provado(4, 21, 6, gnfProvadoCabecalho);
   provado(9, 49, 4, crzProvadoCabecalho);
+  // A rate the image states is the rate, whatever the damaged digit read.
+  const auto& aliquotas = kestro::AliquotasImagemAtuais();
+  for (size_t i = 0, o = 65; i < 16 && i < aliquotas.size(); ++i, o += 5) {
+    if (!slipCabecalho.duvida[13 + i] || aliquotas[i].size() != 5) continue;
+    bloco.replace(o, 5, aliquotas[i]);
+    slipCabecalho.duvida[13 + i] = false;
+    slipCabecalho.pelaImagem[13 + i] = true;
+  }
   // The COO and the GNF number every document: not proved by the first pass (no reduction
-  // states them), a guessed one would number them all, and the header stays damaged. So it
-  // does for the fields every amount is read or taxed by: the version, the decimals, the rates
-  // and the grand total.
-  const auto porValor = [&] {
-    for (size_t i = 11; i <= 29; ++i)
-      if (slipCabecalho.duvida[i]) return true;
-    return false;
-  };
-  if ((Passagem() != 1 && (slipCabecalho.duvida[3] || slipCabecalho.duvida[4])) || porValor()) {
+  // states them), a guessed one would number them all, and the header stays damaged. The
+  // fields amounts are read or taxed by cost only the records that depend on them
+  // (DizSlipCabecalho).
+  if (Passagem() != 1 && (slipCabecalho.duvida[3] || slipCabecalho.duvida[4])) {
     cooPeloSlip = gnfPeloSlip = false;
     slipCabecalho = SlipCabecalho{};
     return;
@@ -4233,11 +4277,28 @@ void DizSlipCabecalho(Decodificador& d) {
   const SlipCabecalho& s = slipCabecalho;
   if (s.desvio == 0 && s.naoNumerico < 0) return;
   auto& dd = kestro::EstadoMFD().Dados;
-  std::string quais;
+  std::string quais, pelaImagem;
+  bool versao = false;
+  uint16_t aliquotas = 0;
   for (size_t i = 0; i < kNumCamposCabecalho; ++i) {
+    if (s.pelaImagem[i]) pelaImagem += (pelaImagem.empty() ? "" : ", ") + std::string(kCamposCabecalho[i].nome);
     if (!s.duvida[i]) continue;
     quais += (quais.empty() ? "" : ", ") + std::string(kCamposCabecalho[i].nome);
     switch (i) {
+      case 11:
+        // Shown blank; the records it decides how to read go while it is in doubt.
+        dd.Versao.clear();
+        versao = true;
+        break;
+      case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
+      case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28:
+        // The image named no rate for it: shown as not programmed (no guessed rate on a
+        // reduction), and the items taxed by it go until a record restates it.
+        dd.TabelaAliquotas[i - 12] = "00000";
+        aliquotas = static_cast<uint16_t>(aliquotas | (1u << (i - 13)));
+        break;
+      // The day's grand total is stated again by the day's reduction.
+      case 29: kestro::EstadoMFD().GTIncerto = true; break;
       case 2: dd.NumeroECF.clear(); break;
       case 31: dd.DataSb.clear(); break;
       case 32: dd.HoraSb.clear(); break;
@@ -4261,12 +4322,16 @@ void DizSlipCabecalho(Decodificador& d) {
                                           (s.desvio > 0 ? " a mais" : " a menos") + " em " + kMembro1 +
                                           " entre os bytes " + std::to_string(s.inicio) + " e " +
                                           std::to_string(fimBloco - 1);
+  d.LeituraEmDuvida(versao, aliquotas);
+  if (!pelaImagem.empty()) pelaImagem += " pela memoria fiscal";
   // The first pass only weighs the counters the reductions state.
-  // A decimals digit lost (an item's quantity and unit price are read by it) holds back the
-  // coupons as the CCF does.
+  // A decimals digit lost or no digit (an item's quantity and unit price are read by it) holds
+  // back the coupons as the CCF does.
   if (Passagem() != 1)
-    d.DanoCamposCabecalho(texto + (quais.empty() ? std::string(": campos conferidos") : ": em duvida " + quais),
-                          s.duvida[6] || s.decimaisPerdidos, s.duvida[5]);
+    d.DanoCamposCabecalho(texto + (!quais.empty()       ? ": em duvida " + quais + (pelaImagem.empty() ? "" : "; " + pelaImagem)
+                                   : pelaImagem.empty() ? std::string(": campos conferidos")
+                                                        : ": " + pelaImagem),
+                          s.duvida[6] || s.decimaisPerdidos || (s.desvio == 0 && s.duvida[12]), s.duvida[5]);
 }
 
 void LeCabecalho(Decodificador& d) {

@@ -92,6 +92,25 @@ class Decodificador {
   // fields stay in doubt): told; a CCF or GRG in doubt holds back the documents it numbers
   // until printer data restates it.
   void DanoCamposCabecalho(const std::string& texto, bool ccf, bool grg);
+  // Header fields the documents are read or taxed by, in doubt: the version (how a coupon's
+  // cancellation steps the CCF, how a ticket reads) and the rate slots (bit i - 1 for slot i)
+  // that nothing settled. Each costs only the records that depend on it, until a record
+  // restates it (printer data; a version or rate change).
+  void LeituraEmDuvida(bool versao, uint16_t aliquotas) {
+    versaoEmDuvida_ = versao;
+    aliquotasEmDuvida_ = aliquotas;
+  }
+  bool VersaoEmDuvida() const { return versaoEmDuvida_; }
+  bool AliquotaEmDuvida(uint64_t slot) const {
+    return slot >= 1 && slot <= 16 && (aliquotasEmDuvida_ & (1u << (slot - 1))) != 0;
+  }
+  void AliquotaRestituida(uint64_t slot) {
+    if (slot >= 1 && slot <= 16) aliquotasEmDuvida_ &= static_cast<uint16_t>(~(1u << (slot - 1)));
+  }
+  void VersaoRestituida() { versaoEmDuvida_ = false; }
+  // A record read by the version in doubt (type at stream-1 offset inicio): withdrawn; a
+  // cancellation leaves the CCF unknown, and the coupons it numbers are held as after damage.
+  void RetiraPelaVersao(uint64_t inicio);
   // The Z report's header: its serial and CNPJ read in their forms show its texts in place up
   // to the CNPJ's end (fim, a stream-2 offset); texts found slipped later cost only the records
   // read since.
@@ -313,6 +332,10 @@ class Decodificador {
   // The COO of an earlier document the open record changes (a payment reversal): when that
   // document was withdrawn, the change would land on another, and the record is withdrawn.
   void ConfereDocumentoAlterado(const std::string& coo);
+  // What a payment reversal states besides the COO it names (its own COO, the amount in
+  // cents, the means reversed): when that name is misread, the document it changed is the one
+  // they fit.
+  void EstornoDeclarado(int32_t proprio, const std::string& valor, const std::string& meio);
   // The same COO against the open record's own (proprio): an earlier document is one the
   // printer issued before it, so one at or above its own (within the counter's cycle) is
   // damage and the record is withdrawn. With comAnterior (a cancellation, which cancels the
@@ -611,6 +634,8 @@ class Decodificador {
   // A record was lost or misread: the counters no reduction states in full are unknown.
   enum : uint8_t { kCCF = 1, kGNF = 2, kGRG = 4, kCDC = 8, kTodos = 15 };
   uint8_t incertos_ = 0;
+  bool versaoEmDuvida_ = false;
+  uint16_t aliquotasEmDuvida_ = 0;
   // The counters a record of the type numbers its document with (or shows).
   static uint8_t ContadoresDoTipo(int tipo) {
     switch (tipo) {
@@ -705,6 +730,7 @@ class Decodificador {
   std::vector<std::pair<int32_t, bool>> coosRetirados_;  // ... and whether only for a value it held
   bool estornoLido_ = false;    // the open record reverses a payment of cooEstornado_
   std::string cooEstornado_;
+  std::string estornoDeclarado_;  // own COO (6), amount (12), means (2) of the open reversal
   std::vector<std::string> estornosEmDuvida_;   // COOs reversed by records held in doubt
   std::vector<std::string> estornosPendentes_;  // or held on a mark that disagreed
   // And by records withdrawn, still to be told (with whether a reduction ended their day since).

@@ -248,6 +248,7 @@ void UnidadeFederacao(Decodificador& d) {
 }  // namespace
 
 void Registro62(Decodificador& d) {
+  if (d.VersaoEmDuvida()) d.RetiraPelaVersao(d.InicioRegistro());
   auto& e = EstadoMFD();
   auto& dd = e.Dados;
   dd.UFBilhete = dd.UFBilhete.substr(0, 3);

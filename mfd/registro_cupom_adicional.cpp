@@ -132,6 +132,7 @@ void Registro28(Decodificador& d) {
 void RegistroCancelamentoCupom(Decodificador& d) {
   auto& e = EstadoMFD();
   const std::string& pasta = d.pasta;
+  if (d.VersaoEmDuvida()) d.RetiraPelaVersao(d.InicioRegistro());
   Kestro_MFD_IncrementaContador(1);
   if (ValorDigitos(e.Dados.Versao) >= 10500) {
     char ccf[24];

@@ -140,7 +140,14 @@ bool AliquotaNaoProgramada(Decodificador& d, std::string_view indice) {
 }
 
 void ConfereAliquotaItem(Decodificador& d, std::string_view indice, std::string_view item, uint64_t inicio) {
-  if (d.RegistroRetirado() || !AliquotaNaoProgramada(d, indice)) return;
+  if (d.RegistroRetirado()) return;
+  if (indice.size() == 2 && d.AliquotaEmDuvida(ValorDigitos(indice))) {
+    char oque[80];
+    std::snprintf(oque, sizeof oque, "item %%.*s na aliquota %.2s, em duvida no cabecalho: cupom retirado", indice.data());
+    Discordam(d, inicio, oque, item.substr(0, 3));
+    return;
+  }
+  if (!AliquotaNaoProgramada(d, indice)) return;
   char oque[80];
   std::snprintf(oque, sizeof oque, "item %%.*s na aliquota %.2s, que a impressora nao tem programada", indice.data());
   Discordam(d, inicio, oque, item.substr(0, 3));

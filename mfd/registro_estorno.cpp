@@ -28,12 +28,14 @@ void Registro43(Decodificador& d) {
   d.ConfereDocumentoAlterado(estornado);
   d.ConfereReferencia(e.Contadores.COO, estornado, false);
   EscreveLinha(d.pasta, LinhaAlinhada("COO do documento estornado:", estornado));
-  const std::string valorTexto = ValorBrancos(d.Digitos(12));
+  const std::string digitosValor = d.Digitos(12);
+  const std::string valorTexto = ValorBrancos(digitosValor);
   // The document it names goes with the amount: the builder reverses that one's payment.
   d.Item(43, {valorTexto, estornado});
   std::string valor = SemBrancos(valorTexto);
   for (const char* rotulo : {"estornado", "efetivado"}) {
     const std::string indice = d.Digitos(2);
+    if (std::string_view(rotulo) == "estornado") d.EstornoDeclarado(e.Contadores.COO, digitosValor, indice);
     d.Item(43, {indice});
     std::string l = LinhaAlinhada(NomeFormaPagamento(indice), valor);
     Poe(l, 16, rotulo);

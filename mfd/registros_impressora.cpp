@@ -140,6 +140,8 @@ void Registro01(Decodificador& d) {
   d.FimDeCampos();  // whole and in step before the consumer reads it
   d.AplicaContadoresRestituidos();
   d.ItemEmPasso(1, {});  // the consumer reads the printer data on it
+  // Read whole, it states the version and the rate table again.
+  if (!d.RegistroRetirado()) d.LeituraEmDuvida(false, 0);
 }
 
 void Registro08(Decodificador& d) {
@@ -172,6 +174,7 @@ void Registro11(Decodificador& d) {
   if (n >= 1 && n <= 16) {
     d.GuardaSlot(D().TabelaAliquotas[static_cast<size_t>(n)]);
     D().TabelaAliquotas[static_cast<size_t>(n)] = entrada;
+    if (!d.RegistroRetirado()) d.AliquotaRestituida(static_cast<uint64_t>(n));
   } else {
     d.IndiceInvalido(11, "aliquota", indice);
   }
@@ -212,6 +215,7 @@ void Registro15(Decodificador& d) {
   d.Pula({10});
   D().Versao = d.Digitos(6);
   d.Item(15, {D().Versao});
+  if (!d.RegistroRetirado()) d.VersaoRestituida();
 }
 
 void Registro16(Decodificador& d) {

@@ -309,13 +309,58 @@ void RetiraEstornado(MontagemMFD& m, const std::string& nomeado, bool diaEncerra
   RetiraDocumentoEscrito(m, alvo, "o estorno de pagamento que o alterou foi retirado", diaEncerrado);
 }
 
+// A payment reversal withdrawn whose name was misread: the document it changed is the day's
+// document before it with a payment by the means it reversed of at least its amount. One
+// alone is that document; with several, none of them is shown unchanged, and all go.
+void RetiraEstornadoPeloValor(MontagemMFD& m, const std::string& proprio, const std::string& valor,
+                              const std::string& meio, bool diaEncerrado) {
+  const auto centavos = [](const std::string& t) {
+    int64_t v = 0;
+    for (char c : t)
+      if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+    return v;
+  };
+  auto& banco = Estado().BancoDados;
+  GravaCOOEmEspera();
+  Estado().Tabela.Close();
+  // The day starts after the last reduction before the reversal.
+  std::string inicio = "000000";
+  {
+    auto z = banco.OpenRecordset("Select Max(COO) As Ultimo From COO where TipoDocumento = '2' and COO < ?",
+                                 {dao::Value(proprio)});
+    if (!z.Eof() && !z.Get("Ultimo").IsNull()) inicio = z.Text("Ultimo");
+  }
+  std::vector<DocumentoCOO> alvos;
+  auto linhas = banco.OpenRecordset(
+      "Select COO, IdCOO, Valor From CupomFormasPgm where IndiceFormasPgm = ? and Cancelado = 0 and COO > ? and "
+      "COO < ? ORDER BY Id",
+      {dao::Value(meio), dao::Value(inicio), dao::Value(proprio)});
+  for (; !linhas.Eof(); linhas.MoveNext()) {
+    if (centavos(linhas.Text("Valor")) < centavos(valor)) continue;
+    const DocumentoCOO d = DocumentoDaLinha(linhas, "IdCOO");
+    if (d.Id != 0 && std::none_of(alvos.begin(), alvos.end(), [&](const DocumentoCOO& a) { return a.Id == d.Id; }))
+      alvos.push_back(d);
+  }
+  linhas.Close();
+  if (alvos.empty()) {
+    AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(proprio) +
+                    ": um estorno de pagamento retirado nao diz qual documento alterou (43)");
+    return;
+  }
+  for (const DocumentoCOO& alvo : alvos)
+    RetiraDocumentoEscrito(m, alvo,
+                           alvos.size() == 1 ? "o estorno de pagamento que o alterou foi retirado"
+                                             : "um estorno de pagamento retirado, de COO mal lido, pode te-lo alterado",
+                           diaEncerrado);
+}
+
 }  // namespace
 
 void RetiraDocumentoAlterado(MontagemMFD& m) {
   const std::string& linha = Estado().Linha;
   const auto campos = std::count(linha.begin(), linha.begin() + static_cast<std::ptrdiff_t>(std::min(linha.find('\0'), linha.size())),
                                  kSeparadorCampo);
-  SeparaCampos(campos >= 4 ? 4 : campos >= 3 ? 3 : campos >= 2 ? 2 : 1);
+  SeparaCampos(campos >= 6 ? 6 : campos >= 4 ? 4 : campos >= 3 ? 3 : campos >= 2 ? 2 : 1);
   if (Apara(Campo(0)) == kestro::kAlteradoPorTextos) {
     // Let go before the next record's texts showed its own last ones slipped.
     if (campos < 2) return;
@@ -326,6 +371,8 @@ void RetiraDocumentoAlterado(MontagemMFD& m) {
     return;
   }
   const int tipo = std::atoi(Campo(0).c_str());
+  if (tipo == 43 && campos >= 6)
+    return RetiraEstornadoPeloValor(m, Apara(Campo(3)), Apara(Campo(4)), Apara(Campo(5)), Apara(Campo(2)) == "Z");
   if (tipo == 43)
     return RetiraEstornado(m, campos >= 2 ? Apara(Campo(1)) : std::string(), campos >= 3 && Apara(Campo(2)) == "Z");
   const int16_t aberto = m.CodigoAbertura;
