@@ -1,9 +1,9 @@
 // Quadrel end to end: one bad byte in the fiscal-memory image's own fields (its model, the
 // letter after its fabrication number, its fabrication number, the current user's CNPJ, the
-// software version, the detail-tape device, the dates of its tables). What the tape states
-// (the header's model code and version, the texts' serial, CNPJ and device) and the capture's
-// name put the value right; a field nothing states and that is no value of its kind costs its
-// line. Either way the run warns naming the image's byte, and no output carries the misread.
+// detail-tape device, the dates of its tables). What the tape states (the header's model
+// code, the texts' serial, CNPJ and device) and the capture's name put the value right; a
+// field nothing states and that is no value of its kind costs its line. Either way the run
+// warns naming the image's byte, and no output carries the misread.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -38,7 +38,6 @@ TEST_F(QuadrelCamposDaImagem, ABadByteInTheImagesFieldsIsPutRightFromTheTapeOrCo
       {"a character no added memory is named by after the fabrication number", 164, '!', ""},
       {"the fabrication number's first letter, of no serial of the model", 144, 'P', ""},
       {"a digit of the current user's CNPJ", 4111, '4', ""},
-      {"the software version's first digit", 512, '1', ""},
       {"the device's serial's first letter", 2048, 'L', ""},
       {"the software version's day, 00", 518, 0x00, "E07"},
       {"the currency symbol's day, 00", 774, 0x00, "E06"},

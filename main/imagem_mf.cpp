@@ -864,8 +864,8 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
   auto* b = reinterpret_cast<unsigned char*>(imagem.data());
 
   // What the tape states: the header's texts of stream 2 (the device's serial, the printer's,
-  // the user's CNPJ) and the marked header of stream 1 (the model's code, the version).
-  std::string serieMfd, serie, cnpj, versao;
+  // the user's CNPJ) and the marked header of stream 1 (the model's code).
+  std::string serieMfd, serie, cnpj;
   if (const int fd2 = ::open(platform::ResolvePath(fluxo2).c_str(), O_RDONLY | O_CLOEXEC); fd2 >= 0) {
     const auto textos = TextosDesde(fd2, 0, kTextosCabecalho);
     ::close(fd2);
@@ -875,15 +875,6 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
       cnpj = textos[kTextoSerie + 1].second;
     }
   }
-  if (const int fd1 = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDONLY | O_CLOEXEC); fd1 >= 0) {
-    char cabecalho[kPrimeiroRegistro + 3] = {};
-    if (::pread(fd1, cabecalho, sizeof cabecalho, 0) == static_cast<ssize_t>(sizeof cabecalho) &&
-        std::string_view(cabecalho, 7) == std::string_view("\x16\x16\x16\0\0\0\0", 7) &&
-        std::string_view(cabecalho + kPrimeiroRegistro, 3) == "\x16\x16\x16")
-      versao.assign(cabecalho + 64, 6);
-    ::close(fd1);
-  }
-  if (!Digitos(versao)) versao.clear();
   if (cnpj.size() != 14 || !Digitos(cnpj)) cnpj.clear();
 
   // The model: the name's, the header code's and the serial's against the image's.
@@ -941,17 +932,8 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
     }
   }
 
-  // The versions: the last one is the tape's header's.
   size_t versoes = 0;
   while (versoes < kMaxVersoes && Ocupada(b[kVersoes + 16 * versoes]) && b[kVersoes + 16 * versoes] != 0) ++versoes;
-  if (versoes > 0 && !versao.empty()) {
-    const size_t v = kVersoes + 16 * (versoes - 1);
-    const std::string lida(imagem, v, 6);
-    if (const auto d = UmaDiferenca(lida, versao); d && Digitos(lida)) {
-      imagem.replace(v, 6, versao);
-      danos.push_back({v + *d, "versao do software basico", lida, versao, membro1});
-    }
-  }
   const auto dataInvalida = [&](size_t entrada, size_t data, int arquivo, size_t linha, const char* campo) {
     const int k = ByteDataInvalida(b + entrada + data);
     if (k < 0) return;
