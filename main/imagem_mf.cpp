@@ -142,6 +142,9 @@ std::vector<std::pair<uint64_t, std::string>> TextosDesde(int fd, uint64_t inici
 // Among the header's texts (and a printer-data record's) the serial is the 65th; the header
 // holds 71.
 constexpr size_t kTextoSerie = 64, kTextosCabecalho = 71;
+// Before them, the owner's texts: operator, shop, three of the owner, the GT's encoding, the
+// currency symbol.
+constexpr size_t kTextoTabelaGT = 5;
 
 uint32_t Deslocamento(std::string_view marca) {
   uint32_t v = 0;
@@ -863,13 +866,16 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
   const std::string original = imagem;
   auto* b = reinterpret_cast<unsigned char*>(imagem.data());
 
-  // What the tape states: the header's texts of stream 2 (the device's serial, the printer's,
-  // the user's CNPJ) and the marked header of stream 1 (the model's code).
-  std::string serieMfd, serie, cnpj;
+  // What the tape states: the header's texts of stream 2 (the GT's encoding and the currency
+  // symbol in force, the device's serial, the printer's, the user's CNPJ) and the marked header
+  // of stream 1 (the model's code).
+  std::string tabelaGT, moeda, serieMfd, serie, cnpj;
   if (const int fd2 = ::open(platform::ResolvePath(fluxo2).c_str(), O_RDONLY | O_CLOEXEC); fd2 >= 0) {
     const auto textos = TextosDesde(fd2, 0, kTextosCabecalho);
     ::close(fd2);
     if (textos.size() == kTextosCabecalho) {
+      tabelaGT = textos[kTextoTabelaGT].second;
+      moeda = textos[kTextoTabelaGT + 1].second;
       serieMfd = textos[kTextoSerie - 1].second;
       serie = textos[kTextoSerie].second;
       cnpj = textos[kTextoSerie + 1].second;
@@ -934,6 +940,27 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
 
   size_t versoes = 0;
   while (versoes < kMaxVersoes && Ocupada(b[kVersoes + 16 * versoes]) && b[kVersoes + 16 * versoes] != 0) ++versoes;
+  // The GT's encoding and the currency symbol in force are the tape's header's.
+  size_t codificacoes = 0;
+  while (codificacoes < kMaxCodificacoes && Ocupada(b[kCodificacoes + 16 * codificacoes])) ++codificacoes;
+  if (codificacoes > 0 && tabelaGT.size() == 10) {
+    const size_t e = kCodificacoes + 16 * (codificacoes - 1);
+    const std::string lida(imagem, e, 10);
+    if (const auto d = UmaDiferenca(lida, tabelaGT)) {
+      imagem.replace(e, 10, tabelaGT);
+      danos.push_back({e + *d, "codificacao do GT", SerieLegivel(lida), tabelaGT, membro2});
+    }
+  }
+  size_t moedas = 0;
+  while (moedas < kMaxMoedas && Ocupada(b[kMoedas + 16 * moedas])) ++moedas;
+  if (moedas > 0 && moeda.size() == 2) {
+    const size_t e = kMoedas + 16 * (moedas - 1) + 4;
+    const std::string lido(imagem, e, 2);
+    if (const auto d = UmaDiferenca(lido, moeda)) {
+      imagem.replace(e, 2, moeda);
+      danos.push_back({e + *d, "simbolo da moeda", SerieLegivel(lido), moeda, membro2});
+    }
+  }
   const auto dataInvalida = [&](size_t entrada, size_t data, int arquivo, size_t linha, const char* campo) {
     const int k = ByteDataInvalida(b + entrada + data);
     if (k < 0) return;
