@@ -308,7 +308,8 @@ SerieDaCaptura DecideSerie(const std::string& fabricacao, const std::string& flu
   if (certa.empty() && fitaDoModelo && (r.doNome.empty() || comONome(r.daFita))) {
     r.decisao = SerieDaCaptura::kFita;
     r.serie = r.daFita;
-    r.byteImagem = static_cast<uint64_t>(kFabricacao) + std::min<uint64_t>(diferenca(fabricacao, r.daFita), kLarguraFabricacao - 1);
+    r.byteImagem = static_cast<uint64_t>(kFabricacao) +
+                   std::min<uint64_t>(diferenca(fabricacao, r.daFita), kLarguraFabricacao - 1);
     return r;
   }
   if (certa == fabricacao ||

@@ -33,7 +33,9 @@ std::string AvisoImagemSemUso(const std::string& defeito);
 // number, the serial among the header's texts of stream 2 and among each printer-data record's
 // (marked layout), and the capture's name (its last eight characters, as QM510_12345678). A
 // serial that most of them state, by two or more, is the printer's. Where the image and the
-// tape stand one against one, the image stands as long as the name agrees with it.
+// tape stand one against one, the image stands as long as the name agrees with it, unless its
+// serial is not of the model's form (the model's letters and four-digit number, QM0510... for
+// QM510, the model the name and the header's code give) while the tape's is.
 struct SerieDaCaptura {
   enum Decisao { kConcordam, kImagem, kFita, kNenhuma };
   Decisao decisao = kConcordam;
