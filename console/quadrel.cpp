@@ -624,6 +624,20 @@ bool Quadrel::PassoMF() {
     ShowError("Erro ao gravar " + mfBin, true, erro);
     return false;
   }
+  // Its own fields against what the tape states: put right in the copy, or their lines withdrawn.
+  std::vector<DanoDaImagem> danosImagem;
+  if (tipoEntrada_ == kTDM && Existe(Membro(".2"))) {
+    int erro = 0;
+    danosImagem = ConfereImagemComFita(mfBin, Membro(".1"), Membro(".2"), opcoes_.nomeBase, opcoes_.nomeBase + ".1",
+                                       opcoes_.nomeBase + ".2", &erro);
+    if (erro != 0) {
+      ShowError("Erro ao gravar " + mfBin, true, erro);
+      return false;
+    }
+    const std::string membro = opcoes_.nomeBase + imagem.substr(imagem.rfind('.'));
+    for (const DanoDaImagem& d : danosImagem) ShowError(AvisoDanoDaImagem(d, membro), false);
+    if (!danosImagem.empty()) aviso_ = kWarning;
+  }
   const int32_t modelo = tipoModelo_;
   const Assinador assina = Assinatura();
   {
@@ -657,6 +671,8 @@ bool Quadrel::PassoMF() {
     // The file the failure met: the records' folder, or their join.
     std::string arquivo;
     if (Chama([&] { return montaAtoCotep_(mfBin.c_str(), kTrabalho, "MF", 0, de.data(), ate.data(), modelo); }) <= 0)
+      arquivo = kTrabalho;
+    else if (errno = 0; !RetiraLinhasDaImagem(kTrabalho, danosImagem))
       arquivo = kTrabalho;
     else if (errno = 0; Chama([&] { return montaArquivoGeral_(kTrabalho, "MF.txt"); }) <= 0)
       arquivo = std::string(kTrabalho) + "MF.txt";

@@ -708,6 +708,20 @@ bool DecodeRun::DecodificaMF(std::vector<Saida>& saidas) {
       Envia(kErro, ComCausa("Erro ao gravar " + mfBin, erro) + ".");
       return false;
     }
+    // Its own fields against what the tape states: put right in the copy, or their lines withdrawn.
+    std::vector<DanoDaImagem> danosImagem;
+    if (registro_.tipoFonte == kTipoTDM && platform::FileExists(Membro(".2"))) {
+      int erro = 0;
+      danosImagem = ConfereImagemComFita(mfBin, Membro(".1"), Membro(".2"), registro_.conjunto,
+                                         registro_.conjunto + ".1", registro_.conjunto + ".2", &erro);
+      if (erro != 0) {
+        Envia(kErro, ComCausa("Erro ao gravar " + mfBin, erro) + ".");
+        return false;
+      }
+      const std::string membro = registro_.conjunto + imagem.substr(imagem.rfind('.'));
+      for (const DanoDaImagem& d : danosImagem) Envia(kAviso, AvisoDanoDaImagem(d, membro));
+      if (!danosImagem.empty()) painel_.Sinaliza(8, Led::Aviso);
+    }
     // Each driver call: zero or less fails; an exception is shown in a box, and in the log,
     // and fails too.
     const auto chama = [this](const char* rotulo, const std::function<int()>& chamada) {
@@ -751,6 +765,10 @@ bool DecodeRun::DecodificaMF(std::vector<Saida>& saidas) {
       causa = errno;
     }
     if (!VerificaAborto()) return false;
+    if (errno = 0; falha == 0 && !RetiraLinhasDaImagem(CaminhoTemp(""), danosImagem)) {
+      falha = 2;
+      causa = errno;
+    }
     // The join answers -52 when its target cannot be opened: that is no success either.
     errno = 0;
     if (falha == 0 && chama("Erro MontaArquivo: ", [&] {

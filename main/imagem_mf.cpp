@@ -6,14 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
 #include <string_view>
 
+#include "main/bitmap_rz.h"
 #include "platform/paths.h"
 #include "platform/votos.h"
 
@@ -139,6 +142,9 @@ std::vector<std::pair<uint64_t, std::string>> TextosDesde(int fd, uint64_t inici
 // Among the header's texts (and a printer-data record's) the serial is the 65th; the header
 // holds 71.
 constexpr size_t kTextoSerie = 64, kTextosCabecalho = 71;
+// Before them, the owner's texts: operator, shop, three of the owner, the GT's encoding, the
+// currency symbol.
+constexpr size_t kTextoTabelaGT = 5;
 
 uint32_t Deslocamento(std::string_view marca) {
   uint32_t v = 0;
@@ -159,6 +165,51 @@ std::string SerieLegivel(const std::string& s) {
     }
   }
   return t;
+}
+
+// The model a serial names: its two letters and its four-digit model number without the
+// leading zeros (QM0510... names QM510); empty for a serial of another form.
+std::string ModeloDaSerie(std::string_view s) {
+  if (!SerieNaForma(s) || !Digitos(s.substr(2, 4))) return {};
+  std::string numero(s.substr(2, 4));
+  numero.erase(0, std::min(numero.find_first_not_of('0'), numero.size() - 1));
+  return std::string(s.substr(0, 2)) + numero;
+}
+
+// Whether a serial is of the model's form, the model's letters and its number in four digits
+// (QM510: QM0510...): 1 it is, 0 it is not, -1 the model's name is of no such form.
+int SerieDoModelo(std::string_view serie, const std::string& modelo) {
+  size_t letras = 0;
+  while (letras < modelo.size() && static_cast<unsigned char>(modelo[letras] - 'A') < 26) ++letras;
+  size_t fim = letras;
+  while (fim < modelo.size() && static_cast<unsigned char>(modelo[fim] - '0') < 10) ++fim;
+  if (letras != 2 || fim == letras || fim - letras > 4) return -1;
+  const std::string prefixo = modelo.substr(0, 2) + std::string(4 - (fim - letras), '0') + modelo.substr(2, fim - 2);
+  return serie.substr(0, prefixo.size()) == prefixo ? 1 : 0;
+}
+
+// The model the capture's name gives (QM510 of QM510_12345678); empty for a memory not the
+// printer's own (MFD...) or a name of another form.
+std::string ModeloDoNome(const std::string& nomeConjunto) {
+  const std::string nome = nomeConjunto.substr(nomeConjunto.find_last_of("/\\") + 1);
+  const size_t traco = nome.rfind('_');
+  if (traco == std::string::npos || traco == 0 || nome.size() - traco - 1 != 8 || nome.compare(0, 3, "MFD") == 0)
+    return {};
+  std::string modelo = nome.substr(0, traco);
+  for (char& c : modelo) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return modelo;
+}
+
+// The model the marked header of the first stream names by its code (bytes 7 to 11).
+std::string ModeloDoCabecalho(const std::string& fluxo1, uint64_t* byte = nullptr) {
+  char cabecalho[12] = {};
+  const int fd = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDONLY | O_CLOEXEC);
+  const bool lido = fd >= 0 && ::pread(fd, cabecalho, sizeof cabecalho, 0) == static_cast<ssize_t>(sizeof cabecalho);
+  if (fd >= 0) ::close(fd);
+  if (!lido || std::string_view(cabecalho, 7) != std::string_view("\x16\x16\x16\0\0\0\0", 7)) return {};
+  std::string modelo;
+  if (byte != nullptr) *byte = 7;
+  return ordalix::NomeModelo(std::string(cabecalho + 7, 5), modelo) ? modelo : std::string();
 }
 
 }  // namespace
@@ -245,6 +296,22 @@ SerieDaCaptura DecideSerie(const std::string& fabricacao, const std::string& flu
   // With no majority the image stands where nothing of the tape contradicts it and the name
   // does not, or where the name agrees with both (they part before its eight characters).
   const bool fitaDiz = votos.size() > (votos.count(fabricacao) != 0 ? 1u : 0u);
+  // One against one, the model breaks the tie: the name's and the header's code, where they
+  // agree, against a serial that is not of its form.
+  std::string modelo = ModeloDoNome(nomeConjunto);
+  if (const std::string doCabecalho = ModeloDoCabecalho(fluxo1); modelo.empty())
+    modelo = doCabecalho;
+  else if (!doCabecalho.empty() && doCabecalho != modelo)
+    modelo.clear();
+  const bool fitaDoModelo = !modelo.empty() && cabecalhoConta && SerieDoModelo(r.daFita, modelo) == 1 &&
+                            SerieDoModelo(fabricacao, modelo) == 0;
+  if (certa.empty() && fitaDoModelo && (r.doNome.empty() || comONome(r.daFita))) {
+    r.decisao = SerieDaCaptura::kFita;
+    r.serie = r.daFita;
+    r.byteImagem = static_cast<uint64_t>(kFabricacao) +
+                   std::min<uint64_t>(diferenca(fabricacao, r.daFita), kLarguraFabricacao - 1);
+    return r;
+  }
   if (certa == fabricacao ||
       (certa.empty() && (r.doNome.empty() || comONome(fabricacao)) && (!fitaDiz || SerieNaForma(fabricacao)))) {
     r.decisao = SerieDaCaptura::kImagem;
@@ -732,6 +799,253 @@ std::string AvisoReducaoCorrigida(const ReducaoCorrigida& r, const std::string& 
              ": mantidas as da fita, a memoria fiscal pode estar danificada";
   }
   return {};
+}
+
+namespace {
+
+// The tables of the image: their start, entry width and how many entries fit.
+constexpr size_t kModelo = 20, kLarguraModelo = 20, kLetraAdicional = kFabricacao + 20;
+constexpr size_t kVersoes = 512, kMoedas = 768, kCodificacoes = 1024, kDispositivos = 2048, kUsuarios = 4096;
+constexpr size_t kMaxVersoes = 15, kMaxMoedas = 15, kMaxCodificacoes = 63, kMaxDispositivos = 63, kMaxUsuarios = 15;
+// The record line widths of E5.txt to E8.txt, their line ends included.
+constexpr size_t kLarguraLinha[4] = {84, 78, 64, 80};
+// The digits of a CNPJ among its text's 20 characters (12.345.678/0001-99).
+constexpr size_t kDigitosCnpj[14] = {0, 1, 3, 4, 5, 7, 8, 9, 11, 12, 13, 14, 16, 17};
+
+bool Ocupada(unsigned char c) { return c != 0xFF; }
+
+// A BCD date (day, month, year) a printer can write: 2000 to 2031. All zeros: none written.
+int ByteDataInvalida(const unsigned char* d) {
+  if (d[0] == 0 && d[1] == 0 && d[2] == 0) return -1;
+  const auto valor = [](unsigned char b) { return (b >> 4) > 9 || (b & 15) > 9 ? -1 : (b >> 4) * 10 + (b & 15); };
+  const int dia = valor(d[0]), mes = valor(d[1]), ano = valor(d[2]);
+  if (dia < 1 || dia > 31) return 0;
+  if (mes < 1 || mes > 12) return 1;
+  if (ano < 0 || ano > 31) return 2;
+  return -1;
+}
+
+// A BCD date as it stands, day/month/year.
+std::string DataBcdLegivel(const unsigned char* d) {
+  char t[16];
+  std::snprintf(t, sizeof t, "%02X/%02X/%02X", d[0], d[1], d[2]);
+  return t;
+}
+
+// Where a and b differ, when they differ in exactly one place: a character read as another.
+std::optional<size_t> UmaDiferenca(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return std::nullopt;
+  std::optional<size_t> d;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    if (d) return std::nullopt;
+    d = i;
+  }
+  return d;
+}
+
+std::string Aparado(std::string_view t) {
+  size_t n = t.size();
+  while (n > 0 && (t[n - 1] == ' ' || t[n - 1] == '\0' || t[n - 1] == '\xFF')) --n;
+  return std::string(t.substr(0, n));
+}
+
+std::string Fontes(const std::vector<std::string>& quem) {
+  std::string t;
+  for (size_t i = 0; i < quem.size(); ++i) t += (i == 0 ? "" : i + 1 == quem.size() ? " e " : ", ") + quem[i];
+  return t;
+}
+
+}  // namespace
+
+std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const std::string& fluxo1,
+                                              const std::string& fluxo2, const std::string& nomeConjunto,
+                                              const std::string& membro1, const std::string& membro2, int* erro) {
+  std::vector<DanoDaImagem> danos;
+  std::string imagem;
+  if (!LeImagemInteira(copia, imagem)) return danos;
+  const std::string original = imagem;
+  auto* b = reinterpret_cast<unsigned char*>(imagem.data());
+
+  // What the tape states: the header's texts of stream 2 (the GT's encoding and the currency
+  // symbol in force, the device's serial, the printer's, the user's CNPJ) and the marked header
+  // of stream 1 (the model's code).
+  std::string tabelaGT, moeda, serieMfd, serie, cnpj;
+  if (const int fd2 = ::open(platform::ResolvePath(fluxo2).c_str(), O_RDONLY | O_CLOEXEC); fd2 >= 0) {
+    const auto textos = TextosDesde(fd2, 0, kTextosCabecalho);
+    ::close(fd2);
+    if (textos.size() == kTextosCabecalho) {
+      tabelaGT = textos[kTextoTabelaGT].second;
+      moeda = textos[kTextoTabelaGT + 1].second;
+      serieMfd = textos[kTextoSerie - 1].second;
+      serie = textos[kTextoSerie].second;
+      cnpj = textos[kTextoSerie + 1].second;
+    }
+  }
+  if (cnpj.size() != 14 || !Digitos(cnpj)) cnpj.clear();
+
+  // The model: the name's, the header code's and the serial's against the image's.
+  const std::string campoModelo(imagem, kModelo, kLarguraModelo);
+  const std::string daImagem = campoModelo.substr(0, campoModelo.find_first_of(std::string(" \0\xFF", 3)));
+  std::map<std::string, int> votos;
+  std::map<std::string, std::vector<std::string>> quem;
+  const auto vota = [&](const std::string& m, const std::string& q) {
+    if (m.empty()) return;
+    ++votos[m];
+    if (!q.empty()) quem[m].push_back(q);
+  };
+  vota(ModeloDoNome(nomeConjunto), "o nome da captura");
+  vota(ModeloDoCabecalho(fluxo1), membro1);
+  vota(ModeloDaSerie(serie), membro2);
+  vota(daImagem, "");
+  const std::string modelo = platform::MaisVotado(votos, 2);
+  const size_t fimModelo = daImagem.size();
+  if (!modelo.empty() && modelo != daImagem) {
+    if (const auto d = UmaDiferenca(daImagem, modelo)) {
+      danos.push_back({kModelo + *d, "modelo", daImagem, modelo, Fontes(quem[modelo])});
+      imagem.replace(kModelo, modelo.size(), modelo);
+    }
+  }
+  // After the model's name a model field holds words of letters, digits and joins, and blanks.
+  for (size_t i = fimModelo; i < kLarguraModelo; ++i) {
+    const unsigned char c = b[kModelo + i];
+    if (std::isalnum(c) || c == ' ' || c == '-' || c == '_' || c == '.' || c == '/' || c == 0 || c == 0xFF) continue;
+    danos.push_back({kModelo + i, "modelo", SerieLegivel(Aparado(original.substr(kModelo, kLarguraModelo))), "",
+                     "caractere fora do campo"});
+    b[kModelo + i] = ' ';
+  }
+  // The letter after the fabrication number: blank, or the capital letter of an added memory.
+  if (const unsigned char c = b[kLetraAdicional];
+      !(c == ' ' || c == 0 || c == 0xFF || static_cast<unsigned char>(c - 'A') < 26)) {
+    danos.push_back({kLetraAdicional, "letra apos o numero de fabricacao", SerieLegivel(std::string(1, static_cast<char>(c))),
+                     "", "caractere fora do campo"});
+    b[kLetraAdicional] = ' ';
+  }
+
+  // The users present, and the last one's CNPJ, which the tape's header states.
+  size_t usuarios = 0;
+  while (usuarios < kMaxUsuarios && Ocupada(b[kUsuarios + 80 * usuarios])) ++usuarios;
+  if (usuarios > 0 && !cnpj.empty()) {
+    const size_t texto = kUsuarios + 80 * (usuarios - 1) + 10;
+    std::string digitos;
+    for (const size_t p : kDigitosCnpj) digitos += static_cast<char>(b[texto + p]);
+    const bool zero = digitos == std::string(14, '0');
+    const auto d = UmaDiferenca(digitos, cnpj);
+    if (Digitos(digitos) && (d || zero) && digitos != cnpj) {
+      const std::string lido = Aparado(original.substr(texto, 20));
+      for (size_t k = 0; k < 14; ++k) b[texto + kDigitosCnpj[k]] = static_cast<unsigned char>(cnpj[k]);
+      danos.push_back({texto + kDigitosCnpj[d ? *d : 0], "CNPJ do usuario " + std::to_string(usuarios), lido,
+                       Aparado(imagem.substr(texto, 20)), membro2});
+    }
+  }
+
+  size_t versoes = 0;
+  while (versoes < kMaxVersoes && Ocupada(b[kVersoes + 16 * versoes]) && b[kVersoes + 16 * versoes] != 0) ++versoes;
+  // The GT's encoding and the currency symbol in force are the tape's header's.
+  size_t codificacoes = 0;
+  while (codificacoes < kMaxCodificacoes && Ocupada(b[kCodificacoes + 16 * codificacoes])) ++codificacoes;
+  if (codificacoes > 0 && tabelaGT.size() == 10) {
+    const size_t e = kCodificacoes + 16 * (codificacoes - 1);
+    const std::string lida(imagem, e, 10);
+    if (const auto d = UmaDiferenca(lida, tabelaGT)) {
+      imagem.replace(e, 10, tabelaGT);
+      danos.push_back({e + *d, "codificacao do GT", SerieLegivel(lida), tabelaGT, membro2});
+    }
+  }
+  size_t moedas = 0;
+  while (moedas < kMaxMoedas && Ocupada(b[kMoedas + 16 * moedas])) ++moedas;
+  if (moedas > 0 && moeda.size() == 2) {
+    const size_t e = kMoedas + 16 * (moedas - 1) + 4;
+    const std::string lido(imagem, e, 2);
+    if (const auto d = UmaDiferenca(lido, moeda)) {
+      imagem.replace(e, 2, moeda);
+      danos.push_back({e + *d, "simbolo da moeda", SerieLegivel(lido), moeda, membro2});
+    }
+  }
+  const auto dataInvalida = [&](size_t entrada, size_t data, int arquivo, size_t linha, const char* campo) {
+    const int k = ByteDataInvalida(b + entrada + data);
+    if (k < 0) return;
+    DanoDaImagem dano{entrada + data + static_cast<size_t>(k), campo, DataBcdLegivel(b + entrada + data), "", "data que nao existe"};
+    dano.arquivo = arquivo;
+    dano.linha = static_cast<int>(linha);
+    danos.push_back(dano);
+  };
+  for (size_t i = 0; i < versoes; ++i) dataInvalida(kVersoes + 16 * i, 6, 7, i, "data da versao do software basico");
+  // E05 and E06 go by user: an entry of no user makes no line.
+  for (size_t i = 0; i < std::min(usuarios, kMaxCodificacoes) && Ocupada(b[kCodificacoes + 16 * i]); ++i)
+    dataInvalida(kCodificacoes + 16 * i, 10, 5, i, "data da codificacao do GT");
+  for (size_t i = 0; i < std::min(usuarios, kMaxMoedas) && Ocupada(b[kMoedas + 16 * i]); ++i)
+    dataInvalida(kMoedas + 16 * i, 6, 6, i, "data do simbolo da moeda");
+
+  // The devices: each names a user present; the last one is the tape's own.
+  size_t dispositivos = 0;
+  while (dispositivos < kMaxDispositivos && Ocupada(b[kDispositivos + 32 * dispositivos])) ++dispositivos;
+  for (size_t i = 0; i < dispositivos; ++i) {
+    const size_t e = kDispositivos + 32 * i;
+    if (b[e] == 0) continue;
+    if (b[e + 20] < 1 || b[e + 20] > usuarios) {
+      DanoDaImagem dano{e + 20, "usuario do dispositivo " + std::to_string(i + 1), std::to_string(b[e + 20]), "",
+                        "usuario que a memoria fiscal nao traz"};
+      dano.arquivo = 8;
+      dano.linha = static_cast<int>(i);
+      danos.push_back(dano);
+    }
+  }
+  if (dispositivos > 0 && !serieMfd.empty()) {
+    const size_t e = kDispositivos + 32 * (dispositivos - 1);
+    const std::string lida = Aparado(imagem.substr(e, 20));
+    if (const auto d = UmaDiferenca(lida, serieMfd)) {
+      imagem.replace(e, serieMfd.size(), serieMfd);
+      danos.push_back({e + *d, "numero de serie do dispositivo", SerieLegivel(lida), serieMfd, membro2});
+    }
+  }
+
+  if (imagem != original) {
+    const int fd = ::open(platform::ResolvePath(copia).c_str(), O_WRONLY | O_CLOEXEC);
+    errno = 0;
+    const bool ok = fd >= 0 && ::pwrite(fd, imagem.data(), kUsuarios + 80 * kMaxUsuarios, 0) ==
+                                   static_cast<ssize_t>(kUsuarios + 80 * kMaxUsuarios);
+    if (!ok && erro != nullptr) *erro = errno != 0 ? errno : EIO;
+    if (fd >= 0) ::close(fd);
+  }
+  return danos;
+}
+
+std::string AvisoDanoDaImagem(const DanoDaImagem& d, const std::string& membroImagem) {
+  std::string t = "ATENCAO: " + d.campo + " '" + d.lido + "' em " + membroImagem + ", byte " + std::to_string(d.byte);
+  if (d.arquivo != 0)
+    return t + ": " + d.fonte + ", registro E0" + std::to_string(d.arquivo) + " " + std::to_string(d.linha + 1) +
+           " retirado, a memoria fiscal pode estar danificada";
+  if (d.certo.empty()) return t + ": " + d.fonte + ", tomado como branco, a memoria fiscal pode estar danificada";
+  return t + ", onde " + d.fonte + (d.fonte.find(" e ") != std::string::npos ? " trazem " : " traz ") + d.certo +
+         ": mantido o da MFD, a memoria fiscal pode estar danificada";
+}
+
+bool RetiraLinhasDaImagem(const std::string& pasta, const std::vector<DanoDaImagem>& danos) {
+  for (int arquivo = 5; arquivo <= 8; ++arquivo) {
+    std::set<int> linhas;
+    for (const DanoDaImagem& d : danos)
+      if (d.arquivo == arquivo) linhas.insert(d.linha);
+    if (linhas.empty()) continue;
+    const std::string caminho = platform::ResolvePath(pasta + "E" + std::to_string(arquivo) + ".txt");
+    std::ifstream f(caminho, std::ios::binary);
+    if (!f) continue;
+    const std::string texto((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    f.close();
+    const size_t n = kLarguraLinha[arquivo - 5];
+    std::string resto;
+    for (size_t i = 0; i * n < texto.size(); ++i)
+      if (linhas.count(static_cast<int>(i)) == 0) resto += texto.substr(i * n, n);
+    if (resto.size() == texto.size()) continue;
+    std::ofstream g(caminho, std::ios::binary | std::ios::trunc);
+    g.write(resto.data(), static_cast<std::streamsize>(resto.size()));
+    g.close();
+    if (!g) {
+      if (errno == 0) errno = EIO;
+      return false;
+    }
+  }
+  return true;
 }
 
 ImagemMF VerificaImagemMF(const std::string& caminho) {

@@ -33,7 +33,9 @@ std::string AvisoImagemSemUso(const std::string& defeito);
 // number, the serial among the header's texts of stream 2 and among each printer-data record's
 // (marked layout), and the capture's name (its last eight characters, as QM510_12345678). A
 // serial that most of them state, by two or more, is the printer's. Where the image and the
-// tape stand one against one, the image stands as long as the name agrees with it.
+// tape stand one against one, the image stands as long as the name agrees with it, unless its
+// serial is not of the model's form (the model's letters and four-digit number, QM0510... for
+// QM510, the model the name and the header's code give) while the tape's is.
 struct SerieDaCaptura {
   enum Decisao { kConcordam, kImagem, kFita, kNenhuma };
   Decisao decisao = kConcordam;
@@ -54,6 +56,31 @@ std::string DefeitoSerieDaImagem(const SerieDaCaptura& s, const std::string& mem
 // Writes the serial in place of the fabrication number of an image's work copy, so that the
 // fiscal-memory step names its records after it. False with *erro set when it cannot.
 bool PoeSerieNaImagem(const std::string& copia, const std::string& serie, int* erro);
+
+// A field of the image's header or of its version, currency, encoding, device and user tables
+// that is no value of its kind, or that the tape states otherwise: the tape's value is put in
+// the work copy in its place, or, where the tape does not state it, the record line the field
+// makes is withdrawn. A value of its kind that nothing contradicts is taken as it stands.
+struct DanoDaImagem {
+  uint64_t byte = 0;   // in the image, of the first character or digit in doubt
+  std::string campo;   // as the warning names it
+  std::string lido;    // as the image holds it
+  std::string certo;   // put in its place; empty when the line is withdrawn
+  std::string fonte;   // what states certo, or why the value is none
+  int arquivo = 0;     // the record file (5 E05, 6 E06, 7 E07, 8 E08) whose line goes; 0 none
+  int linha = 0;       // its line, from 0
+};
+// Checks the image's work copy against the tape's first and second streams and the capture's
+// name (membro1, membro2: the members as the user has them), and puts right in the copy what
+// the tape states. *erro is an errno when the copy could not be written.
+std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const std::string& fluxo1,
+                                              const std::string& fluxo2, const std::string& nomeConjunto,
+                                              const std::string& membro1, const std::string& membro2, int* erro);
+// Its warning, naming the image's member (QM510_12345678.4) and the byte.
+std::string AvisoDanoDaImagem(const DanoDaImagem& d, const std::string& membroImagem);
+// Withdraws from the record files the image step wrote into `pasta` (E5.txt to E8.txt) the
+// lines the damage costs. False with errno set when a file could not be rewritten.
+bool RetiraLinhasDaImagem(const std::string& pasta, const std::vector<DanoDaImagem>& danos);
 
 // The rate table the image's reductions name since its last user began, one entry per slot
 // as the detail tape's header writes it (the kind digit, '1' ICMS or '2' ISSQN, and four

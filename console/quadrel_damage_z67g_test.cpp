@@ -1,0 +1,73 @@
+// Quadrel end to end: one bad byte in the fiscal-memory image's own fields (its model, the
+// letter after its fabrication number, its fabrication number, the current user's CNPJ, the
+// detail-tape device, the GT's encoding, the currency symbol, the dates of its tables). What
+// the tape states (the header's model code, the texts' serial, CNPJ, device, encoding and
+// symbol) and the capture's name put the value right; a field nothing states and that is no
+// value of its kind costs its line. Either way the run warns naming the image's byte, and no
+// output carries the misread.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/files.h"
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+class QuadrelCamposDaImagem : public testkit::QuadrelE2EBase {};
+
+TEST_F(QuadrelCamposDaImagem, ABadByteInTheImagesFieldsIsPutRightFromTheTapeOrCostsItsLineWithAWarning) {
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
+  const std::string quatro = testkit::ReadFile("inst/mfd/QM510_12345678.4");
+  ASSERT_EQ(quatro.size(), 0x100000u);
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  ASSERT_EQ(saida.find("ATENCAO"), std::string::npos) << saida;
+  const auto sadias = testkit::LinhasEmOrdem();
+  ASSERT_EQ(sadias.size(), 4u);  // the joined file and three day files
+
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    unsigned char valor;  // the byte as misread
+    const char* retirado;  // the record type whose line goes; empty: every line as the sound run's
+  };
+  const Caso casos[] = {
+      {"the model's first letter (PM510: the day files' names follow it)", 20, 'P', ""},
+      {"a character no model holds in the model's blanks", 36, '!', ""},
+      {"a character no added memory is named by after the fabrication number", 164, '!', ""},
+      {"the fabrication number's first letter, of no serial of the model", 144, 'P', ""},
+      {"a digit of the current user's CNPJ", 4111, '4', ""},
+      {"the device's serial's first letter", 2048, 'L', ""},
+      {"a letter of the GT's encoding", 1024, '@', ""},
+      {"the currency symbol's letter", 772, 'S', ""},
+      {"the software version's day, 00", 518, 0x00, "E07"},
+      {"the currency symbol's day, 00", 774, 0x00, "E06"},
+      {"the device's user, a user the image has not", 2068, 0x00, "E08"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificada = quatro;
+    ASSERT_NE(static_cast<unsigned char>(danificada[c.byte]), c.valor);
+    danificada[c.byte] = static_cast<char>(c.valor);
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", danificada);
+    EXPECT_EQ(RodaMembros(um, dois), 2) << saida;
+    EXPECT_NE(saida.find("em QM510_12345678.4, byte " + std::to_string(c.byte)), std::string::npos) << saida;
+    auto esperadas = sadias;
+    const std::string retirado = c.retirado;
+    size_t retiradas = 0;
+    for (auto& [nome, linhas] : esperadas) {
+      std::vector<std::string> restantes;
+      for (const std::string& l : linhas)
+        if (retirado.empty() || l.compare(0, 3, retirado) != 0) restantes.push_back(l);
+      retiradas += linhas.size() - restantes.size();
+      linhas = restantes;
+    }
+    EXPECT_EQ(retiradas > 0, !retirado.empty());
+    EXPECT_EQ(testkit::LinhasEmOrdem(), esperadas);
+  }
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", quatro);
+}
+
+}  // namespace
