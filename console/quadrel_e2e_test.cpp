@@ -1232,15 +1232,13 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
         ": retirados a reducao e os documentos numerados pelo GNF desde o cabecalho"},
        {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}, {}, {"000102", "000106"}, {"000101", "000107", "000108"}},
       // A later reduction's own COO one digit off, nothing damaged before it: which of its
-      // number and the count is right only the next reduction shows. Counting goes on from its
-      // number, and the next day's documents wait for that: the next reduction agrees with the
-      // count, so they are withdrawn, none written under another COO.
+      // number and the count is right only the next reduction shows. The withdrawn reduction's
+      // number never becomes the count, and the next day's documents wait for that: the next
+      // reduction agrees with the count, so they stay, each under its own COO.
       {"a later reduction's COO damaged", com(um, reducao2 + 22, "1"), dois,
        {"reducao Z com COO 100118 onde a contagem chegou a 000118 em " + m1 + std::to_string(reducao2 + 7) +
-            ": reducao retirada",
-        "reducao Z com COO 000127 onde a contagem chegou a 100127 em " + m1 + std::to_string(reducao3 + 7) +
-            ": retirados os registros desde o dano"},
-       {"QZ145678.ACA"}, {"QZ145678.BCA", "QZ145678.CCA"}, {}, {"000110", "000117"}, {"000119", "000125"}},
+        ": reducao retirada"},
+       {"QZ145678.ACA", "QZ145678.CCA"}, {"QZ145678.BCA"}, {}, {"000110", "000117", "000119", "000125"}, {"000118"}},
       // A coupon's date one day on, and one a day back: it lies outside the days of the records
       // around it. It goes alone; its day keeps its reduction, without the day's totals.
       {"a coupon dated a day on", com(um, cupomDia2 + 7 + 3 + 2 + 4, std::string(1, um[cupomDia2 + 16] + 1)), dois,

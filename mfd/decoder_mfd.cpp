@@ -2967,8 +2967,12 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   // With damage seen before it, what was lost there is weighed at the reduction; with none, a
   // record was misread unseen and may have counted as another kind.
   // In doubt, what the count lost is weighed against the records lost since the damage.
-  if (coo) ContadoresIncertos(duvida_ == Duvida::Contagem ? 0 : kCCF | kGRG, duvida_ == Duvida::Contagem);
-  if (jaDiscordava) return true;
+  // A reduction withdrawn for a number that disagrees with a count nothing put in doubt: the
+  // number it was read with never becomes the count, nor shows a document lost; the next stated
+  // count shows which was right.
+  const bool contagemFirme = tipo_ == 2 && duvida_ == Duvida::Nenhuma && (coo || crzDeclarado);
+  if (coo && !contagemFirme) ContadoresIncertos(duvida_ == Duvida::Contagem ? 0 : kCCF | kGRG, duvida_ == Duvida::Contagem);
+  if (jaDiscordava) return !contagemFirme;
   char texto[160];
   std::snprintf(texto, sizeof texto, "reducao Z com %s %06d onde a contagem chegou a %06d", contador,
                 declarado % 1000000, contado % 1000000);
@@ -2987,7 +2991,7 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
     registroCortado_ = true;
     saida_.CortaRegistro();
   }
-  return !crzMalLido;
+  return !crzMalLido && !contagemFirme;
 }
 
 void Decodificador::DizEstornosRetirados() {
