@@ -14,35 +14,15 @@
 
 namespace {
 
-class QuadrelCupomDanificado : public testkit::QuadrelE2EBase {
- protected:
-  // The COOs of the documents written; every line written is one of the sound run's (`todas`).
-  static std::set<int> Escritos(const std::set<std::string>& todas) {
-    std::set<int> escritos;
-    for (const std::string& l : testkit::LinhasDosDocumentos()) {
-      EXPECT_EQ(todas.count(l), 1u) << "a line of no sound run: " << l;
-      if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) escritos.insert(std::stoi(coo));
-    }
-    return escritos;
-  }
-
-  static std::set<int> Coos(const std::set<std::string>& linhas) {
-    std::set<int> coos;
-    for (const std::string& l : linhas)
-      if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) coos.insert(std::stoi(coo));
-    return coos;
-  }
-};
+class QuadrelCupomDanificado : public testkit::QuadrelE2EBase {};
 
 TEST_F(QuadrelCupomDanificado, ACouponDamagedInItsTypeOrOpeningCostsThatCouponOnly) {
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto som = testkit::LinhasPorArquivo();
   const std::set<std::string> todas = testkit::LinhasDosDocumentos();
   ASSERT_EQ(som.size(), 4u);
-  const std::set<int> coosSom = Coos(todas);
+  const std::set<int> coosSom = testkit::Coos(todas);
   // The first day: supply 101, coupons 102 to 106, withdrawal 107, report 108, reduction 109.
   // A coupon inside the day, and the day's last one (what it leaves behind reaches the next day).
   for (const int cupom : {4, 5}) {
@@ -57,11 +37,7 @@ TEST_F(QuadrelCupomDanificado, ACouponDamagedInItsTypeOrOpeningCostsThatCouponOn
     }
     ASSERT_EQ(um.substr(marca + 7, 5), "02601");
     ASSERT_EQ(coosSom.count(coo), 1u);
-    const auto bit = [&um](size_t i, int b) {
-      std::string d = um;
-      d[i] = static_cast<char>(d[i] ^ (1 << b));
-      return d;
-    };
+    const auto bit = [&um](size_t i, int b) { return testkit::BitVirado(um, i, b); };
     struct Caso {
       const char* nome;
       std::string um;
@@ -84,7 +60,7 @@ TEST_F(QuadrelCupomDanificado, ACouponDamagedInItsTypeOrOpeningCostsThatCouponOn
       EXPECT_NE(saida.find(" " + std::to_string(marca + 7)), std::string::npos) << saida;
       EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
       EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
-      const std::set<int> escritos = Escritos(todas);
+      const std::set<int> escritos = testkit::CoosEscritos(todas);
       for (int n : coosSom) EXPECT_EQ(escritos.count(n), n == coo ? 0u : 1u) << "COO " << n;
       // The later days whole, their coupons with the CCF and the change the printer gave them.
       const auto linhas = testkit::LinhasPorArquivo();

@@ -28,9 +28,7 @@ class QuadrelCamposDeLeitura : public testkit::QuadrelE2EBase {};
 constexpr size_t kBloco = 7, kVersao = kBloco + 57, kAliquotas = kBloco + 65, kGT = kBloco + 145;
 
 TEST_F(QuadrelCamposDeLeitura, ANonDigitInAFieldDocumentsAreReadByCostsOnlyWhatDependsOnIt) {
-  Amostra("QM510_12345678", 2, 3);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 2, 3);
   ASSERT_EQ(um.compare(0, 3, "\x16\x16\x16"), 0);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto som = LinhasEmOrdem();
@@ -110,9 +108,7 @@ TEST_F(QuadrelCamposDeLeitura, ARateInDoubtThatNothingSettlesCostsTheCouponsTaxe
 // header's COO all the same, and the image's reductions before them are not written as the
 // reading's (read up to the damaged byte, the start took in every earlier one).
 TEST_F(QuadrelCamposDeLeitura, AReadingStartInDoubtTakesNoReductionBeforeTheTape) {
-  Amostra("QM510_12345678", 2, 3);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 2, 3);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto som = LinhasEmOrdem();
   // The start's 8 digits follow the user's fields: "00000101" at 204.
@@ -130,9 +126,7 @@ TEST_F(QuadrelCamposDeLeitura, AReadingStartInDoubtTakesNoReductionBeforeTheTape
 
 // A warning longer than the engine's box line is told once, whole, not cut and then whole.
 TEST_F(QuadrelCamposDeLeitura, ALongWarningIsToldOnceWhole) {
-  Amostra("QM510_12345678", 1, 2);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 1, 2);
   // A byte lost in the software's time: three fields in doubt, a warning of 150 characters.
   const std::string danificado = um.substr(0, kBloco + 175) + um.substr(kBloco + 176);
   EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;

@@ -19,9 +19,7 @@ namespace {
 class QuadrelMarcaUmByteFora : public testkit::QuadrelE2EBase {};
 
 TEST_F(QuadrelMarcaUmByteFora, AByteRemovedFromOrInsertedInAMarkCostsNoDocument) {
-  Amostra("QM510_12345678", 3, 5);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto som = testkit::LinhasPorArquivo();
   ASSERT_EQ(som.size(), 4u);  // the record files and three day files

@@ -16,18 +16,7 @@
 
 namespace {
 
-class QuadrelRelatorioDanificado : public testkit::QuadrelE2EBase {
- protected:
-  // The COOs of the documents written; every line written is one of the sound run's (`todas`).
-  static std::set<int> Escritos(const std::set<std::string>& todas) {
-    std::set<int> escritos;
-    for (const std::string& l : testkit::LinhasDosDocumentos()) {
-      EXPECT_EQ(todas.count(l), 1u) << "a line of no sound run: " << l;
-      if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) escritos.insert(std::stoi(coo));
-    }
-    return escritos;
-  }
-};
+class QuadrelRelatorioDanificado : public testkit::QuadrelE2EBase {};
 
 TEST_F(QuadrelRelatorioDanificado, AReportDamagedInItsTypeOrOpeningCostsTheReportOnly) {
   const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
@@ -44,11 +33,7 @@ TEST_F(QuadrelRelatorioDanificado, AReportDamagedInItsTypeOrOpeningCostsTheRepor
   // The first day: supply 101, coupons 102 to 106, withdrawal 107, report 108, reduction 109.
   constexpr int kRelatorio = 108;
   ASSERT_EQ(coosSom.count(kRelatorio), 1u);
-  const auto bit = [&um](size_t i, int b) {
-    std::string d = um;
-    d[i] = static_cast<char>(d[i] ^ (1 << b));
-    return d;
-  };
+  const auto bit = [&um](size_t i, int b) { return testkit::BitVirado(um, i, b); };
   struct Caso {
     const char* nome;
     std::string um;
@@ -67,7 +52,7 @@ TEST_F(QuadrelRelatorioDanificado, AReportDamagedInItsTypeOrOpeningCostsTheRepor
     EXPECT_NE(saida.find("QM510_12345678.1, byte"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
-    const std::set<int> escritos = Escritos(todas);
+    const std::set<int> escritos = testkit::CoosEscritos(todas);
     for (int coo : coosSom) EXPECT_EQ(escritos.count(coo), coo == kRelatorio ? 0u : 1u) << "COO " << coo;
     // The later days whole, their reports with the GRG the printer gave them.
     const auto linhas = testkit::LinhasPorArquivo();
@@ -94,7 +79,7 @@ TEST_F(QuadrelRelatorioDanificado, ARecordOfAnotherTypeReadAsAReportStepsNoGRG) 
   EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
   EXPECT_NE(saida.find("QM510_12345678.1, byte"), std::string::npos) << saida;
   EXPECT_EQ(saida.find("GRG nao conferido"), std::string::npos) << saida;
-  const std::set<int> escritos = Escritos(todas);
+  const std::set<int> escritos = testkit::CoosEscritos(todas);
   // The later days' reports, with the GRG the printer gave them.
   for (int coo : {117, 126}) EXPECT_EQ(escritos.count(coo), 1u) << "COO " << coo;
   const auto linhas = testkit::LinhasPorArquivo();

@@ -31,9 +31,7 @@ size_t Ocorrencia(const std::string& dados, const std::string& texto, int n) {
 }
 
 TEST_F(QuadrelDescricaoPartida, ATextEndMadeInACouponsLastItemWithdrawsThatCouponWithTheRecordThatShowedTheSlip) {
-  Amostra("QM510_12345678", 1, 3);
-  const std::string um = testkit::ReadFile("inst/mfd/QM510_12345678.1");
-  const std::string dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
+  const auto [um, dois] = Amostra("QM510_12345678", 1, 3);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const std::set<std::string> som = testkit::LinhasDosDocumentos();
   // Supply 101, coupons 102 (2 items), 103 (3) and 104 (4), withdrawal 105, report 106.

@@ -23,11 +23,7 @@ class QuadrelSaidasEmPasso : public testkit::QuadrelE2EBase {
   }
 
   // The first stream with one bit of byte i turned.
-  std::string Vira(size_t i, int bit) const {
-    std::string um = um_;
-    um[i] = static_cast<char>(um[i] ^ (1 << bit));
-    return um;
-  }
+  std::string Vira(size_t i, int bit) const { return testkit::BitVirado(um_, i, bit); }
 
   // The first stream read from `ini` to `fim` (yyyymmdd), as the header states a reading by date.
   static std::string PorData(std::string um, const std::string& ini, const std::string& fim) {

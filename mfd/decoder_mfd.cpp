@@ -2238,26 +2238,33 @@ bool Decodificador::PodeSerRelatorio(uint64_t inicio, uint64_t fim) const {
   return false;
 }
 
-bool Decodificador::RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const {
-  constexpr uint64_t kBytes = 4096;
-  // Type, opening, one line and the closing at least.
-  constexpr uint64_t kMenor = 3 + 14 + 2 + 9;
+bool Decodificador::TrechoAteMarca(uint64_t inicio, const MarcaLida& m, uint64_t menor, Trecho& t) const {
   const uint64_t fim = m.inicio + m.saltados;
   if (m.resultado != MarcaLida::Resultado::Marca || m.valor < inicioTextos_ || carimboAnterior_ == 0 ||
-      fim < inicio + kMenor || fim - inicio > kBytes)
+      fim < inicio + menor || fim - inicio > sizeof t.bytes)
     return false;
-  char bytes[kBytes];
-  const auto n = static_cast<size_t>(fim - inicio);
-  if (!CopiaFluxoNumerico(inicio, n, bytes)) return false;
+  t.n = static_cast<size_t>(fim - inicio);
+  return CopiaFluxoNumerico(inicio, t.n, t.bytes);
+}
+
+uint64_t Decodificador::Trecho::Valor(size_t de, size_t k) const {
+  uint64_t v = 0;
+  for (size_t i = de; i < de + k; ++i) v = v * 10 + static_cast<uint64_t>(bytes[i] - '0');
+  return v;
+}
+
+bool Decodificador::RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const {
+  // Type, opening, one line and the closing at least.
+  constexpr uint64_t kMenor = 3 + 14 + 2 + 9;
+  Trecho t;
+  if (!TrechoAteMarca(inicio, m, kMenor, t)) return false;
+  const char* const bytes = t.bytes;
+  const size_t n = t.n;
+  const auto valor = [&t](size_t de, size_t k) { return t.Valor(de, k); };
   // One byte damaged: the type or the opening sub-code, not both.
   if (std::memcmp(bytes, "045", 3) != 0 && std::memcmp(bytes + 3, "01", 2) != 0) return false;
   for (size_t i = 3; i < n; ++i)
     if (static_cast<unsigned char>(bytes[i] - '0') > 9) return false;
-  const auto valor = [&bytes](size_t de, size_t k) {
-    uint64_t v = 0;
-    for (size_t i = de; i < de + k; ++i) v = v * 10 + static_cast<uint64_t>(bytes[i] - '0');
-    return v;
-  };
   const uint64_t carimbo = valor(5, 10);
   if (carimbo + kRecuoRelogio < carimboAnterior_ || carimbo > carimboAnterior_ + kRecuoRelogio) return false;
   size_t i = 3 + 14, linhas = 0;
@@ -2282,27 +2289,19 @@ bool Decodificador::RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const
 }
 
 bool Decodificador::CupomNoTrecho(uint64_t inicio, const MarcaLida& m, bool& cancelado) const {
-  constexpr uint64_t kBytes = 4096;
   // Type, opening, one item and the closing at least.
   constexpr uint64_t kMenor = 3 + 12 + 42 + 21;
-  const uint64_t fim = m.inicio + m.saltados;
-  if (m.resultado != MarcaLida::Resultado::Marca || m.valor < inicioTextos_ || carimboAnterior_ == 0 ||
-      fim < inicio + kMenor || fim - inicio > kBytes)
-    return false;
-  char bytes[kBytes];
-  const auto n = static_cast<size_t>(fim - inicio);
-  if (!CopiaFluxoNumerico(inicio, n, bytes)) return false;
+  Trecho t;
+  if (!TrechoAteMarca(inicio, m, kMenor, t)) return false;
+  const char* const bytes = t.bytes;
+  const size_t n = t.n;
+  const auto valor = [&t](size_t de, size_t k) { return t.Valor(de, k); };
   // One byte damaged among the type and the opening sub-code.
   int outros = 0;
   for (size_t i = 0; i < 5; ++i) outros += bytes[i] != "02601"[i];
   if (outros != 1) return false;
   for (size_t i = 5; i < n; ++i)
     if (static_cast<unsigned char>(bytes[i] - '0') > 9) return false;
-  const auto valor = [&bytes](size_t de, size_t k) {
-    uint64_t v = 0;
-    for (size_t i = de; i < de + k; ++i) v = v * 10 + static_cast<uint64_t>(bytes[i] - '0');
-    return v;
-  };
   const uint64_t carimbo = valor(5, 10);
   if (carimbo + kRecuoRelogio < carimboAnterior_ || carimbo > carimboAnterior_ + kRecuoRelogio) return false;
   // Each line's digits and texts, by its sub-code; an item's unit is its second text.

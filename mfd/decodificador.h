@@ -664,6 +664,15 @@ class Decodificador {
   // sub-code: every line of a known sub-code, the closing ending at the mark, the opening's
   // time stamp beside the record before, and one text per text line between the marks' offsets.
   bool RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const;
+  // Stream 1's bytes of such a stretch, as far as a record can run.
+  struct Trecho {
+    char bytes[4096];
+    size_t n = 0;
+    uint64_t Valor(size_t de, size_t k) const;  // the digits from `de`, `k` of them
+  };
+  // The stretch from `inicio` to the sound mark m, when it may hold one record of at least
+  // `menor` bytes opened beside the record before.
+  bool TrechoAteMarca(uint64_t inicio, const MarcaLida& m, uint64_t menor, Trecho& t) const;
   // The same for a fiscal coupon (type 26): every line of a known sub-code up to its closing,
   // which ends at the mark, the opening's time stamp beside the record before, and the texts
   // its lines take (an item's unit of at most three characters) between the marks' offsets.

@@ -353,8 +353,6 @@ void Abertura(Decodificador& d) {
   c.pagamentos = 0;
   c.somaPagamentos = 0;
   c.somaItens = 0;
-  // A coupon withdrawn before its closing leaves no cancellation to the next one.
-  c.cancelado = false;
   c.totalDefinido = false;
   c.totalCentavos = 0;
   c.totalExibido.clear();

@@ -127,6 +127,15 @@ inline std::set<int> Coos(const std::set<std::string>& linhas) {
   return coos;
 }
 
+// The COOs the last run wrote; each of its lines must be one of `todas` (the sound runs' lines).
+inline std::set<int> CoosEscritos(const std::set<std::string>& todas);
+
+// `s` with one bit of its byte i turned.
+inline std::string BitVirado(std::string s, size_t i, int bit) {
+  s[i] = static_cast<char>(s[i] ^ (1 << bit));
+  return s;
+}
+
 inline std::string CooDaLinha(std::string l) {
   l = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
   if (l.rfind("E14", 0) == 0) return l.substr(52, 6);
@@ -153,4 +162,13 @@ inline size_t TipoSemMarcas(const ConjuntoCompleto& sa, const DocumentoCapturado
     ++marcas;
   return d.inicio1 + 7 - 7 * marcas;
 }
+inline std::set<int> CoosEscritos(const std::set<std::string>& todas) {
+  std::set<int> escritos;
+  for (const std::string& l : LinhasDosDocumentos()) {
+    EXPECT_EQ(todas.count(l), 1u) << "a line of no sound run: " << l;
+    if (const std::string coo = CooDaLinha(l); !coo.empty()) escritos.insert(std::stoi(coo));
+  }
+  return escritos;
+}
+
 }  // namespace testkit
