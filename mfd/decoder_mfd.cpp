@@ -2244,7 +2244,11 @@ bool Decodificador::TrechoAteMarca(uint64_t inicio, const MarcaLida& m, uint64_t
       fim < inicio + menor || fim - inicio > sizeof t.bytes)
     return false;
   t.n = static_cast<size_t>(fim - inicio);
-  return CopiaFluxoNumerico(inicio, t.n, t.bytes);
+  if (!CopiaFluxoNumerico(inicio, t.n, t.bytes)) return false;
+  // The opening's time stamp, after the type and the opening sub-code (its digits are the
+  // caller's to check).
+  const uint64_t carimbo = t.Valor(5, 10);
+  return carimbo + kRecuoRelogio >= carimboAnterior_ && carimbo <= carimboAnterior_ + kRecuoRelogio;
 }
 
 uint64_t Decodificador::Trecho::Valor(size_t de, size_t k) const {
@@ -2265,8 +2269,6 @@ bool Decodificador::RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const
   if (std::memcmp(bytes, "045", 3) != 0 && std::memcmp(bytes + 3, "01", 2) != 0) return false;
   for (size_t i = 3; i < n; ++i)
     if (static_cast<unsigned char>(bytes[i] - '0') > 9) return false;
-  const uint64_t carimbo = valor(5, 10);
-  if (carimbo + kRecuoRelogio < carimboAnterior_ || carimbo > carimboAnterior_ + kRecuoRelogio) return false;
   size_t i = 3 + 14, linhas = 0;
   while (i + 2 <= n) {
     const uint64_t sub = valor(i, 2);
@@ -2302,8 +2304,6 @@ bool Decodificador::CupomNoTrecho(uint64_t inicio, const MarcaLida& m, bool& can
   if (outros != 1) return false;
   for (size_t i = 5; i < n; ++i)
     if (static_cast<unsigned char>(bytes[i] - '0') > 9) return false;
-  const uint64_t carimbo = valor(5, 10);
-  if (carimbo + kRecuoRelogio < carimboAnterior_ || carimbo > carimboAnterior_ + kRecuoRelogio) return false;
   // Each line's digits and texts, by its sub-code; an item's unit is its second text.
   std::vector<bool> unidades(3, false);
   size_t i = 3 + 12, itens = 0;

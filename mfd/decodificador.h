@@ -671,7 +671,7 @@ class Decodificador {
     uint64_t Valor(size_t de, size_t k) const;  // the digits from `de`, `k` of them
   };
   // The stretch from `inicio` to the sound mark m, when it may hold one record of at least
-  // `menor` bytes opened beside the record before.
+  // `menor` bytes whose opening's time stamp fits beside the record before.
   bool TrechoAteMarca(uint64_t inicio, const MarcaLida& m, uint64_t menor, Trecho& t) const;
   // The same for a fiscal coupon (type 26): every line of a known sub-code up to its closing,
   // which ends at the mark, the opening's time stamp beside the record before, and the texts
