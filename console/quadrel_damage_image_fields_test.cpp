@@ -4,7 +4,9 @@
 // the tape states (the header's model code, the texts' serial, CNPJ, device, encoding and
 // symbol) and the capture's name put the value right; a field nothing states and that is no
 // value of its kind costs its line. Either way the run warns naming the image's byte, and no
-// output carries the misread.
+// output carries the misread. Where the tape's text is the damaged one (a character out of its
+// sequence where the image's is in it), the image's value stands and the warning names the tape's
+// byte.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -68,6 +70,37 @@ TEST_F(QuadrelCamposDaImagem, ABadByteInTheImagesFieldsIsPutRightFromTheTapeOrCo
     EXPECT_EQ(testkit::LinhasEmOrdem(), esperadas);
   }
   testkit::WriteFile("inst/mfd/QM510_12345678.4", quatro);
+}
+
+TEST_F(QuadrelCamposDaImagem, ATapeTextOutOfItsSequenceLeavesTheImagesValueAndNamesTheTapesByte) {
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto sadias = testkit::LinhasEmOrdem();
+
+  struct Caso {
+    const char* nome;
+    const char* texto;  // the header's text, as the sound tape holds it
+    size_t posicao;     // the character misread, in it
+    char valor;
+  };
+  const Caso casos[] = {
+      {"a letter among the device serial's digits", "MFD0000000000000001", 10, 'p'},
+      {"a control character in the GT's encoding", "ABCDEFGHIJ", 4, '\x05'},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const size_t byte = dois.find(std::string(c.texto) + '\xFF') + c.posicao;
+    ASSERT_LT(byte, 400u);
+    std::string danificado = dois;
+    danificado[byte] = c.valor;
+    EXPECT_EQ(RodaMembros(um, danificado), 2) << saida;
+    EXPECT_NE(saida.find("em QM510_12345678.2, byte " + std::to_string(byte) + ", onde a memoria fiscal traz " +
+                         c.texto + ": mantido o da memoria fiscal"),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("em QM510_12345678.4"), std::string::npos) << saida;
+    EXPECT_EQ(testkit::LinhasEmOrdem(), sadias);
+  }
 }
 
 }  // namespace

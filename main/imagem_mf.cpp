@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <tuple>
 
 #include "main/bitmap_rz.h"
 #include "platform/paths.h"
@@ -850,10 +851,35 @@ std::string Aparado(std::string_view t) {
   return std::string(t.substr(0, n));
 }
 
+// A character damage leaves in a serial or a code: one not printable, or one of another kind
+// (digit, letter) than both its neighbours, which agree.
+bool ForaDaSequencia(const std::string& v, size_t i) {
+  const auto tipo = [](unsigned char c) { return std::isdigit(c) ? 1 : std::isalpha(c) ? 2 : 0; };
+  const auto c = static_cast<unsigned char>(v[i]);
+  if (c < 0x20 || c >= 0x7F) return true;
+  if (i == 0 || i + 1 >= v.size()) return false;
+  const int antes = tipo(static_cast<unsigned char>(v[i - 1]));
+  return antes != 0 && antes == tipo(static_cast<unsigned char>(v[i + 1])) && tipo(c) != antes;
+}
+
 std::string Fontes(const std::vector<std::string>& quem) {
   std::string t;
   for (size_t i = 0; i < quem.size(); ++i) t += (i == 0 ? "" : i + 1 == quem.size() ? " e " : ", ") + quem[i];
   return t;
+}
+
+// The image's field at `e` and the tape's text (at `byteFita` of membro2) differ at `d`: the
+// tape's value goes into the copy, unless its character there is out of its sequence where the
+// image's is not; then the tape's text is the damaged one and the image's stands.
+DanoDaImagem TomaDaFita(std::string& imagem, size_t e, size_t d, const char* campo, const std::string& lida,
+                        const std::string& daFita, uint64_t byteFita, const std::string& membro2) {
+  if (ForaDaSequencia(daFita, d) && !ForaDaSequencia(lida, d)) {
+    DanoDaImagem dano{byteFita + d, campo, SerieLegivel(daFita), lida, "a memoria fiscal"};
+    dano.membro = membro2;
+    return dano;
+  }
+  imagem.replace(e, daFita.size(), daFita);
+  return {e + d, campo, SerieLegivel(lida), daFita, membro2};
 }
 
 }  // namespace
@@ -871,13 +897,14 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
   // symbol in force, the device's serial, the printer's, the user's CNPJ) and the marked header
   // of stream 1 (the model's code).
   std::string tabelaGT, moeda, serieMfd, serie, cnpj;
+  uint64_t byteTabelaGT = 0, byteSerieMfd = 0;
   if (const int fd2 = ::open(platform::ResolvePath(fluxo2).c_str(), O_RDONLY | O_CLOEXEC); fd2 >= 0) {
     const auto textos = TextosDesde(fd2, 0, kTextosCabecalho);
     ::close(fd2);
     if (textos.size() == kTextosCabecalho) {
-      tabelaGT = textos[kTextoTabelaGT].second;
+      std::tie(byteTabelaGT, tabelaGT) = textos[kTextoTabelaGT];
       moeda = textos[kTextoTabelaGT + 1].second;
-      serieMfd = textos[kTextoSerie - 1].second;
+      std::tie(byteSerieMfd, serieMfd) = textos[kTextoSerie - 1];
       serie = textos[kTextoSerie].second;
       cnpj = textos[kTextoSerie + 1].second;
     }
@@ -947,10 +974,8 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
   if (codificacoes > 0 && tabelaGT.size() == 10) {
     const size_t e = kCodificacoes + 16 * (codificacoes - 1);
     const std::string lida(imagem, e, 10);
-    if (const auto d = UmaDiferenca(lida, tabelaGT)) {
-      imagem.replace(e, 10, tabelaGT);
-      danos.push_back({e + *d, "codificacao do GT", SerieLegivel(lida), tabelaGT, membro2});
-    }
+    if (const auto d = UmaDiferenca(lida, tabelaGT))
+      danos.push_back(TomaDaFita(imagem, e, *d, "codificacao do GT", lida, tabelaGT, byteTabelaGT, membro2));
   }
   size_t moedas = 0;
   while (moedas < kMaxMoedas && Ocupada(b[kMoedas + 16 * moedas])) ++moedas;
@@ -994,10 +1019,9 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
   if (dispositivos > 0 && !serieMfd.empty()) {
     const size_t e = kDispositivos + 32 * (dispositivos - 1);
     const std::string lida = Aparado(imagem.substr(e, 20));
-    if (const auto d = UmaDiferenca(lida, serieMfd)) {
-      imagem.replace(e, serieMfd.size(), serieMfd);
-      danos.push_back({e + *d, "numero de serie do dispositivo", SerieLegivel(lida), serieMfd, membro2});
-    }
+    if (const auto d = UmaDiferenca(lida, serieMfd))
+      danos.push_back(
+          TomaDaFita(imagem, e, *d, "numero de serie do dispositivo", lida, serieMfd, byteSerieMfd, membro2));
   }
 
   if (imagem != original) {
@@ -1012,6 +1036,9 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
 }
 
 std::string AvisoDanoDaImagem(const DanoDaImagem& d, const std::string& membroImagem) {
+  if (!d.membro.empty())
+    return "ATENCAO: " + d.campo + " '" + d.lido + "' em " + d.membro + ", byte " + std::to_string(d.byte) +
+           ", onde a memoria fiscal traz " + d.certo + ": mantido o da memoria fiscal";
   std::string t = "ATENCAO: " + d.campo + " '" + d.lido + "' em " + membroImagem + ", byte " + std::to_string(d.byte);
   if (d.arquivo != 0)
     return t + ": " + d.fonte + ", registro E0" + std::to_string(d.arquivo) + " " + std::to_string(d.linha + 1) +

@@ -69,6 +69,7 @@ struct DanoDaImagem {
   std::string fonte;   // what states certo, or why the value is none
   int arquivo = 0;     // the record file (5 E05, 6 E06, 7 E07, 8 E08) whose line goes; 0 none
   int linha = 0;       // its line, from 0
+  std::string membro = {};  // the tape's member when the damage is the tape's and the image's value stands
 };
 // Checks the image's work copy against the tape's first and second streams and the capture's
 // name (membro1, membro2: the members as the user has them), and puts right in the copy what
