@@ -1953,11 +1953,13 @@ bool Decodificador::PontoNoDiaSeguinte(uint64_t dano, uint64_t desde, uint64_t& 
   std::string r1;
   if (!CopiaRestoArquivo(1, busca, kLimiteRessincronia, r1) || r1.size() >= kLimiteRessincronia) return false;
   constexpr uint64_t kAlem2031 = 1009843200;
-  // The lost reduction opens whole where the record before it ended: that one ended in step.
+  // The lost reduction's type and sub-code stand where the record before it ended: that one
+  // ended in step. Its time stamp, when damaged, is taken as the last one read in step.
   const size_t p0 = perda - busca;
-  if (r1.compare(p0, 5, "00201") != 0 || !SoDigitos(r1, p0 + 5, kCOOReducao + 6)) return false;
-  const uint64_t carimboPerdida = CampoNumerico(r1, p0 + 5 + kCarimboReducao, 10);
-  if (carimboPerdida >= kAlem2031) return false;
+  if (r1.compare(p0, 5, "00201") != 0) return false;
+  uint64_t carimboPerdida = SoDigitos(r1, p0 + 5, 10) ? CampoNumerico(r1, p0 + 5 + kCarimboReducao, 10) : kAlem2031;
+  if (carimboPerdida >= kAlem2031 || carimboPerdida + kRecuoRelogio < ultimoCarimbo_) carimboPerdida = ultimoCarimbo_;
+  if (carimboPerdida == 0) return false;
   // The next reduction found whole: the CRZ after the lost one's, of a later day.
   size_t z = std::string::npos;
   for (size_t i = r1.find("00201", p0 + 3); i != std::string::npos; i = r1.find("00201", i + 1)) {
