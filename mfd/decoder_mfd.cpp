@@ -691,6 +691,12 @@ void Decodificador::UnidadeForaDeForma(const std::string& unidade) {
   RetiraTextosSemProva(byte);
 }
 
+void Decodificador::UnidadeForaDeFormaSemMarcas(const std::string& unidade) {
+  if (!registroAberto_ || registroCortado_ || textosPerdidos_ || esgotada_ || medindoTextos_) return;
+  const uint64_t byte = PosicaoFluxo(2) - 1 - unidade.size();
+  TextoForaDeLugar("unidade do item le '" + Legivel(unidade) + "' no byte " + std::to_string(byte));
+}
+
 void Decodificador::RetiraTextosSemProva(uint64_t byte) {
   const int32_t coo = std::exchange(cooTextosSemProva_, -1);
   if (coo < 0) return;
@@ -1695,11 +1701,19 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   // What the records lost stepped (COO, GNF, CCF): inside a day, as counted, which the day's
   // reduction shows; at printer data, unknown.
   std::array<int32_t, 3> passos{1, 1, 1};
+  // Or the records lost were the day's reduction alone: counted from before it.
+  bool reducaoNoDiaPerdida = false;
+  std::array<int32_t, 4> inicioPerdida{};
   if (porDados) {
     q = desde + registros.front();
     t = textos + inicios[inicios.size() - registros.size()];
   } else {
-    if (!PontoNoDia(dano, desde, q, perda, contaCupom, passos)) return false;
+    if (!PontoNoDia(dano, desde, q, perda, contaCupom, passos)) {
+      contaCupom = false;
+      if (!PontoNoDiaSeguinte(dano, desde, q, perda, inicioPerdida)) return false;
+      reducaoNoDiaPerdida = true;
+      passos = {0, 0, 0};
+    }
     const auto achado = textosDaRetomada.find(q);
     if (achado != textosDaRetomada.end()) {
       t = achado->second;
@@ -1763,7 +1777,20 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   // start from zero (the printer data opens the day, before any document).
   const int32_t crz = std::min(crzAbertura_, crzAnterior_);
   const bool reducaoPerdida =
-      porDados && CampoNumerico(r1, registros.front() + 3 + 54, 4) != static_cast<uint32_t>(crz % 10000);
+      reducaoNoDiaPerdida ||
+      (porDados && CampoNumerico(r1, registros.front() + 3 + 54, 4) != static_cast<uint32_t>(crz % 10000));
+  if (reducaoNoDiaPerdida) {
+    // The lost reduction stepped the COO and the CRZ, nothing else; the next reduction's
+    // stated counts show it.
+    auto& contados = estado_.Contadores;
+    contados.COO = inicioPerdida[0] + 1;
+    contados.GNF = inicioPerdida[1];
+    contados.CCF = inicioPerdida[2];
+    contados.CRZ = inicioPerdida[3] + 1;
+    diaComRetirada_ = diaIncompleto_ = false;
+    malLido_ = 0;
+    cupomNoDia_ = false;
+  }
   if (!reducaoPerdida) {
     if (perdeuDocumento) ReducaoTalvezPerdida();
   } else {
@@ -1774,7 +1801,7 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
     retiradosConsumidor_ = DocumentosRetiradosPeloConsumidor();
   }
   ressincronia_ = true;
-  dadosRessincronia_ = reducaoPerdida;
+  dadosRessincronia_ = reducaoPerdida && !reducaoNoDiaPerdida;
   ressincroniaConferida_ = false;
   retomadaNoDia_ = !porDados;
   retomadaFalhou_ = textosLidosNaRetomada_ = textosProvadosNaRetomada_ = false;
@@ -1782,7 +1809,9 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   inicioRessincronia_ = q;
   textosRessincronia_ = t;
   danoRessincronia_ = perda;
-  reducaoRessincronia_ = reducaoPerdida ? static_cast<int32_t>(CampoNumerico(r1, registros.front() + 3 + 54, 4)) : 0;
+  reducaoRessincronia_ = reducaoNoDiaPerdida ? inicioPerdida[3] + 1
+                         : reducaoPerdida     ? static_cast<int32_t>(CampoNumerico(r1, registros.front() + 3 + 54, 4))
+                                              : 0;
   ++ressincronias_;
   return true;
 }
@@ -1910,6 +1939,57 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
     if (busca + p > depois && abertura(p)) {
       q = busca + p;
       return true;
+    }
+  }
+  return false;
+}
+
+bool Decodificador::PontoNoDiaSeguinte(uint64_t dano, uint64_t desde, uint64_t& q, uint64_t& perda,
+                                       std::array<int32_t, 4>& inicio) {
+  const bool semTipo = semTipo_ && inicioRegistro_ == dano;
+  perda = semTipo && registroDoDano_ != 0 ? registroDoDano_ : dano;
+  inicio = semTipo ? contagemDoDano_ : std::array<int32_t, 4>{cooAbertura_, gnfAbertura_, ccfAbertura_, crzAbertura_};
+  const uint64_t busca = std::min(desde, perda);
+  std::string r1;
+  if (!CopiaRestoArquivo(1, busca, kLimiteRessincronia, r1) || r1.size() >= kLimiteRessincronia) return false;
+  constexpr uint64_t kAlem2031 = 1009843200;
+  // The lost reduction's type and sub-code stand where the record before it ended: that one
+  // ended in step. Its time stamp, when damaged, is taken as the last one read in step.
+  const size_t p0 = perda - busca;
+  if (r1.compare(p0, 5, "00201") != 0) return false;
+  uint64_t carimboPerdida = SoDigitos(r1, p0 + 5, 10) ? CampoNumerico(r1, p0 + 5 + kCarimboReducao, 10) : kAlem2031;
+  if (carimboPerdida >= kAlem2031 || carimboPerdida + kRecuoRelogio < ultimoCarimbo_) carimboPerdida = ultimoCarimbo_;
+  if (carimboPerdida == 0) return false;
+  // The next reduction found whole: the CRZ after the lost one's, of a later day.
+  size_t z = std::string::npos;
+  for (size_t i = r1.find("00201", p0 + 3); i != std::string::npos; i = r1.find("00201", i + 1)) {
+    if (!SoDigitos(r1, i + 5, kCamposReducao)) continue;
+    size_t k = i + 5 + kCamposReducao;
+    while (r1.compare(k, 2, "12") == 0 && SoDigitos(r1, k + 2, 10)) k += 12;
+    if (r1.compare(k, 2, "13") != 0 || !SoDigitos(r1, k + 2, 7)) continue;
+    k += 9;
+    if (k != r1.size() && (k + 3 > r1.size() || tipoValido_ == nullptr || !tipoValido_(r1.substr(k, 3)))) continue;
+    z = i;
+    break;
+  }
+  if (z == std::string::npos) return false;
+  const uint64_t carimboZ = CampoNumerico(r1, z + 5 + kCarimboReducao, 10);
+  const uint64_t movimento = CampoNumerico(r1, z + 5 + kMovimentoReducao, 10);
+  if (carimboZ >= kAlem2031 || movimento > carimboZ || movimento / 86400 <= carimboPerdida / 86400 ||
+      CampoNumerico(r1, z + 5 + kCRZReducao, 4) != static_cast<uint32_t>((inicio[3] + 2) % 10000) ||
+      CampoNumerico(r1, z + 5 + kGNFReducao, 6) == 0)
+    return false;
+  // The first opening dated inside that day: what stands between it and the lost reduction's
+  // opening is that reduction alone, which its count shows.
+  for (size_t p = p0 + 3; p < z; ++p) {
+    for (const Abertura& a : kAberturas) {
+      const size_t n = std::strlen(a.inicio);
+      if (r1.compare(p, n, a.inicio) != 0 || !SoDigitos(r1, p + a.carimbo, 10 + 13)) continue;
+      const uint64_t carimbo = CampoNumerico(r1, p + a.carimbo, 10);
+      if (carimbo + kRecuoRelogio >= movimento && carimbo <= carimboZ && carimbo / 86400 > carimboPerdida / 86400) {
+        q = busca + p;
+        return true;
+      }
     }
   }
   return false;

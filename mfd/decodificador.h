@@ -165,8 +165,13 @@ class Decodificador {
   // there is another field's, the texts slipped though the marks agree.
   // A unit in form shows the texts before it in place: the last document kept that read
   // texts ended them where its mark says.
+  // Without marks, a longer text there shows the texts slipped since they were last shown in
+  // place.
   void ConfereUnidadeItem(const std::string& unidade) {
-    if (!marcado_) return;
+    if (!marcado_) {
+      if (unidade.size() > 3) UnidadeForaDeFormaSemMarcas(unidade);
+      return;
+    }
     if (unidade.size() > 3) {
       UnidadeForaDeForma(unidade);
     } else {
@@ -391,6 +396,11 @@ class Decodificador {
   // passos: the COO, GNF and CCF the records lost stepped as counted.
   bool PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint64_t& perda, bool& contaCupom,
                   std::array<int32_t, 3>& passos);
+  // The same when the records lost are the day's reduction: reading picks up at the first
+  // opening dated inside the next day, whose reduction, found whole, states the CRZ after the
+  // lost one. inicio: the count before the lost reduction (COO, GNF, CCF, CRZ).
+  bool PontoNoDiaSeguinte(uint64_t dano, uint64_t desde, uint64_t& q, uint64_t& perda,
+                          std::array<int32_t, 4>& inicio);
   // Where the texts of the records the last unknown type withdrew started in stream 2.
   uint64_t TextosDoDano() const { return textosDoDano_; }
   uint64_t InicioRegistro() const { return inicioRegistro_; }
@@ -481,6 +491,7 @@ class Decodificador {
   void TextoForaDeLugar(const std::string& como);
   // A reduction withdrawn for a number it states: its marks agreed, so it costs itself alone.
   void RetiraReducaoPeloQueDeclara();
+  void UnidadeForaDeFormaSemMarcas(const std::string& unidade);
   void ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade);
   void ConfereCodigoItemSemMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio);
   bool CodigosDeBarrasNaCaptura(size_t tamanho);
