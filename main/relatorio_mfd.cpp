@@ -124,11 +124,16 @@ namespace {
 
 // The CRZ of the tape's last reduction (E16 "RZ": its CRZ at offset 68, "RZ" at 74); empty
 // when it holds none.
-std::string UltimaReducaoDaFita(std::istream& registrosFita) {
+std::string UltimaReducaoDaFita(std::istream& registrosFita, std::set<std::string>* dias = nullptr) {
   std::string ultima;
-  ParaCadaRegistro(registrosFita, "E16", [&ultima](std::string_view l) {
+  for (std::string linha; std::getline(registrosFita, linha);) {
+    const std::string_view l(linha);
+    // The days of its documents: a coupon's date at 58, another document's at 76.
+    if (dias != nullptr && l.compare(0, 3, "E14") == 0 && l.size() >= 66) dias->insert(std::string(l.substr(58, 8)));
+    if (l.compare(0, 3, "E16") != 0) continue;
+    if (dias != nullptr && l.size() >= 84) dias->insert(std::string(l.substr(76, 8)));
     if (l.size() >= 76 && l.substr(74, 2) == "RZ" && std::string(l.substr(68, 6)) > ultima) ultima = l.substr(68, 6);
-  });
+  }
   return ultima;
 }
 
@@ -222,7 +227,9 @@ FaltasDaFita FaltasDaFitaNaPasta(const std::string& pasta, const std::string& pa
   std::ifstream imagem(platform::ResolvePath(pastaImagem + "E12.txt"), std::ios::binary);
   std::ifstream fita(platform::ResolvePath(pasta + "Ato.txt"), std::ios::binary);
   // The tape's file may be hundreds of megabytes: read once.
-  const std::vector<ReducaoImagem> depois = ReducoesDepoisDe(imagem, UltimaReducaoDaFita(fita));
+  std::set<std::string> dias;
+  std::vector<ReducaoImagem> depois = ReducoesDepoisDe(imagem, UltimaReducaoDaFita(fita, &dias));
+  for (ReducaoImagem& r : depois) r.diaNaFita = dias.count(r.data) != 0;
   FaltasDaFita faltas;
   faltas.reducoes = NoIntervaloDaFita(depois, intervalo);
   // A missing reduction of the interval already tells the cut.
@@ -320,6 +327,25 @@ std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membr
 std::string AvisoReducaoAusente(const std::vector<ReducaoImagem>& reducoes, const std::string& membro1,
                                 const std::string& caminho1, bool danificada) {
   if (reducoes.empty()) return {};
+  // After damage the decode told, a reduction whose day the tape holds was read and withdrawn:
+  // the tape is not without it.
+  if (danificada && reducoes.front().diaNaFita) {
+    std::vector<ReducaoImagem> alem;
+    std::string retiradas;
+    for (const ReducaoImagem& r : reducoes) {
+      if (!r.diaNaFita) {
+        alem.push_back(r);
+        continue;
+      }
+      retiradas += std::string(retiradas.empty() ? "" : ", ") + "CRZ " + r.crz + " (COO " + r.coo + ", " +
+                   DataImagem(r) + ")";
+    }
+    const bool uma = retiradas.find(", CRZ") == std::string::npos;
+    std::string aviso = "ATENCAO: a memoria fiscal traz " + std::string(uma ? "a reducao Z " : "as reducoes Z ") +
+                        retiradas + ", que o dano avisado retirou da MFD";
+    if (!alem.empty()) aviso += "; " + AvisoReducaoAusente(alem, membro1, caminho1, danificada).substr(9);
+    return aviso;
+  }
   std::string aviso = AvisoReducaoAusente(reducoes.front(), membro1, caminho1, danificada);
   if (reducoes.size() == 1) return aviso;
   // Every one the image has, so none is taken for the only one lost.
