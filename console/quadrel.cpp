@@ -1163,14 +1163,6 @@ void Quadrel::PassoNF() {
       erroNF_ = true;
       return;
     }
-    // A day the damage left without its reduction has no day file: said, with its documents.
-    // A day still open at the end of a sound tape has none either, as it should.
-    for (const DiaSemArquivo& d : semArquivo) {
-      if (!d.antesDeReducao && !danoNaFita_) continue;
-      ShowError("ATENCAO: " + AvisoDiaSemArquivo(d), false);
-      AddTextRow(true, DataDia(d.data), "Sem reducao Z", "");
-      aviso_ = kWarning;
-    }
     for (const auto& e : lista) {
       if (!e.dono) continue;
       const std::string data = DataDia(e.dataMovimento);
@@ -1189,6 +1181,14 @@ void Quadrel::PassoNF() {
       } else {
         AddFileRow(true, data, e.nomeArquivo, e.status);
       }
+    }
+    // A day the damage left without its reduction has no day file: said, with its documents.
+    // A day still open at the end of a sound tape has none either, as it should.
+    for (const DiaSemArquivo& d : semArquivo) {
+      if (!d.antesDeReducao && !danoNaFita_) continue;
+      ShowError("ATENCAO: " + AvisoDiaSemArquivo(d), false);
+      AddTextRow(true, DataDia(d.data), "Sem reducao Z", "");
+      aviso_ = kWarning;
     }
   } else {
     std::string mensagem, caminho, status;

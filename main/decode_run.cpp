@@ -1086,14 +1086,6 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
     if (mensagem != kTextoDivisaoParada) caixa = mensagem;
     return;
   }
-  // A day the damage left without its reduction has no day file: said, with its documents.
-  // A day still open at the end of a sound tape has none either, as it should.
-  for (const DiaSemArquivo& d : semArquivo) {
-    if (!d.antesDeReducao && !danoNaFita_) continue;
-    AdicionaArquivo(kGradeNF, DataDia(d.data), "", "Sem reducao Z");
-    Envia(kAviso, "ATENÇÃO: " + AvisoDiaSemArquivo(d) + ".");
-    painel_.Sinaliza(10, Led::Aviso);
-  }
   for (const auto& e : lista) {
     if (!e.dono) continue;
     if (e.semNome) {
@@ -1111,6 +1103,14 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
     } else {
       AdicionaArquivo(kGradeNF, DataDia(e.dataMovimento), e.status, saida_.pasta() + e.nomeArquivo);
     }
+  }
+  // A day the damage left without its reduction has no day file: said, with its documents.
+  // A day still open at the end of a sound tape has none either, as it should.
+  for (const DiaSemArquivo& d : semArquivo) {
+    if (!d.antesDeReducao && !danoNaFita_) continue;
+    AdicionaArquivo(kGradeNF, DataDia(d.data), "", "Sem reducao Z");
+    Envia(kAviso, "ATENÇÃO: " + AvisoDiaSemArquivo(d) + ".");
+    painel_.Sinaliza(10, Led::Aviso);
   }
 }
 

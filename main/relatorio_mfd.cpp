@@ -124,16 +124,11 @@ namespace {
 
 // The CRZ of the tape's last reduction (E16 "RZ": its CRZ at offset 68, "RZ" at 74); empty
 // when it holds none.
-std::string UltimaReducaoDaFita(std::istream& registrosFita, std::set<std::string>* dias = nullptr) {
+std::string UltimaReducaoDaFita(std::istream& registrosFita) {
   std::string ultima;
-  for (std::string linha; std::getline(registrosFita, linha);) {
-    const std::string_view l(linha);
-    // The days of its documents: a coupon's date at 58, another document's at 76.
-    if (dias != nullptr && l.compare(0, 3, "E14") == 0 && l.size() >= 66) dias->insert(std::string(l.substr(58, 8)));
-    if (l.compare(0, 3, "E16") != 0) continue;
-    if (dias != nullptr && l.size() >= 84) dias->insert(std::string(l.substr(76, 8)));
+  ParaCadaRegistro(registrosFita, "E16", [&ultima](std::string_view l) {
     if (l.size() >= 76 && l.substr(74, 2) == "RZ" && std::string(l.substr(68, 6)) > ultima) ultima = l.substr(68, 6);
-  }
+  });
   return ultima;
 }
 
@@ -227,9 +222,10 @@ FaltasDaFita FaltasDaFitaNaPasta(const std::string& pasta, const std::string& pa
   std::ifstream imagem(platform::ResolvePath(pastaImagem + "E12.txt"), std::ios::binary);
   std::ifstream fita(platform::ResolvePath(pasta + "Ato.txt"), std::ios::binary);
   // The tape's file may be hundreds of megabytes: read once.
-  std::set<std::string> dias;
-  std::vector<ReducaoImagem> depois = ReducoesDepoisDe(imagem, UltimaReducaoDaFita(fita, &dias));
-  for (ReducaoImagem& r : depois) r.diaNaFita = dias.count(r.data) != 0;
+  std::vector<ReducaoImagem> depois = ReducoesDepoisDe(imagem, UltimaReducaoDaFita(fita));
+  // The decode's count reached the reduction: the tape held it.
+  for (ReducaoImagem& r : depois)
+    r.lidaNaFita = ultimoCoo >= 0 && std::strtoll(r.coo.c_str(), nullptr, 10) <= ultimoCoo % 1000000;
   FaltasDaFita faltas;
   faltas.reducoes = NoIntervaloDaFita(depois, intervalo);
   // A missing reduction of the interval already tells the cut.
@@ -327,13 +323,13 @@ std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membr
 std::string AvisoReducaoAusente(const std::vector<ReducaoImagem>& reducoes, const std::string& membro1,
                                 const std::string& caminho1, bool danificada) {
   if (reducoes.empty()) return {};
-  // After damage the decode told, a reduction whose day the tape holds was read and withdrawn:
-  // the tape is not without it.
-  if (danificada && reducoes.front().diaNaFita) {
+  // After damage the decode told, a reduction its count reached was read and withdrawn: the
+  // tape is not without it.
+  if (danificada && reducoes.front().lidaNaFita) {
     std::vector<ReducaoImagem> alem;
     std::string retiradas;
     for (const ReducaoImagem& r : reducoes) {
-      if (!r.diaNaFita) {
+      if (!r.lidaNaFita) {
         alem.push_back(r);
         continue;
       }
