@@ -1156,8 +1156,9 @@ void Quadrel::PassoNF() {
   const platform::NamingHold nomeando;
   if (uf.tipo == 1 || uf.tipo == 2) {
     std::string erro;
+    std::vector<DiaSemArquivo> semArquivo;
     if (!DivideAtoPorRZ(std::string(kTrabalho) + "Ato.txt", pastaSaida_, erro, lista, uf.tipo,
-                        Assinatura(), [] { return platform::Interrupted(); }, &colocados_)) {
+                        Assinatura(), [] { return platform::Interrupted(); }, &colocados_, &semArquivo)) {
       ShowError(erro);
       erroNF_ = true;
       return;
@@ -1180,6 +1181,14 @@ void Quadrel::PassoNF() {
       } else {
         AddFileRow(true, data, e.nomeArquivo, e.status);
       }
+    }
+    // A day the damage left without its reduction has no day file: said, with its documents.
+    // A day still open at the end of a sound tape has none either, as it should.
+    for (const DiaSemArquivo& d : semArquivo) {
+      if (!d.antesDeReducao && !danoNaFita_) continue;
+      ShowError("ATENCAO: " + AvisoDiaSemArquivo(d), false);
+      AddTextRow(true, DataDia(d.data), "Sem reducao Z", "");
+      aviso_ = kWarning;
     }
   } else {
     std::string mensagem, caminho, status;

@@ -923,6 +923,7 @@ bool DecodeRun::EtapaIX() {
   const bool entrega = !falhou && !abortar_;
   // Where the decode's count ended, before another call of the driver: the tape's last document.
   const int64_t ultimoCoo = falhou ? -1 : c_.driver.UltimoCooDecodificado();
+  danoNaFita_ = resultado == 1;
   if (resultado == 1) AvisaDanos(9, registro_.conjunto + ".1", registro_.conjunto + ".2");
   std::string linha;
   // The engine tells its failure in a box: the run's log keeps what it said.
@@ -1078,8 +1079,9 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
   }
   std::string mensagem;
   // "Parar" ends the split between two lines: none of its day files is put in place.
+  std::vector<DiaSemArquivo> semArquivo;
   if (!DivideAtoPorRZ(CaminhoTemp("Ato.txt"), saida_.pasta(), mensagem, lista, tipo, Assinatura(),
-                      [this] { return abortar_.load() || platform::Interrupted(); }, &saidas_)) {
+                      [this] { return abortar_.load() || platform::Interrupted(); }, &saidas_, &semArquivo)) {
     erro = true;
     if (mensagem != kTextoDivisaoParada) caixa = mensagem;
     return;
@@ -1101,6 +1103,14 @@ void DecodeRun::GeraArquivosNF(int tipo, std::string& caixa, bool& erro) {
     } else {
       AdicionaArquivo(kGradeNF, DataDia(e.dataMovimento), e.status, saida_.pasta() + e.nomeArquivo);
     }
+  }
+  // A day the damage left without its reduction has no day file: said, with its documents.
+  // A day still open at the end of a sound tape has none either, as it should.
+  for (const DiaSemArquivo& d : semArquivo) {
+    if (!d.antesDeReducao && !danoNaFita_) continue;
+    AdicionaArquivo(kGradeNF, DataDia(d.data), "", "Sem reducao Z");
+    Envia(kAviso, "ATENÇÃO: " + AvisoDiaSemArquivo(d) + ".");
+    painel_.Sinaliza(10, Led::Aviso);
   }
 }
 

@@ -186,6 +186,7 @@ class DecodeRun {
   bool pastaPronta_ = false;
   bool registrosGravados_ = false;
   bool imagemSemUso_ = false;  // an image beside the tape that the readers cannot take
+  bool danoNaFita_ = false;    // the last detail-tape decode finished after a warning
   // The image's fabrication number weighed against the tape's serial, once a run: the serial
   // every output carries (decisaoSerie_ as SerieDaCaptura::Decisao; -1 not weighed yet).
   int decisaoSerie_ = -1;

@@ -251,7 +251,12 @@ TEST_F(DecodeRunE2E, ACutCaptureSetDeliversEveryOutputAndWarns) {
                "ATENCAO: a memoria fiscal traz as reducoes Z CRZ 000006 (COO 000118, 11/12/2010), CRZ 000007 (COO "
                "000127, 12/12/2010) que a MFD nao traz");
   EXPECT_EQ(janela_.leds()[8], Led::Aviso);
-  for (size_t i : {6u, 7u, 9u}) EXPECT_EQ(janela_.leds()[i], Led::Feito) << i;
+  for (size_t i : {6u, 7u}) EXPECT_EQ(janela_.leds()[i], Led::Feito) << i;
+  // The day the cut took the reduction of has no day file: told, with its documents.
+  EXPECT_TRUE(janela_.Contem("ATENÇÃO: sem arquivo do dia 11/12/2010: a MFD lida termina sem a reducao Z do dia; "
+                             "os documentos COO 000110 a 000113 ficam no arquivo CTP e no banco."))
+      << janela_.Texto();
+  EXPECT_EQ(janela_.leds()[9], Led::Aviso);
 
   std::map<std::string, std::string> arquivos;  // type -> file
   for (const auto& l : janela_.Grade(kGradeGerados)) arquivos[l.tipo] = l.arquivo;
@@ -263,8 +268,10 @@ TEST_F(DecodeRunE2E, ACutCaptureSetDeliversEveryOutputAndWarns) {
   }
   EXPECT_NE(testkit::ReadFile(Saida("CTP_", "txt")).find("\r\nE14"), std::string::npos);
   const auto dias = janela_.Grade(kGradeNF);
-  ASSERT_FALSE(dias.empty()) << janela_.Texto();
-  for (const auto& d : dias) testkit::ConfereEAD(chave, std::string(kPasta) + "/" + d.arquivo);
+  ASSERT_EQ(dias.size(), 2u) << janela_.Texto();
+  testkit::ConfereEAD(chave, std::string(kPasta) + "/" + dias[0].arquivo);
+  EXPECT_EQ(dias[1].tipo, "11/12/2010");
+  EXPECT_EQ(dias[1].arquivo, "Sem reducao Z");
   EXPECT_TRUE(AbreResultado(".\\Saida\\QM510\\12345678\\Dec_" + base_ + ".bin").has_value());
 }
 
@@ -464,15 +471,21 @@ TEST_F(DecodeRunE2E, AReductionDatedBeyondTheDayFileNamesIsAWarning) {
   testkit::WriteFile(std::string("mfd/") + kConjunto + ".2", sa.dois);
   Corre(Arquivo("MFD", IndiceUF("SP")));
   ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
-  // No printer writes that date: the reduction is damage, withdrawn, and its day has no file.
+  // No printer writes that date: the reduction is damage, withdrawn, and its day has no file,
+  // which is told with the day's documents.
   ConfereAviso(kPasta, "ATENCAO: data alem de 2031 em QM510_12345678.1, byte " + std::to_string(z.inicio1 + 28) +
                            " (registro 002)");
   EXPECT_EQ(janela_.leds()[8], Led::Aviso);
   const auto dias = janela_.Grade(kGradeNF);
-  ASSERT_EQ(dias.size(), 1u) << janela_.Texto();
+  ASSERT_EQ(dias.size(), 2u) << janela_.Texto();
   EXPECT_EQ(dias[0].tipo, "11/12/2010");
   EXPECT_EQ(dias[0].arquivo, "QZ145678.BCA");
   EXPECT_TRUE(fs::is_regular_file(std::string(kPasta) + "/QZ145678.BCA"));
+  EXPECT_EQ(dias[1].tipo, "10/12/2010");
+  EXPECT_EQ(dias[1].arquivo, "Sem reducao Z");
+  EXPECT_TRUE(janela_.Contem("ATENÇÃO: sem arquivo do dia 10/12/2010: a reducao Z do dia foi perdida com o dano "
+                             "avisado; os documentos COO 000101 a 000112 ficam no arquivo CTP e no banco."));
+  EXPECT_EQ(janela_.leds()[9], Led::Aviso);
 }
 
 // A Z report read by the scanner: frames made by the reference encoder from the Z-report

@@ -239,6 +239,7 @@ class Divisor {
       anterior = coo;
       cooContinuo_.push_back(coo + voltas * kCicloCoo);
       crz_.emplace(lista_[i].crz, static_cast<int>(i));
+      if (i >= 1 && !Limite(lista_[i])) ultimaData_ = std::max(ultimaData_, lista_[i].dataMovimento);
     }
   }
 
@@ -290,9 +291,14 @@ class Divisor {
     }
     const std::string_view chave = linha.substr(regra.offset, 6);
     const int indice = regra.porCoo ? LocalizaPorCoo(chave) : LocalizaPorCrz(std::string(chave));
+    if (parte_ == 0 && regra.porCoo && (indice == kNaoEncontrado || Limite(lista_[static_cast<size_t>(indice)])))
+      AnotaSemArquivo(tipo, linha);
     if (indice != kNaoEncontrado) GravaLinhaRZ(indice, linha);
     return true;
   }
+
+  // The days whose documents went into no day file, in the input's order.
+  const std::vector<DiaSemArquivo>& SemArquivo() const { return semArquivo_; }
 
   // Writes out what is held and signs the whole files, which join the group that puts them
   // in place; the ones whose owner carries an error are deleted. With descarta set (a
@@ -381,6 +387,25 @@ class Divisor {
     for (auto it = primeiro; it != ultimo; ++it)
       if (it->second >= 1 && (indice == kNaoEncontrado || it->second < indice)) indice = it->second;
     return indice;
+  }
+
+  // A coupon (E14: date at 58) or another document (E16: date at 76) whose COO no reduction of
+  // the table reaches: its day has no reduction in the tape read.
+  void AnotaSemArquivo(int tipo, std::string_view linha) {
+    const size_t posData = tipo == 14 ? 58 : tipo == 16 ? 76 : 0;
+    if (posData == 0 || linha.size() < posData + 8) return;
+    const std::string data(linha.substr(posData, 8));
+    // A later day's reduction was read: the day's own was lost, wherever the table bounds it.
+    const bool antesDeReducao = data < ultimaData_;
+    const std::string coo(linha.substr(RegraDe(tipo).offset, 6));
+    auto dia = std::find_if(semArquivo_.begin(), semArquivo_.end(),
+                            [&](const DiaSemArquivo& d) { return d.data == data && d.antesDeReducao == antesDeReducao; });
+    if (dia == semArquivo_.end()) {
+      semArquivo_.push_back({data, coo, coo, antesDeReducao});
+      return;
+    }
+    dia->cooIni = std::min(dia->cooIni, coo);
+    dia->cooFim = std::max(dia->cooFim, coo);
   }
 
   // Every entry that writes into the file carries its failure and the system's cause.
@@ -599,6 +624,8 @@ class Divisor {
   std::unordered_multimap<std::string, int> crz_;
   std::string copia_;
   std::string todos_;  // lines for every day not written yet
+  std::vector<DiaSemArquivo> semArquivo_;
+  std::string ultimaData_;  // of the table's last reduction
 };
 
 // Record type of a line: 1..21, 22 for "EAD", 0 for a malformed line.
@@ -643,6 +670,17 @@ std::string TextoDataSemNome(const std::string& data) {
   if (!digitos) return "Data invalida";
   const int mes = std::stoi(data.substr(4, 2)), dia = std::stoi(data.substr(6, 2));
   return mes < 1 || mes > 12 || dia < 1 || dia > 31 ? "Data invalida" : "Data fora de 2000 a 2031";
+}
+
+std::string AvisoDiaSemArquivo(const DiaSemArquivo& d) {
+  const std::string dia = d.data.size() == 8 ? d.data.substr(6, 2) + "/" + d.data.substr(4, 2) + "/" + d.data.substr(0, 4)
+                                             : d.data;
+  const std::string coos = d.cooIni == d.cooFim ? "o documento COO " + d.cooIni + " fica"
+                                                : "os documentos COO " + d.cooIni + " a " + d.cooFim + " ficam";
+  return "sem arquivo do dia " + dia + ": " +
+         (d.antesDeReducao ? std::string("a reducao Z do dia foi perdida com o dano avisado")
+                           : std::string("a MFD lida termina sem a reducao Z do dia")) +
+         "; " + coos + " no arquivo CTP e no banco";
 }
 
 std::string NomeArquivoDia(char digitoModelo, const std::string& cincoSerie, const std::string& data) {
@@ -864,7 +902,8 @@ Leitura Percorre(Linhas& in, Divisor& divisor, bool bombeia, const std::function
 
 bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, std::string& textoErro,
                     std::vector<EntradaRZ>& lista, int tipoArquivo, const AssinaDia& assina,
-                    const std::function<bool()>& parar, SaidasDoRun* saidas) {
+                    const std::function<bool()>& parar, SaidasDoRun* saidas,
+                    std::vector<DiaSemArquivo>* semArquivo) {
   const std::string caminho = platform::ResolvePath(entrada);
   // A failure names the file and its cause in words.
   const std::string nome = caminho.rfind("./", 0) == 0 ? caminho.substr(2) : caminho;
@@ -987,6 +1026,7 @@ bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, s
   grupo.Commit();
   for (auto& d : divisores) d->Conclui(saidas);
   for (size_t i = 0; i < lista.size(); ++i) lista[i] = listas[divisores[0]->ParteDaEntrada(i)][i];
+  if (semArquivo != nullptr) *semArquivo = ok ? divisores[0]->SemArquivo() : std::vector<DiaSemArquivo>{};
   if (primeira.parada) {
     textoErro = kTextoDivisaoParada;
     return false;

@@ -31,6 +31,15 @@ EntradaRZ EntradaDeGetRZ(const std::string& vinteCaracteres);
 
 class SaidasDoRun;  // main/pastas_run.h
 
+// A day whose documents the split wrote into no day file: the tape read has no reduction of
+// that day (damage withdrew it, or the day was still open at the tape's end). Its documents
+// stay in the joined file and the database. From its coupons' and other documents' lines.
+struct DiaSemArquivo {
+  std::string data;             // "yyyymmdd"
+  std::string cooIni, cooFim;   // 6 digits each
+  bool antesDeReducao = false;  // a later day's reduction was read: the day's own was lost
+};
+
 // Programme kinds of the state programmes: 1 plain, 2 with the DF rules.
 inline constexpr int kTipoArquivoPlano = 1;
 inline constexpr int kTipoArquivoDF = 2;
@@ -51,7 +60,8 @@ using AssinaDia = std::function<std::optional<std::string>(const std::string& ar
 // a day file takes and notes each day file put in place, for a run that may take them back.
 bool DivideAtoPorRZ(const std::string& entrada, const std::string& pastaSaida, std::string& textoErro,
                     std::vector<EntradaRZ>& lista, int tipoArquivo, const AssinaDia& assina = {},
-                    const std::function<bool()>& parar = {}, SaidasDoRun* saidas = nullptr);
+                    const std::function<bool()>& parar = {}, SaidasDoRun* saidas = nullptr,
+                    std::vector<DiaSemArquivo>* semArquivo = nullptr);
 inline constexpr char kTextoDivisaoParada[] = "Divisao interrompida";
 
 // Length of the line that starts at inicio: through its CR and the LF after it; an LF
@@ -65,5 +75,7 @@ std::string NomeArquivoDia(char digitoModelo, const std::string& cincoSerie, con
 // Why a date names no day file: "Data fora de 2000 a 2031", or "Data invalida" for one that is
 // no date.
 std::string TextoDataSemNome(const std::string& data);
+// The warning for such a day (without "ATENCAO: "), naming the day and its documents.
+std::string AvisoDiaSemArquivo(const DiaSemArquivo& d);
 
 }  // namespace kestro

@@ -121,6 +121,36 @@ TEST_F(DivideAtoTest, SplitsPerDayWithE01RangesAndRouting) {
   EXPECT_EQ(dia26.substr(115, 12), "000013000013");
 }
 
+// A day whose reduction the tape lost lies between a boundary and the next reduction: its
+// documents go into no day file, and the split tells which, by day; so do those after the last
+// reduction, told apart.
+TEST_F(DivideAtoTest, DocumentsInNoDayFileAreToldByDay) {
+  const auto e14 = [](const std::string& coo, const std::string& data) {
+    return Linha("E14", 136, {{52, coo}, {58, data}}) + "\r\n";
+  };
+  const auto e16 = [](const std::string& coo, const std::string& data) {
+    return Linha("E16", 90, {{46, coo}, {76, data}}) + "\r\n";
+  };
+  std::vector<EntradaRZ> lista = {EntradaDeGetRZ("00009900000000000009"), EntradaDeGetRZ("00010020101224000010"),
+                                  EntradaDeGetRZ("00020900000000000009"), EntradaDeGetRZ("00030020101226000011")};
+  std::vector<DiaSemArquivo> semArquivo;
+  testkit::WriteFile("Ato.txt", E01("000010", "000011") + "\r\n" + e14("000100", "20101224") +
+                                    e14("000206", "20101225") + e16("000209", "20101225") + e14("000250", "20101226") +
+                                    e16("000301", "20101226") + e14("000302", "20101226"));
+  ASSERT_TRUE(DivideAtoPorRZ("Ato.txt", ".\\saida\\", erro, lista, kTipoArquivoPlano, {}, {}, nullptr, &semArquivo));
+  EXPECT_EQ(Arquivos(), 2u);
+  ASSERT_EQ(semArquivo.size(), 2u);
+  EXPECT_EQ(semArquivo[0].data, "20101225");
+  EXPECT_EQ(semArquivo[0].cooIni + "-" + semArquivo[0].cooFim, "000206-000209");
+  EXPECT_TRUE(semArquivo[0].antesDeReducao);
+  EXPECT_EQ(semArquivo[1].data, "20101226");
+  EXPECT_EQ(semArquivo[1].cooIni + "-" + semArquivo[1].cooFim, "000301-000302");
+  EXPECT_FALSE(semArquivo[1].antesDeReducao);
+  EXPECT_EQ(AvisoDiaSemArquivo(semArquivo[0]),
+            "sem arquivo do dia 25/12/2010: a reducao Z do dia foi perdida com o dano avisado; os documentos COO "
+            "000206 a 000209 ficam no arquivo CTP e no banco");
+}
+
 // The folder is read once for names in another case: a day's file of an earlier run
 // written in other letters is the one replaced, whether it comes before or after a day
 // whose file is new.

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -808,8 +809,8 @@ namespace {
 constexpr size_t kModelo = 20, kLarguraModelo = 20, kLetraAdicional = kFabricacao + 20;
 constexpr size_t kVersoes = 512, kMoedas = 768, kCodificacoes = 1024, kDispositivos = 2048, kUsuarios = 4096;
 constexpr size_t kMaxVersoes = 15, kMaxMoedas = 15, kMaxCodificacoes = 63, kMaxDispositivos = 63, kMaxUsuarios = 15;
-// The record line widths of E5.txt to E8.txt, their line ends included.
-constexpr size_t kLarguraLinha[4] = {84, 78, 64, 80};
+// The record line widths of E4.txt to E8.txt, their line ends included.
+constexpr size_t kLarguraLinha[5] = {114, 84, 78, 64, 80};
 // The digits of a CNPJ among its text's 20 characters (12.345.678/0001-99).
 constexpr size_t kDigitosCnpj[14] = {0, 1, 3, 4, 5, 7, 8, 9, 11, 12, 13, 14, 16, 17};
 
@@ -831,6 +832,30 @@ std::string DataBcdLegivel(const unsigned char* d) {
   char t[16];
   std::snprintf(t, sizeof t, "%02X/%02X/%02X", d[0], d[1], d[2]);
   return t;
+}
+
+// The users' registrations a marked first stream states (type 065: after its mark and type,
+// the basic software's moment (10), the user's number (2) and the moment of the user's
+// registration (10)): the registration's day by user number, the last one read of each, with
+// where it stands.
+struct CadastroNaFita {
+  int64_t dia = 0;     // days since 01/01/2000
+  uint64_t byte = 0;   // of its moment in the stream
+};
+std::map<int, CadastroNaFita> CadastrosDaFita(const std::string& fluxo1) {
+  std::map<int, CadastroNaFita> cadastros;
+  const int fd = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return cadastros;
+  constexpr size_t kCampos = 7 + 3 + 10 + 2 + 10;
+  PercorreMarcas(fd, kCampos, kCampos, nullptr, [&](uint64_t base, std::string_view b, size_t p) {
+    if (b.substr(p + 7, 3) != "065" || !Digitos(b.substr(p + 10, kCampos - 10))) return true;
+    const int usuario = std::stoi(std::string(b.substr(p + 20, 2)));
+    const int64_t momento = std::stoll(std::string(b.substr(p + 22, 10)));
+    cadastros[usuario] = {momento / kDia, base + p + 22};
+    return true;
+  });
+  ::close(fd);
+  return cadastros;
 }
 
 // Where a and b differ, when they differ in exactly one place: a character read as another.
@@ -966,6 +991,41 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
     }
   }
 
+  // Each user's registration day: the tape's, where a registration record states it; else
+  // one that is no date is none (the current user's E02 takes zeros, an earlier one's E04 goes).
+  const std::map<int, CadastroNaFita> cadastros = CadastrosDaFita(fluxo1);
+  for (size_t i = 0; i < usuarios; ++i) {
+    const size_t e = kUsuarios + 80 * i;
+    const std::string campo = "data do cadastro do usuario " + std::to_string(i + 1);
+    const auto naFita = cadastros.find(static_cast<int>(i + 1));
+    if (naFita != cadastros.end()) {
+      const int dia = Bcd(b[e]), mes = Bcd(b[e + 1]), ano = Bcd(b[e + 2]);
+      if (DiaValido(2000 + ano, mes, dia) == naFita->second.dia && ano >= 0) continue;
+      int a = 0, m = 0, d = 0;
+      CivilDeDias(naFita->second.dia, a, m, d);
+      if (a < 2000 || a > 2031) continue;
+      const auto bcd = [](int v) { return static_cast<unsigned char>((v / 10) << 4 | (v % 10)); };
+      const unsigned char certa[3] = {bcd(d), bcd(m), bcd(a - 2000)};
+      size_t k = 0;
+      while (k < 2 && b[e + k] == certa[k]) ++k;
+      const std::string lida = DataBcdLegivel(b + e);
+      std::memcpy(b + e, certa, 3);
+      danos.push_back({e + k, campo, lida, DataBcdLegivel(b + e),
+                       membro1 + ", byte " + std::to_string(naFita->second.byte) + ","});
+      continue;
+    }
+    const int k = ByteDataInvalida(b + e);
+    if (k < 0) continue;
+    DanoDaImagem dano{e + static_cast<size_t>(k), campo, DataBcdLegivel(b + e), "", "data que nao existe"};
+    if (i + 1 < usuarios) {
+      dano.arquivo = 4;
+      dano.linha = static_cast<int>(i);
+    } else {
+      dano.zeraDataE02 = true;
+    }
+    danos.push_back(dano);
+  }
+
   size_t versoes = 0;
   while (versoes < kMaxVersoes && Ocupada(b[kVersoes + 16 * versoes]) && b[kVersoes + 16 * versoes] != 0) ++versoes;
   // The GT's encoding and the currency symbol in force are the tape's header's.
@@ -1049,7 +1109,24 @@ std::string AvisoDanoDaImagem(const DanoDaImagem& d, const std::string& membroIm
 }
 
 bool RetiraLinhasDaImagem(const std::string& pasta, const std::vector<DanoDaImagem>& danos) {
-  for (int arquivo = 5; arquivo <= 8; ++arquivo) {
+  if (std::any_of(danos.begin(), danos.end(), [](const DanoDaImagem& d) { return d.zeraDataE02; })) {
+    // The current user's registration moment (its date at 232, its time at 240): none.
+    const std::string caminho = platform::ResolvePath(pasta + "E2.txt");
+    std::ifstream f(caminho, std::ios::binary);
+    std::string texto((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    f.close();
+    if (texto.size() >= 246) {
+      texto.replace(232, 14, 14, '0');
+      std::ofstream g(caminho, std::ios::binary | std::ios::trunc);
+      g.write(texto.data(), static_cast<std::streamsize>(texto.size()));
+      g.close();
+      if (!g) {
+        if (errno == 0) errno = EIO;
+        return false;
+      }
+    }
+  }
+  for (int arquivo = 4; arquivo <= 8; ++arquivo) {
     std::set<int> linhas;
     for (const DanoDaImagem& d : danos)
       if (d.arquivo == arquivo) linhas.insert(d.linha);
@@ -1059,7 +1136,7 @@ bool RetiraLinhasDaImagem(const std::string& pasta, const std::vector<DanoDaImag
     if (!f) continue;
     const std::string texto((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     f.close();
-    const size_t n = kLarguraLinha[arquivo - 5];
+    const size_t n = kLarguraLinha[arquivo - 4];
     std::string resto;
     for (size_t i = 0; i * n < texto.size(); ++i)
       if (linhas.count(static_cast<int>(i)) == 0) resto += texto.substr(i * n, n);

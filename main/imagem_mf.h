@@ -67,8 +67,9 @@ struct DanoDaImagem {
   std::string lido;    // as the image holds it
   std::string certo;   // put in its place; empty when the line is withdrawn
   std::string fonte;   // what states certo, or why the value is none
-  int arquivo = 0;     // the record file (5 E05, 6 E06, 7 E07, 8 E08) whose line goes; 0 none
+  int arquivo = 0;     // the record file (4 E04 to 8 E08) whose line goes; 0 none
   int linha = 0;       // its line, from 0
+  bool zeraDataE02 = false;  // the current user's registration moment in E02 becomes zeros
   std::string membro = {};  // the tape's member when the damage is the tape's and the image's value stands
 };
 // Checks the image's work copy against the tape's first and second streams and the capture's
@@ -79,8 +80,9 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
                                               const std::string& membro1, const std::string& membro2, int* erro);
 // Its warning, naming the image's member (QM510_12345678.4) and the byte.
 std::string AvisoDanoDaImagem(const DanoDaImagem& d, const std::string& membroImagem);
-// Withdraws from the record files the image step wrote into `pasta` (E5.txt to E8.txt) the
-// lines the damage costs. False with errno set when a file could not be rewritten.
+// Withdraws from the record files the image step wrote into `pasta` (E4.txt to E8.txt) the
+// lines the damage costs, and zeros E2.txt's registration moment where it is no date. False
+// with errno set when a file could not be rewritten.
 bool RetiraLinhasDaImagem(const std::string& pasta, const std::vector<DanoDaImagem>& danos);
 
 // The rate table the image's reductions name since its last user began, one entry per slot

@@ -222,7 +222,10 @@ FaltasDaFita FaltasDaFitaNaPasta(const std::string& pasta, const std::string& pa
   std::ifstream imagem(platform::ResolvePath(pastaImagem + "E12.txt"), std::ios::binary);
   std::ifstream fita(platform::ResolvePath(pasta + "Ato.txt"), std::ios::binary);
   // The tape's file may be hundreds of megabytes: read once.
-  const std::vector<ReducaoImagem> depois = ReducoesDepoisDe(imagem, UltimaReducaoDaFita(fita));
+  std::vector<ReducaoImagem> depois = ReducoesDepoisDe(imagem, UltimaReducaoDaFita(fita));
+  // The decode's count reached the reduction: the tape held it.
+  for (ReducaoImagem& r : depois)
+    r.lidaNaFita = ultimoCoo >= 0 && std::strtoll(r.coo.c_str(), nullptr, 10) <= ultimoCoo % 1000000;
   FaltasDaFita faltas;
   faltas.reducoes = NoIntervaloDaFita(depois, intervalo);
   // A missing reduction of the interval already tells the cut.
@@ -320,6 +323,25 @@ std::string AvisoReducaoAusente(const ReducaoImagem& r, const std::string& membr
 std::string AvisoReducaoAusente(const std::vector<ReducaoImagem>& reducoes, const std::string& membro1,
                                 const std::string& caminho1, bool danificada) {
   if (reducoes.empty()) return {};
+  // After damage the decode told, a reduction its count reached was read and withdrawn: the
+  // tape is not without it.
+  if (danificada && reducoes.front().lidaNaFita) {
+    std::vector<ReducaoImagem> alem;
+    std::string retiradas;
+    for (const ReducaoImagem& r : reducoes) {
+      if (!r.lidaNaFita) {
+        alem.push_back(r);
+        continue;
+      }
+      retiradas += std::string(retiradas.empty() ? "" : ", ") + "CRZ " + r.crz + " (COO " + r.coo + ", " +
+                   DataImagem(r) + ")";
+    }
+    const bool uma = retiradas.find(", CRZ") == std::string::npos;
+    std::string aviso = "ATENCAO: a memoria fiscal traz " + std::string(uma ? "a reducao Z " : "as reducoes Z ") +
+                        retiradas + ", que o dano avisado retirou da MFD";
+    if (!alem.empty()) aviso += "; " + AvisoReducaoAusente(alem, membro1, caminho1, danificada).substr(9);
+    return aviso;
+  }
   std::string aviso = AvisoReducaoAusente(reducoes.front(), membro1, caminho1, danificada);
   if (reducoes.size() == 1) return aviso;
   // Every one the image has, so none is taken for the only one lost.

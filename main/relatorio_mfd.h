@@ -42,6 +42,9 @@ std::vector<std::string> AvisosDanosCaptura(const DanosDecodificacao& danos, con
 // A Z reduction of the fiscal-memory image, as its E12 record gives it.
 struct ReducaoImagem {
   std::string crz, coo, data;  // six digits, six digits, yyyymmdd (of the movement)
+  // The decode's count reached its COO: the tape held it, and the decode's damage withdrew it
+  // (told so only after damage the decode reported).
+  bool lidaNaFita = false;
 };
 // The field that asks the image's record run for every reduction: its E12.txt lists them all.
 std::array<char, 20> CampoTodasReducoes();
