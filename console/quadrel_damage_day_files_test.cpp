@@ -92,11 +92,12 @@ TEST_F(QuadrelDiaSemReducao, ADayWhoseReductionIsWithdrawnIsToldAndTheOtherDaysA
     EXPECT_EQ(ReducoesDaListagem(), listadas);
     // The image's reduction the tape held and withdrew is not one the tape lacks.
     EXPECT_EQ(saida.find("que a MFD nao traz"), std::string::npos) << saida;
-    if (c.reducao == 2)
+    if (c.reducao == 2) {
       EXPECT_NE(saida.find("ATENCAO: a memoria fiscal traz a reducao Z CRZ 000007 (COO 000127, 12/12/2010), "
                            "que o dano avisado retirou da MFD"),
                 std::string::npos)
           << saida;
+    }
   }
 }
 
