@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
-const char* const kTrabalho = "temp/qm510/ReducaoZ";
 // A bar code whose last digit checks the others, as the printer's items carry.
 const char* const kCodigo = "7891234567895";
 constexpr int kCupons = 12;
@@ -83,17 +83,21 @@ TEST_F(TextosRZ, ALostCharacterOrAnAddedTextEndIsNeverWrittenAndCostsOnlyFromThe
   const struct {
     const char* caso;
     size_t byte;
-    bool insere;           // a text end added; else the byte is lost
-    const char* aviso;     // in the warning, with "MFD2.bin, byte"
-    size_t perdidosAte;    // the coupons from the damaged one on that may go (at most)
+    bool insere;         // a text end added; else the byte is lost
+    std::string aviso;   // the warning, naming the member and the byte
+    bool soOCupom;       // only the damaged coupon goes; else those after it may go too
   } casos[] = {
-      {"a digit lost from the item's code", codigo + 5, false, "codigo do item '789124567895'", 1},
-      {"the code's last digit lost", codigo + 12, false, "codigo do item '789123456789'", 1},
-      {"a text end added in the consumer's name", nome + 3, true, "textos de MFD2.bin", kCupons},
-      {"a text end added in the item's code", codigo + 4, true, "textos de MFD2.bin", kCupons},
+      {"a digit lost from the item's code", codigo + 5, false,
+       "codigo do item '789124567895' com digito verificador que nao confere em MFD2.bin, byte " +
+           std::to_string(codigo),
+       true},
+      {"the code's last digit lost", codigo + 12, false,
+       "codigo do item '789123456789' com digito verificador que nao confere em MFD2.bin, byte " +
+           std::to_string(codigo),
+       true},
+      {"a text end added in the consumer's name", nome + 3, true, "textos de MFD2.bin nao puderam ser alinhados", false},
+      {"a text end added in the item's code", codigo + 4, true, "textos de MFD2.bin nao puderam ser alinhados", false},
   };
-  // The coupons before client 'F''s: COO 11 to 15.
-  const int cuponsAntes = 5;
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
     std::string danificado = dois;
@@ -105,17 +109,25 @@ TEST_F(TextosRZ, ALostCharacterOrAnAddedTextEndIsNeverWrittenAndCostsOnlyFromThe
     EXPECT_EQ(r, 1);
     std::string texto;
     for (const std::string& m : mensagens) texto += m;
-    EXPECT_NE(texto.find(c.aviso), std::string::npos) << texto;
-    EXPECT_NE(texto.find("MFD2.bin"), std::string::npos) << texto;
-    EXPECT_EQ(texto.find("captura cortada em MFD1.BIN"), std::string::npos) << texto;
+    const size_t aviso = texto.find(c.aviso);
+    ASSERT_NE(aviso, std::string::npos) << texto;
+    if (c.insere) {
+      // The damage lies in the bytes named.
+      size_t de = 0, ate = 0;
+      ASSERT_EQ(std::sscanf(texto.c_str() + aviso + c.aviso.size(), ", dano entre os bytes %zu e %zu", &de, &ate), 2)
+          << texto;
+      EXPECT_LE(de, c.byte);
+      EXPECT_GE(ate, c.byte);
+    }
+    EXPECT_EQ(texto.find("captura cortada"), std::string::npos) << texto;
     for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+    // The coupons before client 'F''s (COO 11 to 15) stay; its own (16) goes.
     const std::set<std::string> coos = CoosDosCupons(linhas);
-    // Every coupon before the damaged one stays, and the damaged one goes.
-    int antes = 0;
-    for (const std::string& coo : coos) antes += std::stoi(coo) <= 10 + cuponsAntes;
-    EXPECT_EQ(antes, cuponsAntes);
+    for (const char* coo : {"000011", "000012", "000013", "000014", "000015"}) EXPECT_EQ(coos.count(coo), 1u) << coo;
     EXPECT_EQ(coos.count("000016"), 0u);
-    EXPECT_GE(coos.size() + c.perdidosAte, todos.size() - 0u);
+    if (c.soOCupom) {
+      EXPECT_EQ(coos.size(), todos.size() - 1);
+    }
   }
 }
 
