@@ -169,6 +169,7 @@ std::string Decodificador::Texto() {
 
 void Decodificador::Texto(std::string& destino) {
   char buffer[kTamanhoBufferLeitura];
+  const bool primeiro = !leuTextos_;
   leuTextos_ = true;
   if (textosPerdidos_) {
     destino.clear();
@@ -179,8 +180,21 @@ void Decodificador::Texto(std::string& destino) {
   if (antes - perdidosDe_ < perdidosAte_ - perdidosDe_) [[unlikely]] TextoPerdido();
   const int n = Kestro_MFD_LeFluxoAlfanumerico(1, buffer, fluxo2.c_str(), 1);
   if (n < 0) EsgotaTexto(antes);
-  if (n > 0) ultimoTextoCheio_ = antes + 1;
+  if (n > 0) {
+    ultimoTextoCheio_ = antes + 1;
+    cheioAposConferencia_ = true;
+  } else if (primeiro && segueSemTextos_) [[unlikely]] {
+    VaziosAposConferencia();
+  }
   destino.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+void Decodificador::VaziosAposConferencia() {
+  // The records since the last point that showed the texts in place read only empty texts after
+  // it, and this one's first is empty too: one text end more or less among them changes none of
+  // their values, so a slip found later costs none of them.
+  if (julgamento_ != nullptr && textosConferidos_ && !cheioAposConferencia_ && !textosPerdidos_)
+    conferidoAte_ = julgamento_->registros.size();
 }
 
 std::string Decodificador::TextoSemNulos() {
@@ -193,6 +207,7 @@ std::string Decodificador::TextoSemNulos() {
     EsgotaTexto(antes);
     return {};
   }
+  if (buffer[0] != '\0') cheioAposConferencia_ = true;
   return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
 }
 
@@ -225,7 +240,7 @@ void Decodificador::PulaTextos(int n) {
 void Decodificador::PulaBytes(int32_t n) {
   auto& buffer = kestro::EstadoMFD().BufferLeitura;
   const int32_t pedaco = static_cast<int32_t>(buffer.size()) - 1;
-  if (n > 0) leuTextos_ = true;
+  if (n > 0) leuTextos_ = cheioAposConferencia_ = true;
   if (textosPerdidos_) return;
   while (n > 0) {
     const int32_t k = n < pedaco ? n : pedaco;
@@ -1141,7 +1156,7 @@ void Decodificador::RetiraDesdeConferida() {
   }
 }
 
-void Decodificador::FimSemMarcas() {
+void Decodificador::FimSemMarcas(bool fimDoRelatorio) {
   if (marcado_) return;
   if (medindoTextos_ && ressincronia_ && estado_.Danos.FluxoCortado == 0) {
     // First pass, read on from the earliest place the texts could stand: the records from the
@@ -1165,7 +1180,9 @@ void Decodificador::FimSemMarcas() {
     LiberaSemMarcas();
     return;
   }
-  if (RestoFluxoAlfanumerico() != 0 && retidos_ > 0) TextosDesalinhados("textos alem do ultimo registro");
+  // Stream 1 whole: the second pass, which holds nothing, names the damage the first judged.
+  textosAlemDoFim_ = fimDoRelatorio && RestoFluxoAlfanumerico() != 0;
+  if (RestoFluxoAlfanumerico() != 0 && (retidos_ > 0 || textosAlemDoFim_)) TextosDesalinhados("textos alem do ultimo registro");
   else LiberaSemMarcas();
 }
 
@@ -1499,19 +1516,10 @@ void Decodificador::MarcaTextosConferidos() {
   if (ressincronia_ && retomadaNoDia_) textosProvadosNaRetomada_ = true;
   textosConferidos_ = true;
   textosConferidosAte_ = PosicaoFluxo(2);
+  cheioAposConferencia_ = false;
   if (julgamento_ != nullptr) conferidoAte_ = julgamento_->registros.size();
   retidosTextos_ = retidos_;
   anotadosTextos_ = retidosAnotados_.size();
-}
-
-void Decodificador::ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade) {
-  if (!registroAberto_ || registroCortado_ || textosPerdidos_ || consumidorDuvidoso_ || medindoTextos_) return;
-  const auto letra = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
-  const size_t fim = unidade.find_last_not_of(' ');
-  if (!CodigoBarrasValido(codigo) || fim == std::string::npos || fim > 2 ||
-      !std::all_of(unidade.begin(), unidade.begin() + fim + 1, letra))
-    return;
-  MarcaTextosConferidos();
 }
 
 namespace {
@@ -1521,6 +1529,18 @@ bool SoDeDigitos(std::string_view t) {
 }
 
 }  // namespace
+
+void Decodificador::ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade,
+                                               bool soDoisTextos) {
+  if (!registroAberto_ || registroCortado_ || textosPerdidos_ || consumidorDuvidoso_ || medindoTextos_) return;
+  const auto letra = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
+  const size_t fim = unidade.find_last_not_of(' ');
+  if (fim == std::string::npos || fim > 2 || !std::all_of(unidade.begin(), unidade.begin() + fim + 1, letra)) return;
+  // A unit of one letter may be the first of two split by a text end made between them.
+  if (soDoisTextos ? codigo.empty() || !SoDeDigitos(codigo) || unidade.size() != 2 : !CodigoBarrasValido(codigo))
+    return;
+  MarcaTextosConferidos();
+}
 
 bool Decodificador::CodigosDeBarrasNaCaptura(size_t tamanho) {
   if (!std::exchange(codigosContados_, true)) {
@@ -4044,7 +4064,7 @@ int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* mot
       danos.FluxoCortado = 0;
       danos.ByteCorte = 0;
     } else if (danos.FluxoCortado == 0 && !d.CabecalhoDanificado() && !d.IgnorouResto() && !d.TextosPerdidos() &&
-               (restoFluxo2 = RestoFluxoAlfanumerico()) != 0) {
+               !d.TextosAlemDoFim() && (restoFluxo2 = RestoFluxoAlfanumerico()) != 0) {
       // Stream 1 ended between two records while stream 2 still holds texts: records lost.
       danos.FluxoCortado = 1;
       danos.ByteCorte = PosicaoFluxo(1);

@@ -157,9 +157,12 @@ class Decodificador {
   // ends a description's first line) is a damaged byte, and the record is withdrawn.
   void ConfereTextoImprimivel(std::string_view texto, const char* campo, bool comLinhas = false);
   // A sold item's product code and unit: a bar code whose check digit is right beside a short
-  // unit of letters is read only where the texts are in place.
-  void ConfereTextosItem(const std::string& codigo, const std::string& unidade) {
-    if (!marcado_) ConfereTextosItemSemMarcas(codigo, unidade);
+  // unit of letters is read only where the texts are in place. soDoisTextos: the item has no
+  // description after them (the Z report), and a code of digits beside a unit of two letters
+  // shows it: one text more or less before either puts letters in the code or digits (or
+  // nothing) in the unit.
+  void ConfereTextosItem(const std::string& codigo, const std::string& unidade, bool soDoisTextos = false) {
+    if (!marcado_) ConfereTextosItemSemMarcas(codigo, unidade, soDoisTextos);
   }
   // A sold item's unit, just read: the printer writes two characters. With marks a longer text
   // there is another field's, the texts slipped though the marks agree.
@@ -180,8 +183,10 @@ class Decodificador {
     }
   }
   // The input ended where a record ends: the held records go on when stream 2 was read to
-  // its end, and are withdrawn when texts are left.
-  void FimSemMarcas();
+  // its end, and are withdrawn when texts are left. fimDoRelatorio: the last record ends the
+  // report (its reduction), so stream 1 is whole and texts left are stream 2's own damage.
+  void FimSemMarcas(bool fimDoRelatorio = false);
+  bool TextosAlemDoFim() const { return textosAlemDoFim_; }
   // Without marks, a register just withdrawn as damaged may have been read from the tail of a
   // document misread: the registers held before it go, and the document they follow (not one
   // that changes another, nor one whose stated count agreed). Types of zeros before a record
@@ -492,7 +497,8 @@ class Decodificador {
   // A reduction withdrawn for a number it states: its marks agreed, so it costs itself alone.
   void RetiraReducaoPeloQueDeclara();
   void UnidadeForaDeFormaSemMarcas(const std::string& unidade);
-  void ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade);
+  void ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade, bool soDoisTextos);
+  void VaziosAposConferencia();
   void ConfereCodigoItemSemMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio);
   bool CodigosDeBarrasNaCaptura(size_t tamanho);
   void UnidadeForaDeForma(const std::string& unidade);
@@ -587,6 +593,7 @@ class Decodificador {
   bool textosConferidos_ = false;  // a text of set form read right since the header
   bool textosPerdidos_ = false;    // ... and stream 2 out of place after it
   bool corteNoTexto_ = false;      // ... because it was cut inside a text: the cut's warning tells it
+  bool textosAlemDoFim_ = false;   // stream 2 held texts past a whole stream 1's last record
   uint64_t textosConferidosAte_ = 0;  // stream-2 offset up to which they were shown in place
   bool retiradoPorTextos_ = false;  // the open record withdrawn for its texts only
   uint64_t retiradosPorTextos_ = 0;  // records withdrawn for their texts after that
@@ -905,6 +912,7 @@ class Decodificador {
   Julgamento* julgamento_ = nullptr;        // the Z report's first pass
   const Julgamento* julgado_ = nullptr;     // ... and its second
   size_t conferidoAte_ = 0;  // first pass: the records before it took their texts in place
+  bool cheioAposConferencia_ = false;  // a text not empty read since the texts were last shown in place
   bool ultimoJulgadoRetirado_ = false;  // second pass: the last record closed was withdrawn by it
   // Second pass: withdraws the record closing when the judgement does not keep it.
   void AplicaJulgamento();

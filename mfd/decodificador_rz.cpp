@@ -1092,6 +1092,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   FimDecodificacao fim = d.CabecalhoDanificado() ? FimDecodificacao::Entrada : FimDecodificacao::Continua;
   Interrupcao motivo = Interrupcao::Nenhuma;
   uint64_t tipo2 = UINT64_MAX;  // where the record just read started, when a type 2 kept
+  int ultimoTipo = 0;            // of the last record read whole: a reduction ends the report
   while (fim == FimDecodificacao::Continua) {
     motivo = julgamento != nullptr ? (InterrupcaoPendente() ? Interrupcao::Usuario : Interrupcao::Nenhuma)
                                    : PedidoInterrupcao();
@@ -1108,7 +1109,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
         AposDano().fimConjunto = RestoFluxoAlfanumerico() == 0 && !d.TextosPerdidos();
         FimRegistros() = {!d.TextosPerdidos(), PosicaoFluxo(2)};
       }
-      if (lido == Decodificador::Tipo::Fim) d.FimSemMarcas();
+      if (lido == Decodificador::Tipo::Fim) d.FimSemMarcas(ultimoTipo == 2 || ultimoTipo == 3);
       else d.LiberaSemMarcas();
       fim = FimDecodificacao::Entrada;
       break;
@@ -1150,6 +1151,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
           !d.RetiradoEmPasso() && (d.EntradaEsgotada() ? PosicaoFluxo(1) - inicioTipo == 4 : d.RegistroDanificado()))
         ReducoesAntesDoDano().push_back(tipo2);
       const uint64_t reducaoAntes = tipo2;
+      ultimoTipo = d.RegistroRetirado() ? 0 : tipo;
       tipo2 = tipo == 2 && !d.RegistroRetirado() ? inicioTipo : UINT64_MAX;
       if (d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoSoPelosTextos() && !d.RetiradoPeloJulgamento() &&
           !d.RetiradoEmPasso() && !d.CabecalhoDanificado()) {

@@ -551,10 +551,13 @@ void VendaCupom(Decodificador& d, int sub) {
   const uint64_t inicio = PosicaoFluxo(1) + 2 + 1 + 11;  // past the rate index and the adjustment
   AbreItem(d);
   CamposVenda c;
+  const uint64_t inicioCodigo = PosicaoFluxo(2);
   c.codigo = d.Texto();
   d.ConfereTextoImprimivel(c.codigo, "codigo do item");
   c.unidade = d.Texto();
+  d.ConfereCodigoItem(c.codigo, c.unidade, inicioCodigo);
   d.ConfereTextoImprimivel(c.unidade, "unidade do item");
+  d.ConfereTextosItem(c.codigo, c.unidade, true);
   c.indice = d.Digitos(2);
   c.tipo = d.Digitos(1);
   c.acrescimo = d.Digitos(11);
