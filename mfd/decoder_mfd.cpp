@@ -777,6 +777,8 @@ void Decodificador::AnotaCarimbo() {
   if (tipo_ == 4 || tipo_ == 5 || tipo_ == 20) ultimoCarimbo_ = 0;
   if (!marcado_) return;
   if (AcertaRelogio(tipo_)) {
+    relogioAntesDoAcerto_ = {carimboAnterior_, carimboAntesDoAnterior_, primeiroCarimboDia_, reducaoAnterior_};
+    acertoNoRegistro_ = inicioRegistro_;
     carimboAnterior_ = carimboAntesDoAnterior_ = 0;
     primeiroCarimboDia_ = reducaoAnterior_ = 0;
   } else if (carimboLido_ && tipo_ != 65 && !carimboForaDeOrdem_) {
@@ -2344,10 +2346,13 @@ bool Decodificador::TrechoAteMarca(uint64_t inicio, const MarcaLida& m, uint64_t
       fim < inicio + menor || fim - inicio > sizeof t.bytes)
     return false;
   t.n = static_cast<size_t>(fim - inicio);
-  if (!CopiaFluxoNumerico(inicio, t.n, t.bytes)) return false;
-  // The opening's time stamp, after the type and the opening sub-code (its digits are the
-  // caller's to check).
-  const uint64_t carimbo = t.Valor(5, 10);
+  return CopiaFluxoNumerico(inicio, t.n, t.bytes);
+}
+
+bool Decodificador::CarimboNoTrecho(const Trecho& t, size_t de) const {
+  // Its digits are the caller's to check.
+  if (de + 10 > t.n) return false;
+  const uint64_t carimbo = t.Valor(de, 10);
   return carimbo + kRecuoRelogio >= carimboAnterior_ && carimbo <= carimboAnterior_ + kRecuoRelogio;
 }
 
@@ -2361,7 +2366,7 @@ bool Decodificador::RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const
   // Type, opening, one line and the closing at least.
   constexpr uint64_t kMenor = 3 + 14 + 2 + 9;
   Trecho t;
-  if (!TrechoAteMarca(inicio, m, kMenor, t)) return false;
+  if (!TrechoAteMarca(inicio, m, kMenor, t) || !CarimboNoTrecho(t, 5)) return false;
   const char* const bytes = t.bytes;
   const size_t n = t.n;
   const auto valor = [&t](size_t de, size_t k) { return t.Valor(de, k); };
@@ -2391,22 +2396,36 @@ bool Decodificador::RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const
 }
 
 bool Decodificador::CupomNoTrecho(uint64_t inicio, const MarcaLida& m, bool& cancelado) const {
-  // Type, opening, one item and the closing at least.
-  constexpr uint64_t kMenor = 3 + 12 + 42 + 21;
+  // Type, opening, one item and the closing at least, less a byte lost.
+  constexpr uint64_t kMenor = 3 + 12 + 42 + 21 - 1;
   Trecho t;
   if (!TrechoAteMarca(inicio, m, kMenor, t)) return false;
+  constexpr std::string_view kInicio = "02601";
+  const std::string_view lido(t.bytes, std::min<size_t>(t.n, kInicio.size() + 1));
+  // One byte changed among the type and the opening sub-code: the opening in its place.
+  int outros = 0;
+  for (size_t i = 0; i < kInicio.size(); ++i) outros += lido[i] != kInicio[i];
+  if (outros == 1 && CupomComAbertura(t, 3, m, cancelado)) return true;
+  // One lost: the opening a place nearer; one added: a place farther.
+  const auto semUm = [](std::string_view longo, std::string_view curto) {
+    size_t i = 0;
+    while (i < curto.size() && longo[i] == curto[i]) ++i;
+    return longo.substr(i + 1) == curto.substr(i);
+  };
+  if (semUm(kInicio, lido.substr(0, kInicio.size() - 1)) && CupomComAbertura(t, 2, m, cancelado)) return true;
+  return lido.size() > kInicio.size() && semUm(lido, kInicio) && CupomComAbertura(t, 4, m, cancelado);
+}
+
+bool Decodificador::CupomComAbertura(const Trecho& t, size_t abertura, const MarcaLida& m, bool& cancelado) const {
   const char* const bytes = t.bytes;
   const size_t n = t.n;
   const auto valor = [&t](size_t de, size_t k) { return t.Valor(de, k); };
-  // One byte damaged among the type and the opening sub-code.
-  int outros = 0;
-  for (size_t i = 0; i < 5; ++i) outros += bytes[i] != "02601"[i];
-  if (outros != 1) return false;
-  for (size_t i = 5; i < n; ++i)
+  for (size_t i = abertura + 2; i < n; ++i)
     if (static_cast<unsigned char>(bytes[i] - '0') > 9) return false;
+  if (!CarimboNoTrecho(t, abertura + 2)) return false;
   // Each line's digits and texts, by its sub-code; an item's unit is its second text.
   std::vector<bool> unidades(3, false);
-  size_t i = 3 + 12, itens = 0;
+  size_t i = abertura + 12, itens = 0;
   bool fechado = false;
   cancelado = false;
   while (!fechado && i + 2 <= n) {
@@ -2430,7 +2449,7 @@ bool Decodificador::CupomNoTrecho(uint64_t inicio, const MarcaLida& m, bool& can
       case 15: digitos = 25; textos = 3; fechado = true; break;
       default: return false;
     }
-    for (size_t t = 0; t < textos; ++t) unidades.push_back(textos == 3 && !fechado && t == 1);
+    for (size_t k = 0; k < textos; ++k) unidades.push_back(textos == 3 && !fechado && k == 1);
     i += digitos;
   }
   if (!fechado || i != n || itens == 0) return false;
@@ -3716,11 +3735,29 @@ void Decodificador::Assenta(bool emPasso) {
       // A report whole but for its type or its opening: it stepped what a report steps, whatever
       // it was read as, and the next stated count shows whether it was all.
       bool cancelado = false;
+      // Read as a counters reset, its bytes are weighed against the count before it.
+      const auto lidos = estado_.Contadores;
+      const bool reinicio = perdido == 0 && (tipo_ == 1 || tipo_ == 20);
+      if (reinicio) estado_.Contadores = contadoresAntes_;
+      // ... and one that set the clock, against the stamp before it.
+      const bool acerto = perdido == 0 && AcertaRelogio(tipo_) && acertoNoRegistro_ == inicioRegistro_;
+      const std::array<uint64_t, 4> relogio{carimboAnterior_, carimboAntesDoAnterior_, primeiroCarimboDia_, reducaoAnterior_};
+      const auto poeRelogio = [this](const std::array<uint64_t, 4>& r) {
+        carimboAnterior_ = r[0];
+        carimboAntesDoAnterior_ = r[1];
+        primeiroCarimboDia_ = r[2];
+        reducaoAnterior_ = r[3];
+      };
+      if (acerto) poeRelogio(relogioAntesDoAcerto_);
       if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && RelatorioNoTrecho(inicioRegistro_, mt)) {
         ContaComoRelatorio();
+        if (reinicio) contadoresAntes_ = estado_.Contadores;
       } else if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && CupomNoTrecho(inicioRegistro_, mt, cancelado)) {
         ContaComoCupom(cancelado);
+        if (reinicio) contadoresAntes_ = estado_.Contadores;
       } else {
+        if (reinicio) estado_.Contadores = lidos;
+        if (acerto) poeRelogio(relogio);
         // It counted as the type read: a document of another kind would have stepped the other.
         const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
         // One that stepped nothing as it was read is weighed by its bytes; so is one that

@@ -689,13 +689,18 @@ class Decodificador {
     uint64_t Valor(size_t de, size_t k) const;  // the digits from `de`, `k` of them
   };
   // The stretch from `inicio` to the sound mark m, when it may hold one record of at least
-  // `menor` bytes whose opening's time stamp fits beside the record before.
+  // `menor` bytes.
   bool TrechoAteMarca(uint64_t inicio, const MarcaLida& m, uint64_t menor, Trecho& t) const;
+  // Whether the opening's time stamp, from `de` in the stretch, fits beside the record before.
+  bool CarimboNoTrecho(const Trecho& t, size_t de) const;
   // The same for a fiscal coupon (type 26): every line of a known sub-code up to its closing,
   // which ends at the mark, the opening's time stamp beside the record before, and the texts
   // its lines take (an item's unit of at most three characters) between the marks' offsets.
+  // Its type and opening sub-code may hold one byte changed, lost or added.
   // cancelado: it holds the line that cancels it.
   bool CupomNoTrecho(uint64_t inicio, const MarcaLida& m, bool& cancelado) const;
+  // That coupon's lines read with its opening sub-code at `abertura` in the stretch.
+  bool CupomComAbertura(const Trecho& t, size_t abertura, const MarcaLida& m, bool& cancelado) const;
   bool cdcDoDiaIncerto_ = false;    // the open reduction's day lost what may have stepped the CDC
   uint32_t trechosJulgados_ = 0;    // records lost since the counters were unknown, weighed so
   bool relatorioPossivel_ = false;  // ... one of them, or a loss unseen, may have been a report
@@ -953,6 +958,9 @@ class Decodificador {
   // or after the one that follows it, had a date digit misread.
   uint64_t carimboAnterior_ = 0, carimboAntesDoAnterior_ = 0, ondeCarimboAnterior_ = 0;
   uint64_t primeiroCarimboDia_ = 0, reducaoAnterior_ = 0;
+  // ... as they were before the last record that set the clock, should it prove misread.
+  std::array<uint64_t, 4> relogioAntesDoAcerto_{};
+  uint64_t acertoNoRegistro_ = UINT64_MAX;  // that record's type offset
   int tipoAnterior_ = 0;
   bool ordemConferida_ = false;  // the open record's stamp was weighed (at its fields' end)
   bool carimboForaDeOrdem_ = false;  // ... and is out of order (kept for a record that drops it)
