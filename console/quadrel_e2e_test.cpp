@@ -949,22 +949,12 @@ TEST_F(QuadrelE2E, DamageOnAMiddleDayLeavesEachDayFileWithItsOwnDocuments) {
   const auto [rcSa, referencia] = roda(sa.um, sa.dois);
   ASSERT_EQ(rcSa, 0) << saida;
   ASSERT_EQ(referencia.size(), 4u) << "the joined file and three day files";
-  // The middle day's second coupon, after its supply, first coupon and X reading.
-  const testkit::DocumentoCapturado* cupom = nullptr;
-  for (const auto& d : sa.documentos)
-    if (d.dia == 1 && d.tipo == 26 && d.coo > sa.Primeiro(26, 1).coo) {
-      cupom = &d;
-      break;
-    }
-  ASSERT_NE(cupom, nullptr);
-  const auto antes = roda(sa.um.substr(0, cupom->inicio1), sa.dois.substr(0, cupom->inicio2)).second;
-  std::string um = sa.um;
-  // A byte of its type lost, read as 260: its bytes are no coupon's, so what it stepped is unknown
-  // (one read as 126 is a coupon by its bytes, and costs itself alone).
-  um.erase(cupom->inicio1 + 7, 1);
-  const auto [rc, linhas] = roda(um, sa.dois);
+  // The middle day's reduction, its GNF misread: it is withdrawn, and its day has no file.
+  const testkit::DocumentoCapturado& reducao = sa.Primeiro(2, 1);
+  const auto antes = roda(sa.um.substr(0, reducao.inicio1), sa.dois.substr(0, reducao.inicio2)).second;
+  const auto [rc, linhas] = roda(testkit::BitVirado(sa.um, reducao.inicio1 + 7 + 39, 0), sa.dois);
   EXPECT_EQ(rc, 2) << saida;
-  EXPECT_NE(saida.find("tipo de registro desconhecido '260'"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("ATENCAO: sem arquivo do dia"), std::string::npos) << saida;
   std::set<std::string> dias;
   for (const auto& [nome, deste] : linhas)
     if (nome != "CTP") dias.insert(nome);
@@ -1082,19 +1072,14 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
        {"tipo de registro desconhecido '126' em " + m1 + std::to_string(cupomDia2 + 7)},
        {"QZ145678.ACA", "QZ145678.CCA"}, {}, {"QZ145678.BCA"}, {"000110", "000112", "000119", "000120", "000124"},
        {"000111"}},
-      // A coupon lost unseen, its type one byte short, so that its bytes are no coupon's: the
-      // reduction states one COO more than was counted and the GNF counted. Its day goes; the
-      // record lost stepped no GNF, so the next day's vouchers and report are written, and its
-      // coupons, whose CCF no record states, are not: that day's file goes without them.
+      // The same with the type one byte short: its bytes up to the next mark are a coupon's
+      // whole, its opening one place nearer, so it too stepped one COO and one CCF, and only it
+      // goes.
       {"a type digit lost near the start", std::string(um).erase(cupomDia2 + 7, 1), dois,
        {"tipo de registro desconhecido '260' em " + m1 + std::to_string(cupomDia2 + 7),
-        "reducao Z com COO 000118 onde a contagem chegou a 000117 em " + m1,
-        "CCF nao conferido pela reducao Z em " + m1 + std::to_string(reducao2 + 6) +
-            ": documentos numerados por ele retirados ate dados da impressora ou reinicio dos contadores",
-        "7 registros retirados apos o dano; contagem retomada na reducao Z em " + m1,
-        "5 registros retirados apos o dano, ate o fim da captura"},
-       {"QZ145678.ACA"}, {"QZ145678.BCA"}, {"QZ145678.CCA"}, {"000119", "000125", "000126"},
-       {"000120", "000124"}},
+        "1 registros retirados apos o dano; contagem conferida na reducao Z em " + m1 + std::to_string(reducao2 + 6)},
+       {"QZ145678.ACA", "QZ145678.CCA"}, {}, {"QZ145678.BCA"}, {"000110", "000112", "000119", "000120", "000124"},
+       {"000111"}},
       // Day 2's first record, a time stamp, lost as a type read as none: it stepped no counter,
       // and the reduction's COO shows it was no document, so the counters it could have stepped
       // are known again and every day is whole.
