@@ -1,7 +1,7 @@
-// Quadrel end to end on the sample shape: a record's duration misread so that its closing comes
-// after the next record opened. The printer closes a record before it opens the next: the
-// record goes with a warning naming the duration's byte, and every other document is written
-// as in the sound run.
+// Quadrel end to end on the sample shape: a record's duration or time stamp misread so that it
+// closes after the next record opened, or opens after it. The printer closes a record before it
+// opens the next: the record goes with a warning naming the byte, and every other document is
+// written as in the sound run.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -54,25 +54,28 @@ TEST_F(QuadrelDuracaoMalLida, AClosingAfterTheNextRecordCostsItsRecordOnly) {
   struct Caso {
     const char* nome;
     std::string um;
+    const char* motivo;
     size_t byte;
     int coo;
   };
   // The days: supply 101, coupons 102-106, withdrawal 107, report 108, reduction 109; then
   // 110-118 and 119-127 alike.
+  const char* fechamento = "fechamento depois da abertura do registro seguinte";
   const Caso casos[] = {
-      {"a withdrawal closed eleven days on", troca(sangria1, '0', '1'), sangria1, 107},
-      {"a coupon closed hours on", troca(cupom2 + 2, '0', '1'), cupom2, 103},
-      {"a report closed a day on", troca(relatorio2 + 1, '0', '1'), relatorio2, 117},
-      {"a reduction closed after the next day opened", troca(reducao1, '0', '8'), reducao1, 109},
+      {"a withdrawal closed eleven days on", troca(sangria1, '0', '1'), fechamento, sangria1, 107},
+      {"a coupon closed hours on", troca(cupom2 + 2, '0', '1'), fechamento, cupom2, 103},
+      {"a report closed a day on", troca(relatorio2 + 1, '0', '1'), fechamento, relatorio2, 117},
+      {"a reduction closed after the next day opened", troca(reducao1, '0', '8'), fechamento, reducao1, 109},
+      // Its stamp (the 10 digits before the duration) an hour on, past the report after it.
+      {"a withdrawal opened after the report that follows it", troca(sangria1 - 4, '3', '7'),
+       "data depois da do registro seguinte", sangria1 - 10, 107},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
     char aviso[160];
-    std::snprintf(aviso, sizeof aviso,
-                  "documento COO %06d retirado: fechamento depois da abertura do registro seguinte em "
-                  "QM510_12345678.1, byte %zu",
-                  c.coo, c.byte);
+    std::snprintf(aviso, sizeof aviso, "documento COO %06d retirado: %s em QM510_12345678.1, byte %zu", c.coo,
+                  c.motivo, c.byte);
     EXPECT_NE(saida.find(aviso), std::string::npos) << saida;
     std::set<int> escritos;
     for (const auto& [nome, deste] : testkit::LinhasPorArquivo())

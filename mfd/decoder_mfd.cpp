@@ -832,9 +832,15 @@ void Decodificador::ConfereFechamento() {
   // when it is read.
   const uint64_t folga = tipo_ == 2 ? kFolgaReducao : 0;
   uint64_t seguinte = 0;
-  if (fechamento <= inicioFechamento_ + folga || !CarimboSeguinte(seguinte) || seguinte < inicioFechamento_ ||
-      fechamento <= seguinte + folga)
+  if (!CarimboSeguinte(seguinte)) return;
+  if (seguinte + folga < carimboRegistro_) {
+    // Opened after the next one: of the two, the one out of step with the record kept before
+    // is misread.
+    if (carimboAnterior_ != 0 && seguinte >= carimboAnterior_ && tipo_ != 1)
+      RetiraPorCarimbo("data depois da do registro seguinte", ondeCarimbo_);
     return;
+  }
+  if (seguinte < inicioFechamento_ || fechamento <= seguinte + folga) return;
   RetiraPorCarimbo("fechamento depois da abertura do registro seguinte", ondeDuracao_);
 }
 
