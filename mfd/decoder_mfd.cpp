@@ -47,6 +47,8 @@ constexpr char kMembro2[] = "\x02";
 constexpr uint64_t kRecuoRelogio = 86400;
 // Marked layout: how far the clock may be set back after a reduction.
 constexpr uint64_t kFolgaReducao = 3600;
+// ... and how far it may be put right between two records of a day.
+constexpr uint64_t kAjusteRelogio = 300;
 // Records that may set the clock: under intervention, and after a counters reset.
 constexpr bool AcertaRelogio(int tipo) { return (tipo >= 4 && tipo <= 7) || tipo == 20; }
 // A payment reversal's type and fields, up to the next mark (its texts are in stream 2).
@@ -827,10 +829,9 @@ void Decodificador::AnotaFechamento(std::string_view inicio, std::string_view du
 void Decodificador::ConfereFechamento() {
   const uint64_t fechamento = std::exchange(fechamentoRegistro_, 0);
   if (!registroAberto_ || registroCortado_ || esgotada_ || AcertaRelogio(tipo_)) return;
-  // The printer closes a record before it opens the next; its clock is put right only after a
-  // reduction. A next record dated before this one opened is the misread one, and is weighed
-  // when it is read.
-  const uint64_t folga = tipo_ == 2 ? kFolgaReducao : 0;
+  // The printer closes a record before it opens the next; its clock may be put right by a few
+  // minutes between two (by an hour after a reduction).
+  const uint64_t folga = tipo_ == 2 ? kFolgaReducao : kAjusteRelogio;
   uint64_t seguinte = 0;
   if (!CarimboSeguinte(seguinte)) return;
   if (seguinte + folga < carimboRegistro_) {
