@@ -47,6 +47,8 @@ constexpr char kMembro2[] = "\x02";
 constexpr uint64_t kRecuoRelogio = 86400;
 // Marked layout: how far the clock may be set back after a reduction.
 constexpr uint64_t kFolgaReducao = 3600;
+// ... and how far it may be put right between two records of a day.
+constexpr uint64_t kAjusteRelogio = 300;
 // Records that may set the clock: under intervention, and after a counters reset.
 constexpr bool AcertaRelogio(int tipo) { return (tipo >= 4 && tipo <= 7) || tipo == 20; }
 // A payment reversal's type and fields, up to the next mark (its texts are in stream 2).
@@ -428,6 +430,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   ultimoJulgadoRetirado_ = false;
   carimboLido_ = false;
   ordemConferida_ = carimboForaDeOrdem_ = false;
+  fechamentoRegistro_ = 0;
   retiraDesdeConferida_ = false;
   conferencia_ = Conferencia::Nenhuma;
   valoresConferidos_ = false;
@@ -505,10 +508,10 @@ void Decodificador::AbreRegistro(bool retirado) {
 // Most records follow the last one within the clock's play: only the others are weighed.
 inline void Decodificador::ConfereOrdemCarimbo() {
   if (std::exchange(ordemConferida_, true) || !carimboLido_) return;
-  if (carimboRegistro_ + kRecuoRelogio >= carimboAnterior_ && carimboRegistro_ <= carimboAnterior_ + kRecuoRelogio &&
-      carimboRegistro_ + kFolgaReducao >= reducaoAnterior_)
-    return;
-  ConfereOrdemForaDaFolga();
+  if (carimboRegistro_ + kRecuoRelogio < carimboAnterior_ || carimboRegistro_ > carimboAnterior_ + kRecuoRelogio ||
+      carimboRegistro_ + kFolgaReducao < reducaoAnterior_)
+    ConfereOrdemForaDaFolga();
+  if (fechamentoRegistro_ != 0) ConfereFechamento();
 }
 
 void Decodificador::FechaRegistro() {
@@ -820,6 +823,51 @@ bool Decodificador::CarimboSeguinte(uint64_t& carimbo) const {
   return true;
 }
 
+void Decodificador::RetiraPorCarimbo(const char* motivo, uint64_t byte) {
+  char texto[96];
+  if (estado_.Contadores.COO != cooAbertura_)
+    std::snprintf(texto, sizeof texto, "documento COO %06d retirado: ", estado_.Contadores.COO % 1000000);
+  else
+    std::snprintf(texto, sizeof texto, "registro %03d retirado: ", tipo_ % 1000);
+  Aviso(texto + std::string(motivo) + NoFluxo1(byte));
+  Danifica();
+}
+
+std::string Decodificador::Duracao(std::string_view inicio) {
+  std::string duracao = Digitos(7);
+  AnotaFechamento(inicio, duracao, PosicaoFluxo(1));
+  return duracao;
+}
+
+void Decodificador::AnotaFechamento(std::string_view inicio, std::string_view duracao, uint64_t fim) {
+  if (!marcado_ || !registroAberto_ || inicio.size() != 10 || duracao.size() != 7) return;
+  uint64_t de = 0, segundos = 0;
+  for (char c : inicio) de = de * 10 + static_cast<uint64_t>(c - '0');
+  for (char c : duracao) segundos = segundos * 10 + static_cast<uint64_t>(c - '0');
+  inicioFechamento_ = de;
+  fechamentoRegistro_ = de + segundos;
+  ondeDuracao_ = fim - 7;
+}
+
+void Decodificador::ConfereFechamento() {
+  const uint64_t fechamento = std::exchange(fechamentoRegistro_, 0);
+  if (!registroAberto_ || registroCortado_ || esgotada_ || AcertaRelogio(tipo_)) return;
+  // The printer closes a record before it opens the next; its clock may be put right by a few
+  // minutes between two (by an hour after a reduction).
+  const uint64_t folga = tipo_ == 2 ? kFolgaReducao : kAjusteRelogio;
+  uint64_t seguinte = 0;
+  if (!CarimboSeguinte(seguinte)) return;
+  if (seguinte + folga < carimboRegistro_) {
+    // Opened after the next one: of the two, the one out of step with the record kept before
+    // is misread.
+    if (carimboAnterior_ != 0 && seguinte >= carimboAnterior_ && tipo_ != 1)
+      RetiraPorCarimbo("data depois da do registro seguinte", ondeCarimbo_);
+    return;
+  }
+  if (seguinte < inicioFechamento_ || fechamento <= seguinte + folga) return;
+  RetiraPorCarimbo("fechamento depois da abertura do registro seguinte", ondeDuracao_);
+}
+
 void Decodificador::ConfereOrdemForaDaFolga() {
   if (!registroAberto_ || registroCortado_ || esgotada_ || tipo_ == 65 || AcertaRelogio(tipo_)) return;
   // The printer writes its records in time order; the clock may be set back a little between
@@ -831,13 +879,7 @@ void Decodificador::ConfereOrdemForaDaFolga() {
       carimboForaDeOrdem_ = true;
       return;
     }
-    char texto[96];
-    if (estado_.Contadores.COO != cooAbertura_)
-      std::snprintf(texto, sizeof texto, "documento COO %06d retirado: ", estado_.Contadores.COO % 1000000);
-    else
-      std::snprintf(texto, sizeof texto, "registro %03d retirado: ", tipo_ % 1000);
-    Aviso(texto + std::string("data fora dos dias dos registros que o cercam") + NoFluxo1(ondeCarimbo_));
-    Danifica();
+    RetiraPorCarimbo("data fora dos dias dos registros que o cercam", ondeCarimbo_);
   };
   uint64_t seguinte = 0;
   // Nothing is dated before the day's opening reduction (the clock's hour of play aside),
@@ -4941,7 +4983,7 @@ void RegistroSuprimento(Decodificador& d) {
   Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
   d.Item(57, {dataHora, e.TextosCont.GNF, e.TextosCont.COO});
 
-  const std::string duracao = d.Digitos(7);
+  const std::string duracao = d.Duracao(carimbo);
   const uint64_t fim = std::strtoull(carimbo.c_str(), nullptr, 10) + std::strtoull(duracao.c_str(), nullptr, 10);
 
   // An amount below 1,00 keeps its value, as the other supplies hand it: the engine books it.

@@ -355,6 +355,11 @@ class Decodificador {
   // A power-return moment (a time stamp read at inicio) earlier than the last record kept is
   // damage: the open record is withdrawn for it.
   void ConfereRetornoEnergia(const std::string& retorno, uint64_t inicio);
+  // A record's duration (7 digits) from its opening or power return `inicio`: the closing it
+  // gives is weighed against the next record's stamp at the fields' end (marked layout).
+  std::string Duracao(std::string_view inicio);
+  // The same for a duration read inside a wider field, which ended at byte fim.
+  void AnotaFechamento(std::string_view inicio, std::string_view duracao, uint64_t fim);
   // The open reduction's day lost a document withdrawn for a value it held.
   bool DiaIncompleto() const { return diaIncompleto_; }
   // The day's totals, handed back by the consumer, lack a document withdrawn (by the decoder
@@ -967,6 +972,10 @@ class Decodificador {
   void ConfereOrdemCarimbo();
   void ConfereOrdemForaDaFolga();
   bool CarimboSeguinte(uint64_t& carimbo) const;
+  // The open record's closing (0: none read), where it opened, and its duration's byte.
+  uint64_t fechamentoRegistro_ = 0, inicioFechamento_ = 0, ondeDuracao_ = 0;
+  void ConfereFechamento();
+  void RetiraPorCarimbo(const char* motivo, uint64_t byte);
 
   kestro::DadosImpressoraMFD dadosAntes_;  // the fields the last record changes, as it found them
   // Without marks: the printer data as the first held record that changes it found it, put

@@ -26,7 +26,7 @@ void Registro39(Decodificador& d) {
   d.Item(39, {dataHora, e.TextosCont.GNF, e.TextosCont.COO});
   EscreveLinha(d.pasta, e.LinhaSeparadora);
 
-  const std::string fechamento = FechamentoTexto(carimbo, d.Digitos(7));
+  const std::string fechamento = FechamentoTexto(carimbo, d.Duracao(carimbo));
   const std::string gnf = d.Digitos(6);
   EscreveLinha(d.pasta, LinhaAlinhada("GNF do comprovante cancelado:", gnf));
   const uint64_t inicio = PosicaoFluxo(1);

@@ -87,7 +87,7 @@ void LinhasConsumidor(const Decodificador& d, const std::string& cnpj, const std
 // The footer of a voucher: the 50-dash line, the duration and the footer with item 995.
 void FimComprovante(Decodificador& d, const std::string& carimbo, Tipo tipo) {
   EscreveLinha(d.pasta, kTraco50);
-  const std::string fechamento = FechamentoTexto(carimbo, d.Digitos(7));
+  const std::string fechamento = FechamentoTexto(carimbo, d.Duracao(carimbo));
   std::string gt = GTDia();
   Kestro_MFD_RodapeDocumento(d.pasta, gt, fechamento);
   if (tipo != Tipo::Copia) EscreveLinhaEmBranco(d.pasta);
@@ -319,7 +319,7 @@ void EstornoRepetido(Decodificador& d, bool reimpressao) {
   const std::string dataHora = DataHoraTexto(carimbo);
   Kestro_MFD_CabecalhoGNFCOO(e.TextosCont.COO, e.TextosCont.GNF, dataHora, d.pasta);
   EscreveLinha(d.pasta, LinhaCDC(e.Contadores.CDC));
-  const std::string fechamento = FechamentoTexto(carimbo, d.Digitos(7));
+  const std::string fechamento = FechamentoTexto(carimbo, d.Duracao(carimbo));
   CorpoEstornoRepetido(d, dataHora, fechamento, reimpressao);
 }
 
@@ -355,7 +355,7 @@ void Registro35(Decodificador& d) {
   }
   const std::string carimbo = d.Carimbo();
   AbreDocumento(d, carimbo);
-  const std::string fechamento = FechamentoTexto(carimbo, d.Digitos(7));
+  const std::string fechamento = FechamentoTexto(carimbo, d.Duracao(carimbo));
   const std::string dataHora = DataHoraTexto(carimbo);
   Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
   EscreveLinha(d.pasta, c.linhaCDC);

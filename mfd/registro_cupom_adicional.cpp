@@ -154,7 +154,7 @@ void RegistroCancelamentoCupom(Decodificador& d) {
   EscreveLinha(pasta, "           C_A_N_C_E_L_A_M_E_N_T_O_               ");
   EscreveLinha(pasta, e.LinhaSeparadora);
 
-  const std::string duracao = d.Digitos(7);
+  const std::string duracao = e.TipoRegistro == 29 ? d.Duracao(carimbo) : d.Digitos(7);
   const std::string fechamento =
       e.TipoRegistro == 29 ? DataHoraMais(carimbo, duracao) : DataHoraDe(d.Carimbo());
   d.PulaTextos(3);

@@ -975,9 +975,9 @@ void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
   d.Item(13, {trocoTexto});
   EscreveLinha(d.pasta, e.LinhaSeparadora);
 
-  const std::string duracao = d.Digitos(7);
   const bool comRetorno = !bilhete && e.FaltaEnergiaPendente && !c.retornoEnergia.empty();
-  const std::string fechamento = DataHoraMais(comRetorno ? c.retornoEnergia : c.abertura, duracao);
+  const std::string& inicio = comRetorno ? c.retornoEnergia : c.abertura;
+  const std::string fechamento = DataHoraMais(inicio, d.Duracao(inicio));
   const std::string valor = ValorBranqueado(d.Digitos(12));
   d.Item(13, {valor});
   std::string deslocamento;

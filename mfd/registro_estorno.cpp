@@ -23,7 +23,7 @@ void Registro43(Decodificador& d) {
   EscreveLinha(d.pasta, Linha48("    C_O_M_P_R_O_V_A_N_T_E__N_Ã_O__F_I_S_C_A_L   "));
   EscreveLinha(d.pasta, "           ESTORNO DE MEIO DE PAGAMENTO");
   d.Item(43, {dataHora, e.TextosCont.GNF, e.TextosCont.COO});
-  const std::string fechamento = FechamentoTexto(carimbo, d.Digitos(7));
+  const std::string fechamento = FechamentoTexto(carimbo, d.Duracao(carimbo));
   const std::string estornado = d.Digitos(6);
   d.ConfereDocumentoAlterado(estornado);
   d.ConfereReferencia(e.Contadores.COO, estornado, false);

@@ -27,6 +27,7 @@ void Leitura(Decodificador& d, bool interrompida) {
     EscreveLinha(d.pasta, interrompida ? "          S_I_M_P_L_I_F_I_C_A_D_A            "
                                        : "            S_I_M_P_L_I_F_I_C_A_D_A          ");
   }
+  d.AnotaFechamento(carimbo, campo.substr(0, 7), PosicaoFluxo(1) - 1);
   const std::string fechamento = FechamentoTexto(carimbo, campo.substr(0, 7));
   EscreveLinha(d.pasta, e.LinhaSeparadora);
   if (interrompida) {

@@ -46,7 +46,7 @@ void RegistroLeituraX(Decodificador& d) {
   e.TextosCont.GNF = gnf;
   d.Item(48, {dataHora, e.TextosCont.GNF, e.TextosCont.COO});
 
-  const std::string duracao = d.Digitos(7);
+  const std::string duracao = d.Duracao(carimbo);
   if (tipo == 5 || tipo == 7 || tipo == 49) {
     e.LinhaFaltaEnergia = "FALTA ENERGIA - RETORNO: " + DataHoraMais(d.Carimbo(), duracao);
     e.FaltaEnergiaPendente = true;

@@ -281,7 +281,7 @@ void FechamentoCNF(Decodificador& d, bool mensagemGuardada) {
   std::string fechamento;
   if (!mensagemGuardada) {
     Troco(d, "0");
-    fechamento = FechamentoTexto(v.carimbo, d.Digitos(7));
+    fechamento = FechamentoTexto(v.carimbo, d.Duracao(v.carimbo));
     mensagem = d.TextoSemNulos();
     LinhasTroca(d);
     if (mensagem.size() >= 2) {
@@ -295,7 +295,7 @@ void FechamentoCNF(Decodificador& d, bool mensagemGuardada) {
   } else {
     LinhaSoma(d);
     Troco(d, "");
-    fechamento = FechamentoTexto(v.carimbo, d.Digitos(7));
+    fechamento = FechamentoTexto(v.carimbo, d.Duracao(v.carimbo));
     e.TrabalhoGuarda64K = d.Digitos(6);
     Kestro_MFD_RecuperaTexto64K();
     mensagem = e.TrabalhoGuarda64K.substr(0, 620);

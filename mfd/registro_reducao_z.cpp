@@ -129,7 +129,7 @@ void DadosPrincipais(Decodificador& d, DadosZ& z) {
 void Fim(Decodificador& d, const DadosZ& z) {
   auto& e = EstadoMFD();
   const std::string& pasta = d.pasta;
-  const std::string fechamento = DataHoraMais(z.carimbo, d.Digitos(7));
+  const std::string fechamento = DataHoraMais(z.carimbo, d.Duracao(z.carimbo));
   d.FimDeCampos();  // whole and in step before the consumer stores it
   d.FechaDia(d.RegistroDanificado() || z.carimbo.size() != 10 ? 0 : std::stoull(z.carimbo));
   Kestro_MFD_CabecalhoCOO(z.dataHora, pasta);

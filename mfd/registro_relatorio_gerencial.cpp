@@ -68,9 +68,8 @@ void Fechamento(Decodificador& d, const Relatorio& r) {
   auto& e = kestro::EstadoMFD();
   EscreveLinha(d.pasta, kLinhaMarcaTextoLivre);
   if (!r.semMensagem) MensagemPromocional(d.pasta, true, false);
-  const std::string duracao = d.Digitos(7);
-  const std::string fechamento =
-      FechamentoTexto(e.FaltaEnergiaPendente && !r.retorno.empty() ? r.retorno : r.carimbo, duracao);
+  const std::string& inicio = e.FaltaEnergiaPendente && !r.retorno.empty() ? r.retorno : r.carimbo;
+  const std::string fechamento = FechamentoTexto(inicio, d.Duracao(inicio));
   EscreveLinha(d.pasta, e.LinhaSeparadora);
   std::string gt = GTDia();
   Kestro_MFD_RodapeDocumento(d.pasta, gt, fechamento);

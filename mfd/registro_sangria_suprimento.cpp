@@ -54,7 +54,7 @@ void Voucher(Decodificador& d, int tipo, TipoVoucher t) {
   Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
   const int32_t codigo = t.sangria ? 41 : 57;
   d.Item(codigo, {dataHora, e.TextosCont.GNF, e.TextosCont.COO});
-  const std::string fechamento = FechamentoTexto(carimbo, d.Digitos(7));
+  const std::string fechamento = FechamentoTexto(carimbo, d.Duracao(carimbo));
   if (t.energia) {
     const std::string retorno = d.Carimbo();
     if (tipo == 42) {
