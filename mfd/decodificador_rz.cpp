@@ -1605,7 +1605,9 @@ bool PesaSlipCabecalho1(const std::string& um, int desvio, SlipCabecalho1& s) {
         std::string x = h;
         if (perdido != std::string::npos) x[perdido] = c;
         else if (c != '0') break;
-        if (std::all_of(unidades.begin(), unidades.end(), [&](const UnidadeCabecalho& u) {
+        const bool digitos =
+            std::all_of(x.begin(), x.end(), [](char b) { return static_cast<unsigned char>(b - '0') < 10; });
+        if (digitos && std::all_of(unidades.begin(), unidades.end(), [&](const UnidadeCabecalho& u) {
               return UnidadeNaForma(u, std::string_view(x).substr(u.inicio, u.largura), modelo);
             }))
           lugares.push_back({std::move(x), p});
