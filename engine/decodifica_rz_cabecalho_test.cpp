@@ -102,4 +102,31 @@ TEST_F(DecodificaRZCabecalho, AByteLostOrAddedAmongTheHeadersDigitsIsFoundByTheF
   }
 }
 
+// Between two reductions the printer writes one day's documents: the first document dated
+// months before the two after it, which agree, had a digit of its time stamp misread. It goes
+// alone, though the stamps stay in order.
+TEST_F(DecodificaRZCabecalho, TheFirstDocumentDatedDaysOffTheOnesAfterItGoes) {
+  testkit::CaptureWriterRZ w;
+  Captura(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, sadias] = Roda(um, dois);
+  ASSERT_EQ(r0, -1);
+  // The first coupon's type, opening sub-code, then its stamp.
+  const size_t carimbo = kCabecalho + 5;
+  ASSERT_EQ(um.substr(kCabecalho, 15), "026010318328200");
+  std::string danificado = um;
+  danificado[carimbo + 1] ^= 1;  // 0218328200: December 2006
+  const auto [r, linhas] = Roda(danificado, dois);
+  EXPECT_EQ(r, 1);
+  ASSERT_FALSE(mensagens.empty());
+  EXPECT_NE(mensagens.front().find("ATENCAO: data fora do dia dos registros que o cercam em MFD1.BIN, byte " +
+                                   std::to_string(carimbo)),
+            std::string::npos)
+      << mensagens.front();
+  std::set<std::string> esperadas;
+  for (const std::string& l : sadias)
+    if (l.substr(44, 30).find("000011") == std::string::npos) esperadas.insert(l);
+  EXPECT_EQ(linhas, esperadas);
+}
+
 }  // namespace

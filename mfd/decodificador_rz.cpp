@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -593,6 +594,12 @@ std::vector<uint64_t>& CarimbosForaDeOrdem() {
   return fora;
 }
 
+// ... of them, those dated days off the day of the records around them (sorted starts).
+std::vector<uint64_t>& CarimbosForaDoDia() {
+  static std::vector<uint64_t> fora;
+  return fora;
+}
+
 // Records lost whole (a type that is none) whose type text is one byte away from no coupon
 // cancellation's: with one byte damaged, the record there cancelled nothing.
 std::vector<uint64_t>& PerdidosSemCancelamento() {
@@ -628,6 +635,26 @@ void ConfereOrdemCarimbos() {
     }
     inicio = fim + 1;
   }
+  // Between two reductions the printer writes one day's documents (to the early hours of the
+  // next): the first or the last of such a stretch dated days off the two next to it, which
+  // agree, was misread even in order. (A reduction may come days later; the clock may be set
+  // under intervention.)
+  auto& foraDoDia = CarimbosForaDoDia();
+  foraDoDia.clear();
+  const auto dia = [&](size_t i) { return static_cast<int64_t>(c[i].carimbo / 86400); };
+  const auto perto = [&](size_t i, size_t k) { return std::abs(dia(i) - dia(k)) <= 1; };
+  for (size_t i = 0; i < c.size();) {
+    size_t fim = i;
+    while (fim < c.size() && c[fim].tipo != 2 && c[fim].tipo != 3 && c[fim].tipo != 4 && c[fim].tipo != 6) ++fim;
+    if (fim - i >= 3) {
+      if (perto(i + 1, i + 2) && !perto(i, i + 1) && !perto(i, i + 2)) foraDoDia.push_back(c[i].inicio);
+      if (perto(fim - 2, fim - 3) && !perto(fim - 1, fim - 2) && !perto(fim - 1, fim - 3))
+        foraDoDia.push_back(c[fim - 1].inicio);
+    }
+    i = fim + 1;
+  }
+  fora.insert(fora.end(), foraDoDia.begin(), foraDoDia.end());
+  std::sort(foraDoDia.begin(), foraDoDia.end());
   std::sort(fora.begin(), fora.end());
   fora.erase(std::unique(fora.begin(), fora.end()), fora.end());
 }
@@ -1210,7 +1237,10 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
           CarimbosLidos().push_back({inicioTipo, tipo, carimbo});
         } else if (std::binary_search(CarimbosForaDeOrdem().begin(), CarimbosForaDeOrdem().end(), inicioTipo)) {
           // Named from the stamp, which follows the type (and a coupon's opening sub-code).
-          d.ValoresDiscordantes("data e hora fora de ordem com as dos registros vizinhos",
+          const bool foraDoDia =
+              std::binary_search(CarimbosForaDoDia().begin(), CarimbosForaDoDia().end(), inicioTipo);
+          d.ValoresDiscordantes(foraDoDia ? "data fora do dia dos registros que o cercam"
+                                          : "data e hora fora de ordem com as dos registros vizinhos",
                                 inicioTipo + (ECupom(tipo) ? 5 : 3));
         }
       }
@@ -1587,7 +1617,8 @@ bool UnidadeNaForma(const UnidadeCabecalho& u, std::string_view v, bool modelo) 
 // The header read with a slip of `desvio` (the first record at kTamanhoCabecalho1 + desvio):
 // every place of it, a byte lost made each digit, that reads all fields in their form. False
 // when none does (the model codes left out of the form where no place reads a known one).
-bool PesaSlipCabecalho1(const std::string& um, int desvio, SlipCabecalho1& s) {
+// The fields in doubt as the first place reads them, or the last (ultimo).
+bool PesaSlipCabecalho1(const std::string& um, int desvio, bool ultimo, SlipCabecalho1& s) {
   constexpr int kN = static_cast<int>(kTamanhoCabecalho1);
   if (um.size() < kTamanhoCabecalho1 + 4 || um.size() > (8u << 20)) return false;
   const std::string_view lidos(um.data(), static_cast<size_t>(kN + desvio));
@@ -1618,7 +1649,7 @@ bool PesaSlipCabecalho1(const std::string& um, int desvio, SlipCabecalho1& s) {
   if (lugares.empty()) return false;
   s = SlipCabecalho1{};
   s.desvio = desvio;
-  s.bloco = lugares.front().bloco;
+  s.bloco = ultimo ? lugares.back().bloco : lugares.front().bloco;
   s.de = UINT64_MAX;
   for (const Lugar& l : lugares) {
     s.de = std::min<uint64_t>(s.de, static_cast<uint64_t>(l.p));
@@ -1715,6 +1746,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     PerdidosSemCancelamento().clear();
     CaudaCabecalhoIncerta() = false;
     CarimbosForaDeOrdem().clear();
+    CarimbosForaDoDia().clear();
     AposDano() = LeituraAposDano{};
     FimNoDano() = DanoFinal{};
     CuponsEmPasso().clear();
@@ -1801,14 +1833,27 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     const char* const pastaAntes = pastaFluxo1;
     std::vector<SlipCabecalho1> lidos;
     for (const int desvio : {-1, 1}) {
-      SlipCabecalho1 s;
-      if (um.empty() || !PesaSlipCabecalho1(um, desvio, s)) continue;
-      SlipCabecalho() = s;
-      CamposEmDuvida() = s.duvidas;
-      pastaFluxo1 = pastaMembro1;
-      primeiraPassagem(pastaFluxo1);
-      if (primeiroLido(kTamanhoCabecalho1 + static_cast<uint64_t>(desvio)) && lidosEmPasso() > antes)
-        lidos.push_back(std::move(s));
+      // The fields in doubt are read as the first place of the slip has them, or the last:
+      // the one whose records read with less damage (they decide how amounts are read).
+      std::optional<SlipCabecalho1> melhor;
+      ptrdiff_t mantidosMelhor = -1;
+      for (const bool ultimo : {false, true}) {
+        SlipCabecalho1 s;
+        if (um.empty() || !PesaSlipCabecalho1(um, desvio, ultimo, s)) break;
+        SlipCabecalho() = s;
+        CamposEmDuvida() = s.duvidas;
+        pastaFluxo1 = pastaMembro1;
+        primeiraPassagem(pastaFluxo1);
+        if (!primeiroLido(kTamanhoCabecalho1 + static_cast<uint64_t>(desvio)) || lidosEmPasso() <= antes) break;
+        const ptrdiff_t n = std::count_if(julgamento.registros.begin(), julgamento.registros.end(),
+                                          [](const Decodificador::RegistroLido& r) { return r.tipo >= 0 && !r.retirado; });
+        if (n > mantidosMelhor) {
+          mantidosMelhor = n;
+          melhor = std::move(s);
+        }
+        if (SlipCabecalho().duvidas.empty()) break;
+      }
+      if (melhor) lidos.push_back(std::move(*melhor));
     }
     SlipCabecalho() = SlipCabecalho1{};
     if (lidos.size() == 1) {
