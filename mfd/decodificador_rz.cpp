@@ -1807,8 +1807,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   };
   primeirasPassagens();
   // The first record lost: the header's digits may have a byte lost or added, and the first
-  // record then reads one place nearer or farther. A slip stands where reading from there keeps
-  // that record and more records than before, and the other slip does not.
+  // record then reads one place nearer or farther. A slip stands where reading from there reads
+  // that record and every one after it in step to the end, and the other slip does not.
   // (Read whole: with a type of the table. A field in doubt may withdraw it for its value.)
   const auto lidosEmPasso = [&] {
     return std::count_if(julgamento.registros.begin(), julgamento.registros.end(),
@@ -1844,7 +1844,11 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
         CamposEmDuvida() = s.duvidas;
         pastaFluxo1 = pastaMembro1;
         primeiraPassagem(pastaFluxo1);
-        if (!primeiroLido(kTamanhoCabecalho1 + static_cast<uint64_t>(desvio)) || lidosEmPasso() <= antes) break;
+        // Read on to the end of both streams together, no record lost whole on the way (a
+        // record withdrawn for a value read in step may be the doubt's).
+        if (!primeiroLido(kTamanhoCabecalho1 + static_cast<uint64_t>(desvio)) || lidosEmPasso() <= antes ||
+            FimNoDano().inicio != UINT64_MAX || !AposDano().fimConjunto)
+          break;
         const ptrdiff_t n = std::count_if(julgamento.registros.begin(), julgamento.registros.end(),
                                           [](const Decodificador::RegistroLido& r) { return r.tipo >= 0 && !r.retirado; });
         if (n > mantidosMelhor) {
