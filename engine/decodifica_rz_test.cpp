@@ -833,10 +833,10 @@ TEST_F(DecodificaRZE2E, AFieldDamagedInPlaceCostsItsRecordOnly) {
       // before where it showed are tried, and the coupon goes alone.
       {"a byte of a coupon's amount gone", std::string(um).erase(pagamento + 8, 1), dois,
        "registro retirado (byte perdido): o resto lido em passo ate o fim dos dois fluxos", true, {"000011"}},
-      // ... in the header, before any record: its rates would be read a byte off in every
-      // document; nothing is put right there.
-      {"a byte of the header's rates gone", std::string(um).erase(50, 1), dois, "tipo de registro desconhecido", false,
-       todos},
+      // ... in the header, before any record: the first record read one place nearer finds it;
+      // the byte may have been the COO's, which numbers every document: none is written.
+      {"a byte of the header's rates gone", std::string(um).erase(50, 1), dois,
+       "cabecalho com 1 byte a menos em MFD1.BIN entre os bytes ", false, todos},
       // A reading's type: it goes alone. The second coupon's: its cancellation goes with it.
       {"a reading's type digit", com(um, p[2].um, '1'), dois,
        "registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " + std::to_string(p[2].um),

@@ -33,6 +33,7 @@
 #include "mfd/saida_decodificador.h"
 #include "mfd/saida_instalada.h"
 #include "mfd/saida_mfd.h"
+#include "mfd/slip_cabecalho.h"
 #include "mfd/valores_texto.h"
 #include "platform/votos.h"
 
@@ -4357,14 +4358,7 @@ void RealinhaCamposCabecalho() {
   if (fim < 0) return;
   const int desvio = fim - kN;
   // Bytes unknown (lost) read as '?', out of every form.
-  const auto candidato = [&](int p) {
-    std::string h(kN, '?');
-    for (int i = 0; i < kN; ++i) {
-      if (i < p && i < fim) h[i] = lidos[i];
-      else if (i >= p + std::max(0, -desvio) && i + desvio >= 0 && i + desvio < fim) h[i] = lidos[i + desvio];
-    }
-    return h;
-  };
+  const auto candidato = [&](int p) { return BlocoComSlip(std::string_view(lidos, static_cast<size_t>(fim)), kN, desvio, p); };
   std::vector<std::string> plausiveis, todos;
   for (int p = 0; p <= kN; ++p) {
     std::string h = candidato(p);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "mfd/saida_decodificador.h"
 #include "mfd/saida_instalada.h"
 #include "mfd/saida_mfd.h"
+#include "mfd/slip_cabecalho.h"
 #include "mfd/valores_texto.h"
 #include "platform/paths.h"
 
@@ -58,11 +60,6 @@ constexpr std::array<ModeloRZ, 9> kModelosRZ{{
     {10064, "BRIV 2", 0},
 }};
 
-char Digito(Decodificador& d) {
-  const std::string digito = d.Digitos(1);
-  return digito.empty() ? '\0' : digito[0];
-}
-
 // Set by the first pass: the texts slipped after the header's CNPJ, and nothing after it
 // showed them in place.
 bool& CaudaCabecalhoIncerta() {
@@ -79,6 +76,7 @@ struct CampoEmDuvida {
   size_t campo;       // of kCamposCabecalho
   bool certo;         // put right
   std::string tipos;  // the documents withdrawn with it
+  bool slip = false;  // in doubt for a byte lost or added among the header's digits (told apart)
 };
 struct CampoCabecalho {
   uint64_t inicio, largura;
@@ -103,10 +101,34 @@ constexpr std::array<CampoCabecalho, 15> kCamposCabecalho{{
     {130, 19, "GT", " 2 3 "},
 }};
 constexpr uint64_t kTamanhoCabecalho1 = 149;
+constexpr char kMembroFluxo1[] = "\x01";  // the member stream 1 came from, named by whoever shows the line
 std::vector<CampoEmDuvida>& CamposEmDuvida() {
   static std::vector<CampoEmDuvida> v;
   return v;
 }
+
+// A byte lost or added among the header's digits: the first record then reads one place
+// nearer or farther. The block as the printer wrote it: each field as every place of the slip
+// that reads all fields in their form reads it (the others, in doubt, as the first such place).
+struct SlipCabecalho1 {
+  int desvio = 0;            // 1: a byte added, -1: one lost
+  std::string bloco;         // the header's digits
+  uint64_t de = 0, ate = 0;  // the member's bytes the slip may be at
+  std::vector<CampoEmDuvida> duvidas;
+};
+SlipCabecalho1& SlipCabecalho() {
+  static SlipCabecalho1 s;
+  return s;
+}
+
+// A slip of the header left the COO in doubt: every document goes with it, and the header's
+// fields are none of them handed as the printer's.
+bool SlipTiraTodos() {
+  return SlipCabecalho().desvio != 0 &&
+         std::any_of(SlipCabecalho().duvidas.begin(), SlipCabecalho().duvidas.end(),
+                     [](const CampoEmDuvida& c) { return c.tipos == "*"; });
+}
+
 bool DependeDoCabecalho(int tipo) {
   for (const CampoEmDuvida& c : CamposEmDuvida()) {
     const std::string& tipos = c.tipos;
@@ -315,7 +337,25 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
   }
 
   const uint64_t inicioModelo = PosicaoFluxo(1);
-  const std::string codigo = d.Digitos(5);
+  // A slip found: the member's header bytes are passed over, the fields read from the block.
+  const SlipCabecalho1& slip = SlipCabecalho();
+  size_t noBloco = 0;
+  if (slip.desvio != 0) {
+    char bruto[kTamanhoBufferLeitura];
+    Kestro_MFD_LeFluxoNumerico(static_cast<int>(kTamanhoCabecalho1) + slip.desvio, bruto, d.fluxo1.c_str());
+  }
+  const auto digitos = [&](int n) {
+    if (slip.desvio == 0) return d.Digitos(n);
+    std::string v = slip.bloco.substr(noBloco, static_cast<size_t>(n));
+    noBloco += static_cast<size_t>(n);
+    return v;
+  };
+  const auto numero = [&](int n) { return Kestro_Util_CampoParaInteiro(digitos(n).c_str(), n); };
+  const auto digito = [&] {
+    const std::string v = digitos(1);
+    return v.empty() ? '\0' : v[0];
+  };
+  const std::string codigo = digitos(5);
   const int32_t modelo = Kestro_Util_CampoParaInteiro(codigo.c_str(), 5);
   bool conhecido = false;
   for (const ModeloRZ& m : kModelosRZ) {
@@ -330,26 +370,26 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
                                           [](const CampoEmDuvida& c) { return c.campo == 0 && !c.certo; });
   if (!conhecido && !d.CabecalhoDanificado() && !modeloEmDuvida)
     d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
-  dd.CampoImpressoraZ = d.Digitos(6);
-  dd.Flags[0] = Digito(d);
-  dd.Flags[1] = Digito(d);
-  dd.DigitoZ1 = d.Digitos(1);
-  dd.DigitoZ2 = d.Digitos(1);
-  dd.NumeroECF = d.Digitos(3);
+  dd.CampoImpressoraZ = digitos(6);
+  dd.Flags[0] = digito();
+  dd.Flags[1] = digito();
+  dd.DigitoZ1 = digitos(1);
+  dd.DigitoZ2 = digitos(1);
+  dd.NumeroECF = digitos(3);
   auto& c = e.Contadores;
-  c.COO = d.Numero(6);
-  const std::string gnf = d.Digitos(6);
+  c.COO = numero(6);
+  const std::string gnf = digitos(6);
   c.GNF = Kestro_Util_CampoParaInteiro(gnf.c_str(), 6);
   e.TextosCont.GNF = gnf;
-  c.GRG = d.Numero(6);
-  c.CCF = d.Numero(6);
-  dd.Versao = d.Digitos(6);
-  dd.CasasDecimais[0] = Digito(d);
-  dd.CasasDecimais[1] = Digito(d);
-  for (size_t i = 1; i <= 16; ++i) dd.TabelaAliquotas[i] = d.Digitos(5);
-  dd.GTInicioDia = d.Digitos(18);
+  c.GRG = numero(6);
+  c.CCF = numero(6);
+  dd.Versao = digitos(6);
+  dd.CasasDecimais[0] = digito();
+  dd.CasasDecimais[1] = digito();
+  for (size_t i = 1; i <= 16; ++i) dd.TabelaAliquotas[i] = digitos(5);
+  dd.GTInicioDia = digitos(18);
   dd.GTTrabalho = dd.GTInicioDia;
-  d.Pula({1});
+  digitos(1);
   // Fields in doubt are not handed as the printer's; counters and the fields the reading of
   // documents takes keep the digit made, their documents withdrawn.
   for (const CampoEmDuvida& c : CamposEmDuvida()) {
@@ -363,7 +403,10 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
       case 5: dd.DigitoZ2.clear(); break;
       case 6: dd.NumeroECF.clear(); break;
       case 11: dd.Versao.clear(); break;
-      case 13: dd.TabelaAliquotas[static_cast<size_t>((c.byte - 50) / 5 + 1)].clear(); break;
+      case 13:
+        // (With every document withdrawn, a blank rate would only have each coupon warn of it.)
+        if (!c.slip || !SlipTiraTodos()) dd.TabelaAliquotas[static_cast<size_t>((c.byte - 50) / 5 + 1)].clear();
+        break;
       default: break;
     }
   }
@@ -551,6 +594,12 @@ std::vector<uint64_t>& CarimbosForaDeOrdem() {
   return fora;
 }
 
+// ... of them, those dated days off the day of the records around them (sorted starts).
+std::vector<uint64_t>& CarimbosForaDoDia() {
+  static std::vector<uint64_t> fora;
+  return fora;
+}
+
 // Records lost whole (a type that is none) whose type text is one byte away from no coupon
 // cancellation's: with one byte damaged, the record there cancelled nothing.
 std::vector<uint64_t>& PerdidosSemCancelamento() {
@@ -586,6 +635,26 @@ void ConfereOrdemCarimbos() {
     }
     inicio = fim + 1;
   }
+  // Between two reductions the printer writes one day's documents (to the early hours of the
+  // next): the first or the last of such a stretch dated days off the two next to it, which
+  // agree, was misread even in order. (A reduction may come days later; the clock may be set
+  // under intervention.)
+  auto& foraDoDia = CarimbosForaDoDia();
+  foraDoDia.clear();
+  const auto dia = [&](size_t i) { return static_cast<int64_t>(c[i].carimbo / 86400); };
+  const auto perto = [&](size_t i, size_t k) { return std::abs(dia(i) - dia(k)) <= 1; };
+  for (size_t i = 0; i < c.size();) {
+    size_t fim = i;
+    while (fim < c.size() && c[fim].tipo != 2 && c[fim].tipo != 3 && c[fim].tipo != 4 && c[fim].tipo != 6) ++fim;
+    if (fim - i >= 3) {
+      if (perto(i + 1, i + 2) && !perto(i, i + 1) && !perto(i, i + 2)) foraDoDia.push_back(c[i].inicio);
+      if (perto(fim - 2, fim - 3) && !perto(fim - 1, fim - 2) && !perto(fim - 1, fim - 3))
+        foraDoDia.push_back(c[fim - 1].inicio);
+    }
+    i = fim + 1;
+  }
+  fora.insert(fora.end(), foraDoDia.begin(), foraDoDia.end());
+  std::sort(foraDoDia.begin(), foraDoDia.end());
   std::sort(fora.begin(), fora.end());
   fora.erase(std::unique(fora.begin(), fora.end()), fora.end());
 }
@@ -1067,7 +1136,29 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   if (!serieApagada || !kestro::SerieDeclarada().empty()) d.ConfereSerieCabecalho(64);
   d.ConfereControlesCabecalho(true);
   if (Passagem() == 2) {
+    const SlipCabecalho1& slip = SlipCabecalho();
+    if (slip.desvio != 0) {
+      // Named by the member's bytes the slip may be at (a byte lost: between two of them).
+      std::string quais;
+      bool retirados = false;
+      for (const CampoEmDuvida& c : CamposEmDuvida()) {
+        if (!c.slip) continue;
+        const std::string campo = kCamposCabecalho[c.campo].nome;
+        if (quais.find(campo) == std::string::npos) quais += (quais.empty() ? "" : ", ") + campo;
+        retirados = retirados || !c.tipos.empty();
+      }
+      const uint64_t de = slip.desvio < 0 && slip.de > 0 ? slip.de - 1 : slip.de;
+      const uint64_t ate = std::min<uint64_t>(slip.ate, kTamanhoCabecalho1 + (slip.desvio < 0 ? -1 : 0));
+      d.DanoCamposCabecalho("cabecalho com 1 byte a " + std::string(slip.desvio > 0 ? "mais" : "menos") + " em " +
+                                kMembroFluxo1 + " entre os bytes " + std::to_string(de) + " e " + std::to_string(ate) +
+                                (quais.empty()     ? std::string(": campos conferidos")
+                                 : SlipTiraTodos() ? std::string(": COO em duvida, documentos retirados")
+                                 : retirados       ? ": em duvida " + quais + ", documentos que dependem deles retirados"
+                                                   : ": em duvida " + quais + ", campos apagados"),
+                            false, false);
+    }
     for (const CampoEmDuvida& c : CamposEmDuvida()) {
+      if (c.slip) continue;
       const std::string campo = kCamposCabecalho[c.campo].nome;
       d.CampoContraditado("dado nao numerico no campo " + campo + " do cabecalho: " +
                               (c.certo           ? "corrigido pelo unico valor possivel"
@@ -1085,7 +1176,17 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   // A header that is not whole, or whose texts were found out of place, holds none of the
   // printer's data: the consumer gets none.
   const bool cabecalhoInteiro = !d.CabecalhoDanificado() && (julgado == nullptr || !julgado->cabecalhoDuvidoso);
-  if (cabecalhoInteiro) d.Item(kItemDadosProntos, {});
+  if (cabecalhoInteiro) {
+    // Every document withdrawn with the COO: the rates in doubt are handed blank, and read as
+    // the block has them (no coupon is kept to be taxed by them, nor is told of them).
+    auto& aliquotas = e.Dados.TabelaAliquotas;
+    const auto lidas = aliquotas;
+    if (SlipTiraTodos())
+      for (const CampoEmDuvida& c : CamposEmDuvida())
+        if (c.slip && c.campo == 13) aliquotas[static_cast<size_t>((c.byte - 50) / 5 + 1)].clear();
+    d.Item(kItemDadosProntos, {});
+    aliquotas = lidas;
+  }
   DefineFimDaEntrada(false);
 
   // A header that is not whole is part of every document: none is read.
@@ -1137,7 +1238,10 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
           CarimbosLidos().push_back({inicioTipo, tipo, carimbo});
         } else if (std::binary_search(CarimbosForaDeOrdem().begin(), CarimbosForaDeOrdem().end(), inicioTipo)) {
           // Named from the stamp, which follows the type (and a coupon's opening sub-code).
-          d.ValoresDiscordantes("data e hora fora de ordem com as dos registros vizinhos",
+          const bool foraDoDia =
+              std::binary_search(CarimbosForaDoDia().begin(), CarimbosForaDoDia().end(), inicioTipo);
+          d.ValoresDiscordantes(foraDoDia ? "data fora do dia dos registros que o cercam"
+                                          : "data e hora fora de ordem com as dos registros vizinhos",
                                 inicioTipo + (ECupom(tipo) ? 5 : 3));
         }
       }
@@ -1480,6 +1584,88 @@ bool RecolocaTextos(const std::string& nome2, const std::string& nome1, const st
   return grava(tomados - seguintes, depois);
 }
 
+// The header's fields as the slip's places weigh them: the rate table slot by slot, the GT
+// apart from the digit after it, which nothing reads.
+struct UnidadeCabecalho {
+  size_t inicio, largura, campo;
+};
+std::vector<UnidadeCabecalho> UnidadesCabecalho() {
+  std::vector<UnidadeCabecalho> v;
+  for (size_t i = 0; i < kCamposCabecalho.size(); ++i) {
+    const CampoCabecalho& c = kCamposCabecalho[i];
+    if (i == 13) {
+      for (size_t k = 0; k < 16; ++k) v.push_back({c.inicio + 5 * k, 5, i});
+    } else {
+      v.push_back({c.inicio, i == 14 ? c.largura - 1 : c.largura, i});
+    }
+  }
+  return v;
+}
+bool ModeloConhecido(std::string_view codigo) {
+  return std::any_of(kModelosRZ.begin(), kModelosRZ.end(),
+                     [&](const ModeloRZ& m) { return std::to_string(m.codigo) == codigo; });
+}
+bool UnidadeNaForma(const UnidadeCabecalho& u, std::string_view v, bool modelo) {
+  if (!std::all_of(v.begin(), v.end(), [](char x) { return static_cast<unsigned char>(x - '0') < 10; })) return false;
+  switch (u.campo) {
+    case 0: return !modelo || ModeloConhecido(v);
+    case 12: return v[0] <= '3' && v[1] <= '3';
+    // A rate is a kind ('1' ICMS, '2' ISSQN) and four digits, or five zeros when not programmed.
+    case 13: return v[0] == '1' || v[0] == '2' || v == "00000";
+    default: return true;
+  }
+}
+
+// The header read with a slip of `desvio` (the first record at kTamanhoCabecalho1 + desvio):
+// every place of it, a byte lost made each digit, that reads all fields in their form. False
+// when none does (the model codes left out of the form where no place reads a known one).
+// The fields in doubt as the first place reads them, or the last (ultimo).
+bool PesaSlipCabecalho1(const std::string& um, int desvio, bool ultimo, SlipCabecalho1& s) {
+  constexpr int kN = static_cast<int>(kTamanhoCabecalho1);
+  if (um.size() < kTamanhoCabecalho1 + 4 || um.size() > (8u << 20)) return false;
+  const std::string_view lidos(um.data(), static_cast<size_t>(kN + desvio));
+  const std::vector<UnidadeCabecalho> unidades = UnidadesCabecalho();
+  struct Lugar {
+    std::string bloco;
+    int p;
+  };
+  std::vector<Lugar> lugares;
+  for (const bool modelo : {true, false}) {
+    for (int p = 0; p <= kN; ++p) {
+      const std::string h = BlocoComSlip(lidos, kN, desvio, p);
+      const size_t perdido = h.find('?');
+      for (char c = '0'; c <= '9'; ++c) {
+        std::string x = h;
+        if (perdido != std::string::npos) x[perdido] = c;
+        else if (c != '0') break;
+        const bool digitos =
+            std::all_of(x.begin(), x.end(), [](char b) { return static_cast<unsigned char>(b - '0') < 10; });
+        if (digitos && std::all_of(unidades.begin(), unidades.end(), [&](const UnidadeCabecalho& u) {
+              return UnidadeNaForma(u, std::string_view(x).substr(u.inicio, u.largura), modelo);
+            }))
+          lugares.push_back({std::move(x), p});
+      }
+    }
+    if (!lugares.empty()) break;
+  }
+  if (lugares.empty()) return false;
+  s = SlipCabecalho1{};
+  s.desvio = desvio;
+  s.bloco = ultimo ? lugares.back().bloco : lugares.front().bloco;
+  s.de = UINT64_MAX;
+  for (const Lugar& l : lugares) {
+    s.de = std::min<uint64_t>(s.de, static_cast<uint64_t>(l.p));
+    s.ate = std::max<uint64_t>(s.ate, static_cast<uint64_t>(l.p));
+  }
+  for (const UnidadeCabecalho& u : unidades) {
+    const bool igual = std::all_of(lugares.begin(), lugares.end(), [&](const Lugar& l) {
+      return l.bloco.compare(u.inicio, u.largura, s.bloco, u.inicio, u.largura) == 0;
+    });
+    if (!igual) s.duvidas.push_back({u.inicio, u.campo, false, kCamposCabecalho[u.campo].tipos, true});
+  }
+  return true;
+}
+
 // The stream-1 header's bytes that are no digit (a bit flipped in a field): each becomes a
 // digit in a copy of the stream in reparo, the one value that makes a known model code, else
 // '0', and the field is noted in doubt (CamposEmDuvida). A stream in parts, or one cut inside
@@ -1562,6 +1748,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     PerdidosSemCancelamento().clear();
     CaudaCabecalhoIncerta() = false;
     CarimbosForaDeOrdem().clear();
+    CarimbosForaDoDia().clear();
     AposDano() = LeituraAposDano{};
     FimNoDano() = DanoFinal{};
     CuponsEmPasso().clear();
@@ -1573,6 +1760,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     ConfereOrdemCarimbos();
   };
   CamposEmDuvida().clear();
+  SlipCabecalho() = SlipCabecalho1{};
+  const char* const pastaMembro1 = pastaFluxo1;
   PastaReparo cabecalho;
   CorrigeCabecalho1(std::string(pastaFluxo1) + "MFD1.BIN", cabecalho);
   if (!cabecalho.pasta.empty()) pastaFluxo1 = cabecalho.pasta.c_str();
@@ -1597,22 +1786,92 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       LacunaTextos() = {};
     SemLeituraAposDano() = false;
   }
-  for (int leitura = 0; leitura < 2; ++leitura) {
-    primeiraPassagem(pastaFluxo1);
-    const LeituraAposDano& a = AposDano();
-    if (a.registros.empty()) break;
-    const auto& fora = CarimbosForaDeOrdem();
-    const bool emPasso = !a.falhou && a.fimConjunto && julgamento.retiradosPorTextos == 0 &&
-                         !julgamento.cabecalhoDuvidoso &&
-                         std::none_of(fora.begin(), fora.end(), [&](uint64_t x) { return x > a.registros.front(); });
-    if (emPasso) {
-      DanosSeguidos() = a.registros;
-      // Read in step after it, a reduction before the damage was no type 3 misread.
-      auto& reducoes = ReducoesAntesDoDano();
-      for (uint64_t r : a.reducoes) reducoes.erase(std::remove(reducoes.begin(), reducoes.end(), r), reducoes.end());
-      break;
+  const auto primeirasPassagens = [&] {
+    DanosRecusados().clear();
+    DanosSeguidos().clear();
+    for (int leitura = 0; leitura < 2; ++leitura) {
+      primeiraPassagem(pastaFluxo1);
+      const LeituraAposDano& a = AposDano();
+      if (a.registros.empty()) break;
+      const auto& fora = CarimbosForaDeOrdem();
+      const bool emPasso = !a.falhou && a.fimConjunto && julgamento.retiradosPorTextos == 0 &&
+                           !julgamento.cabecalhoDuvidoso &&
+                           std::none_of(fora.begin(), fora.end(), [&](uint64_t x) { return x > a.registros.front(); });
+      if (emPasso) {
+        DanosSeguidos() = a.registros;
+        // Read in step after it, a reduction before the damage was no type 3 misread.
+        auto& reducoes = ReducoesAntesDoDano();
+        for (uint64_t r : a.reducoes) reducoes.erase(std::remove(reducoes.begin(), reducoes.end(), r), reducoes.end());
+        break;
+      }
+      DanosRecusados().insert(DanosRecusados().end(), a.registros.begin(), a.registros.end());
     }
-    DanosRecusados().insert(DanosRecusados().end(), a.registros.begin(), a.registros.end());
+  };
+  primeirasPassagens();
+  // The first record lost: the header's digits may have a byte lost or added, and the first
+  // record then reads one place nearer or farther. A slip stands where reading from there reads
+  // that record and every one after it in step to the end, and the other slip does not.
+  // (Read whole: with a type of the table. A field in doubt may withdraw it for its value.)
+  const auto lidosEmPasso = [&] {
+    return std::count_if(julgamento.registros.begin(), julgamento.registros.end(),
+                         [](const Decodificador::RegistroLido& r) { return r.tipo >= 0; });
+  };
+  const auto primeiroLido = [&](uint64_t inicio) {
+    const auto& r = julgamento.registros;
+    return !r.empty() && r.front().inicio == inicio && r.front().tipo >= 0;
+  };
+  const auto primeiroMantido = [&](uint64_t inicio) { return primeiroLido(inicio) && !julgamento.registros.front().retirado; };
+  SlipCabecalho() = SlipCabecalho1{};
+  if (!primeiroMantido(kTamanhoCabecalho1)) {
+    const std::string nome1 = std::string(pastaMembro1) + "MFD1.BIN";
+    std::string um;
+    std::error_code erro;
+    if (!std::filesystem::exists(platform::ResolvePath(NomeContinuacao(nome1, 1)), erro)) {
+      std::ifstream f(platform::ResolvePath(nome1), std::ios::binary);
+      if (f) um.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    const auto antes = lidosEmPasso();
+    const std::vector<CampoEmDuvida> camposAntes = CamposEmDuvida();
+    const char* const pastaAntes = pastaFluxo1;
+    std::vector<SlipCabecalho1> lidos;
+    for (const int desvio : {-1, 1}) {
+      // The fields in doubt are read as the first place of the slip has them, or the last:
+      // the one whose records read with less damage (they decide how amounts are read).
+      std::optional<SlipCabecalho1> melhor;
+      ptrdiff_t mantidosMelhor = -1;
+      for (const bool ultimo : {false, true}) {
+        SlipCabecalho1 s;
+        if (um.empty() || !PesaSlipCabecalho1(um, desvio, ultimo, s)) break;
+        SlipCabecalho() = s;
+        CamposEmDuvida() = s.duvidas;
+        pastaFluxo1 = pastaMembro1;
+        primeiraPassagem(pastaFluxo1);
+        // Read on to the end of both streams together, no record lost whole on the way (a
+        // record withdrawn for a value read in step may be the doubt's).
+        if (!primeiroLido(kTamanhoCabecalho1 + static_cast<uint64_t>(desvio)) || lidosEmPasso() <= antes ||
+            FimNoDano().inicio != UINT64_MAX || !AposDano().fimConjunto)
+          break;
+        const ptrdiff_t n = std::count_if(julgamento.registros.begin(), julgamento.registros.end(),
+                                          [](const Decodificador::RegistroLido& r) { return r.tipo >= 0 && !r.retirado; });
+        if (n > mantidosMelhor) {
+          mantidosMelhor = n;
+          melhor = std::move(s);
+        }
+        if (SlipCabecalho().duvidas.empty()) break;
+      }
+      if (melhor) lidos.push_back(std::move(*melhor));
+    }
+    SlipCabecalho() = SlipCabecalho1{};
+    if (lidos.size() == 1) {
+      SlipCabecalho() = std::move(lidos.front());
+      CamposEmDuvida() = SlipCabecalho().duvidas;
+      pastaFluxo1 = pastaMembro1;
+      primeirasPassagens();
+    } else if (!um.empty()) {
+      CamposEmDuvida() = camposAntes;
+      pastaFluxo1 = pastaAntes;
+      primeirasPassagens();
+    }
   }
   // Ended at damage: a stream 1 with that one byte put right may read clean to the end.
   PastaReparo reparo;
@@ -1644,6 +1903,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   LacunaTextos() = {};
   ReparoAtual() = Reparo{};
   CamposEmDuvida().clear();
+  SlipCabecalho() = SlipCabecalho1{};
   return resultado;
 }
 

@@ -1,0 +1,132 @@
+// Z reports whose first stream lost or gained one byte among its header's digits: the first
+// record then reads one place nearer or farther, which finds the slip. The header's fields the
+// slip may lie in are in doubt and cost the documents that depend on them; where none is, every
+// document is kept. Never a document numbered from a field read a place off.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/capture_writer_rz.h"
+#include "testing/decodifica_rz_e2e.h"
+
+namespace {
+
+constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
+constexpr size_t kCabecalho = 149;        // the header's digits in stream 1
+
+// Two coupons, a management report, a non-fiscal voucher and the reduction (COO 11 to 15).
+void Captura(testkit::CaptureWriterRZ& w) {
+  w.Cabecalho(testkit::CabecalhoDeTeste());
+  for (uint32_t i = 0; i < 2; ++i) {
+    testkit::CaptureWriterRZ::Venda v;
+    v.preco = 250;
+    v.quantidade = 2000;
+    v.total = 500;
+    w.Cupom(26);
+    w.Abertura(kCarimbo + 100 * i, "", "CLIENTE " + std::to_string(i));
+    w.VendaItem(2, v);
+    w.Totalizacao(500, '0', 0, 500);
+    w.Pagamento(1, 1000);
+    w.Fechamento(30, 500);
+  }
+  w.RelatorioGerencial(kCarimbo + 400, 1);
+  w.Documento(38, kCarimbo + 500);
+  w.ReducaoZComCRZ(kCarimbo + 700, 41);
+}
+
+class DecodificaRZCabecalho : public testkit::DecodificaRZTeste {
+ protected:
+  // A run on stream files of these bytes: its result and its record lines.
+  std::pair<int16_t, std::set<std::string>> Roda(const std::string& fluxo1, const std::string& fluxo2) {
+    GravaMembro(fluxo1, fluxo2);
+    PreparaPasta();
+    FluxosSemQuadros();
+    mensagens.clear();
+    const int16_t r = Decodifica();
+    return {r, LinhasDoAto()};
+  }
+};
+
+TEST_F(DecodificaRZCabecalho, AByteLostOrAddedAmongTheHeadersDigitsIsFoundByTheFirstRecord) {
+  testkit::CaptureWriterRZ w;
+  Captura(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, sadias] = Roda(um, dois);
+  ASSERT_EQ(r0, -1);
+  ASSERT_TRUE(mensagens.empty()) << mensagens.front();
+  ASSERT_EQ(Registros(sadias, "E14"), 2);
+  // The model code, the COO, then the first record's type.
+  ASSERT_EQ(um.substr(0, 5), "10053");
+  ASSERT_EQ(um.substr(18, 6), "000010");
+  ASSERT_EQ(um.substr(kCabecalho, 3), "026");
+
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    int inserido;  // the byte put in before it; -1: the byte removed
+    const char* aviso;
+    bool todos;  // every document kept (else every one withdrawn, none written)
+  };
+  const std::vector<Caso> casos = {
+      // No digit: the one place that leaves every field in form.
+      {"a byte of no digit added in the GNF", 26, 0xFF,
+       "ATENCAO: cabecalho com 1 byte a mais em MFD1.BIN entre os bytes 26 e 26: campos conferidos", true},
+      {"a byte of no digit added in the rate table", 60, 0xFF,
+       "ATENCAO: cabecalho com 1 byte a mais em MFD1.BIN entre os bytes 60 e 60: campos conferidos", true},
+      // One known model code whatever place of the model field lost it.
+      {"a digit of the model code lost", 2, -1,
+       "ATENCAO: cabecalho com 1 byte a menos em MFD1.BIN entre os bytes 0 e 2: campos conferidos", true},
+      // A digit lost or added among the counters' zeros may be in the COO: it numbers them all.
+      {"a digit of the GNF lost", 26, -1, "ATENCAO: cabecalho com 1 byte a menos em MFD1.BIN entre os bytes ", false},
+      {"a zero added in the rate table", 100, '0', "ATENCAO: cabecalho com 1 byte a mais em MFD1.BIN entre os bytes ",
+       false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = um;
+    if (c.inserido < 0) danificado.erase(c.byte, 1);
+    else danificado.insert(c.byte, 1, static_cast<char>(c.inserido));
+    const auto [r, linhas] = Roda(danificado, dois);
+    EXPECT_EQ(r, 1);
+    ASSERT_FALSE(mensagens.empty());
+    EXPECT_NE(mensagens.front().find(c.aviso), std::string::npos) << mensagens.front();
+    if (c.todos) {
+      EXPECT_EQ(linhas, sadias);
+    } else {
+      EXPECT_NE(mensagens.front().find("COO em duvida, documentos retirados"), std::string::npos) << mensagens.front();
+      EXPECT_TRUE(linhas.empty()) << *linhas.begin();
+    }
+  }
+}
+
+// Between two reductions the printer writes one day's documents: the first document dated
+// months before the two after it, which agree, had a digit of its time stamp misread. It goes
+// alone, though the stamps stay in order.
+TEST_F(DecodificaRZCabecalho, TheFirstDocumentDatedDaysOffTheOnesAfterItGoes) {
+  testkit::CaptureWriterRZ w;
+  Captura(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, sadias] = Roda(um, dois);
+  ASSERT_EQ(r0, -1);
+  // The first coupon's type, opening sub-code, then its stamp.
+  const size_t carimbo = kCabecalho + 5;
+  ASSERT_EQ(um.substr(kCabecalho, 15), "026010318328200");
+  std::string danificado = um;
+  danificado[carimbo + 1] ^= 1;  // 0218328200: December 2006
+  const auto [r, linhas] = Roda(danificado, dois);
+  EXPECT_EQ(r, 1);
+  ASSERT_FALSE(mensagens.empty());
+  EXPECT_NE(mensagens.front().find("ATENCAO: data fora do dia dos registros que o cercam em MFD1.BIN, byte " +
+                                   std::to_string(carimbo)),
+            std::string::npos)
+      << mensagens.front();
+  std::set<std::string> esperadas;
+  for (const std::string& l : sadias)
+    if (l.substr(44, 30).find("000011") == std::string::npos) esperadas.insert(l);
+  EXPECT_EQ(linhas, esperadas);
+}
+
+}  // namespace
