@@ -1168,7 +1168,7 @@ TEST_F(DecodificaRZE2E, AReductionGoesOnlyWhereItsCRZShowsDamage) {
     std::string aviso;     // the warning, after "ATENCAO: "; empty: none
     bool leituraDepois = false;  // a reading after the reductions
     uint64_t depois = 0;         // where the warning names, after the last reduction's type
-    std::string fimAviso;        // what follows the byte in the warning
+    std::string fimAviso = {};   // what follows the byte in the warning
   };
   const std::vector<Caso> casos = {
       {"a type 3", {41}, false, {"RZ000041"}, ""},
