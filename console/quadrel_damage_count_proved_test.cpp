@@ -114,10 +114,7 @@ TEST_F(QuadrelContagemConferida, AByteLostBeforeAMarkCostsOnlyTheRecordItTouched
   const std::set<std::string> todas = testkit::LinhasDosDocumentos();
   ASSERT_EQ(som.size(), 4u);
   const std::set<int> escritosSom = testkit::Coos(todas);
-  // Where each record's mark starts, by its type, in order.
-  std::map<std::string, std::vector<size_t>> marcas;
-  for (size_t i = um.find("\x16\x16\x16", 7); i != std::string::npos; i = um.find("\x16\x16\x16", i + 7))
-    marcas[um.substr(i + 7, 3)].push_back(i);
+  auto marcas = testkit::MarcasPorTipo(um);
   ASSERT_GE(marcas["026"].size(), 2u);
   ASSERT_FALSE(marcas["570"].empty());
   ASSERT_FALSE(marcas["041"].empty());

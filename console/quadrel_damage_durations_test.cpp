@@ -19,9 +19,7 @@ TEST_F(QuadrelDuracaoMalLida, AClosingAfterTheNextRecordCostsItsRecordOnly) {
   const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const std::set<std::string> todas = testkit::LinhasDosDocumentos();
-  std::set<int> escritosSom;
-  for (const std::string& l : todas)
-    if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) escritosSom.insert(std::stoi(coo));
+  const std::set<int> escritosSom = testkit::Coos(todas);
   ASSERT_EQ(escritosSom.size(), 27u);
 
   // Where each record's mark starts, by its type, in order, and where the next one starts.

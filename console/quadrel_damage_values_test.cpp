@@ -19,15 +19,10 @@ TEST_F(QuadrelValorMalLido, AMisreadValueCostsItsRecordOnly) {
   const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const std::set<std::string> todas = testkit::LinhasDosDocumentos();
-  std::set<int> escritosSom;
-  for (const std::string& l : todas)
-    if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) escritosSom.insert(std::stoi(coo));
+  const std::set<int> escritosSom = testkit::Coos(todas);
   ASSERT_EQ(escritosSom.size(), 27u);
 
-  // Where each record's mark starts, by its type, in order.
-  std::map<std::string, std::vector<size_t>> marcas;
-  for (size_t i = um.find("\x16\x16\x16", 7); i != std::string::npos; i = um.find("\x16\x16\x16", i + 7))
-    marcas[um.substr(i + 7, 3)].push_back(i);
+  auto marcas = testkit::MarcasPorTipo(um);
   ASSERT_EQ(marcas["002"].size(), 3u);
   ASSERT_GE(marcas["041"].size(), 2u);
   ASSERT_FALSE(marcas["026"].empty());

@@ -37,24 +37,13 @@ void Captura(testkit::CaptureWriterRZ& w) {
   w.ReducaoZComCRZ(kCarimbo + 700, 41);
 }
 
-class DecodificaRZCabecalho : public testkit::DecodificaRZTeste {
- protected:
-  // A run on stream files of these bytes: its result and its record lines.
-  std::pair<int16_t, std::set<std::string>> Roda(const std::string& fluxo1, const std::string& fluxo2) {
-    GravaMembro(fluxo1, fluxo2);
-    PreparaPasta();
-    FluxosSemQuadros();
-    mensagens.clear();
-    const int16_t r = Decodifica();
-    return {r, LinhasDoAto()};
-  }
-};
+class DecodificaRZCabecalho : public testkit::DecodificaRZTeste {};
 
 TEST_F(DecodificaRZCabecalho, AByteLostOrAddedAmongTheHeadersDigitsIsFoundByTheFirstRecord) {
   testkit::CaptureWriterRZ w;
   Captura(w);
   const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
-  const auto [r0, sadias] = Roda(um, dois);
+  const auto [r0, sadias] = RodaFluxos(um, dois);
   ASSERT_EQ(r0, -1);
   ASSERT_TRUE(mensagens.empty()) << mensagens.front();
   ASSERT_EQ(Registros(sadias, "E14"), 2);
@@ -89,7 +78,7 @@ TEST_F(DecodificaRZCabecalho, AByteLostOrAddedAmongTheHeadersDigitsIsFoundByTheF
     std::string danificado = um;
     if (c.inserido < 0) danificado.erase(c.byte, 1);
     else danificado.insert(c.byte, 1, static_cast<char>(c.inserido));
-    const auto [r, linhas] = Roda(danificado, dois);
+    const auto [r, linhas] = RodaFluxos(danificado, dois);
     EXPECT_EQ(r, 1);
     ASSERT_FALSE(mensagens.empty());
     EXPECT_NE(mensagens.front().find(c.aviso), std::string::npos) << mensagens.front();
@@ -109,14 +98,14 @@ TEST_F(DecodificaRZCabecalho, TheFirstDocumentDatedDaysOffTheOnesAfterItGoes) {
   testkit::CaptureWriterRZ w;
   Captura(w);
   const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
-  const auto [r0, sadias] = Roda(um, dois);
+  const auto [r0, sadias] = RodaFluxos(um, dois);
   ASSERT_EQ(r0, -1);
   // The first coupon's type, opening sub-code, then its stamp.
   const size_t carimbo = kCabecalho + 5;
   ASSERT_EQ(um.substr(kCabecalho, 15), "026010318328200");
   std::string danificado = um;
   danificado[carimbo + 1] ^= 1;  // 0218328200: December 2006
-  const auto [r, linhas] = Roda(danificado, dois);
+  const auto [r, linhas] = RodaFluxos(danificado, dois);
   EXPECT_EQ(r, 1);
   ASSERT_FALSE(mensagens.empty());
   EXPECT_NE(mensagens.front().find("ATENCAO: data fora do dia dos registros que o cercam em MFD1.BIN, byte " +

@@ -50,19 +50,7 @@ void Captura(testkit::CaptureWriterRZ& w) {
   w.ReducaoZComCRZ(kCarimbo + 600, 41);
 }
 
-class DecodificaRZTextosDeForma : public testkit::DecodificaRZTeste {
- protected:
-  // A run on a member of these two streams, decoded from stream files of their own (their bytes
-  // are the places the warnings name): its result and its record lines, E01/E02 left out.
-  std::pair<int16_t, std::set<std::string>> Roda(const std::string& fluxo1, const std::string& fluxo2) {
-    GravaMembro(fluxo1, fluxo2);
-    PreparaPasta();
-    FluxosSemQuadros();
-    mensagens.clear();
-    const int16_t r = Decodifica();
-    return {r, LinhasDoAto()};
-  }
-};
+class DecodificaRZTextosDeForma : public testkit::DecodificaRZTeste {};
 
 // The COO a coupon's or report's line carries ("" for the others).
 std::string Coo(const std::string& l) {
@@ -75,7 +63,7 @@ TEST_F(DecodificaRZTextosDeForma, OneByteInATextOfSetFormCostsThatTextOrItsDocum
   testkit::CaptureWriterRZ w;
   Captura(w);
   const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
-  const auto [r0, sadias] = Roda(um, dois);
+  const auto [r0, sadias] = RodaFluxos(um, dois);
   ASSERT_EQ(r0, -1);
   ASSERT_TRUE(mensagens.empty()) << mensagens.front();
   const size_t serie = dois.find(kSerie + "\xFF");
@@ -113,7 +101,7 @@ TEST_F(DecodificaRZTextosDeForma, OneByteInATextOfSetFormCostsThatTextOrItsDocum
     std::string danificado = dois;
     if (c.insere) danificado.insert(c.byte, 1, '\xFF');
     else danificado.erase(c.byte, 1);
-    const auto [r, linhas] = Roda(um, danificado);
+    const auto [r, linhas] = RodaFluxos(um, danificado);
     EXPECT_EQ(r, 1);
     EXPECT_EQ(mensagens.size(), 1u);
     if (!mensagens.empty()) {

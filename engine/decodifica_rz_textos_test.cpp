@@ -45,14 +45,6 @@ void Captura(testkit::CaptureWriterRZ& w) {
 
 class TextosRZ : public testkit::DecodificaRZTeste {
  protected:
-  std::pair<int16_t, std::set<std::string>> Roda(const std::string& fluxo1, const std::string& fluxo2) {
-    GravaMembro(fluxo1, fluxo2);
-    PreparaPasta(true);
-    FluxosSemQuadros();
-    mensagens.clear();
-    const int16_t r = Decodifica();
-    return {r, LinhasDoAto()};
-  }
   // The COO of an E14 line (one per coupon).
   static std::set<std::string> CoosDosCupons(const std::set<std::string>& linhas) {
     std::set<std::string> coos;
@@ -71,7 +63,7 @@ TEST_F(TextosRZ, ALostCharacterOrAnAddedTextEndIsNeverWrittenAndCostsOnlyFromThe
   testkit::CaptureWriterRZ w;
   Captura(w);
   const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
-  const auto [r0, referencia] = Roda(um, dois);
+  const auto [r0, referencia] = RodaFluxos(um, dois);
   ASSERT_EQ(r0, -1);
   const std::set<std::string> todos = CoosDosCupons(referencia);
   ASSERT_EQ(todos.size(), static_cast<size_t>(kCupons));
@@ -105,7 +97,7 @@ TEST_F(TextosRZ, ALostCharacterOrAnAddedTextEndIsNeverWrittenAndCostsOnlyFromThe
       danificado.insert(c.byte, 1, '\xFF');
     else
       danificado.erase(c.byte, 1);
-    const auto [r, linhas] = Roda(um, danificado);
+    const auto [r, linhas] = RodaFluxos(um, danificado);
     EXPECT_EQ(r, 1);
     std::string texto;
     for (const std::string& m : mensagens) texto += m;

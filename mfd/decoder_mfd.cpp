@@ -1905,6 +1905,21 @@ constexpr Abertura kAberturas[] = {{"02601", 5}, {"04501", 5}, {"00201", 5}, {"5
 
 }  // namespace
 
+// The first reduction found whole in r1 from `desde`: its type and sub-code, its fields all
+// digits, its rate blocks, its closing, and a known type after it (or r1's end).
+size_t Decodificador::ReducaoInteira(const std::string& r1, size_t desde) const {
+  for (size_t i = r1.find("00201", desde); i != std::string::npos; i = r1.find("00201", i + 1)) {
+    if (!SoDigitos(r1, i + 5, kCamposReducao)) continue;
+    size_t k = i + 5 + kCamposReducao;
+    while (r1.compare(k, 2, "12") == 0 && SoDigitos(r1, k + 2, 10)) k += 12;
+    if (r1.compare(k, 2, "13") != 0 || !SoDigitos(r1, k + 2, 7)) continue;
+    k += 9;
+    if (k != r1.size() && (k + 3 > r1.size() || tipoValido_ == nullptr || !tipoValido_(r1.substr(k, 3)))) continue;
+    return i;
+  }
+  return std::string::npos;
+}
+
 bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint64_t& perda, bool& contaCupom,
                                std::array<int32_t, 3>& passos) {
   // The count shows a lost coupon as one only where a coupon's cancellation steps the CCF too.
@@ -1931,17 +1946,7 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
   if (!CopiaRestoArquivo(1, busca, kLimiteRessincronia, r1) || r1.size() >= kLimiteRessincronia) return false;
   constexpr uint64_t kAlem2031 = 1009843200;
   // The day's reduction: the first found whole, whose CRZ is the next one.
-  size_t z = std::string::npos;
-  for (size_t i = r1.find("00201"); i != std::string::npos; i = r1.find("00201", i + 1)) {
-    if (!SoDigitos(r1, i + 5, kCamposReducao)) continue;
-    size_t k = i + 5 + kCamposReducao;
-    while (r1.compare(k, 2, "12") == 0 && SoDigitos(r1, k + 2, 10)) k += 12;
-    if (r1.compare(k, 2, "13") != 0 || !SoDigitos(r1, k + 2, 7)) continue;
-    k += 9;
-    if (k != r1.size() && (k + 3 > r1.size() || tipoValido_ == nullptr || !tipoValido_(r1.substr(k, 3)))) continue;
-    z = i;
-    break;
-  }
+  const size_t z = ReducaoInteira(r1, 0);
   if (z == std::string::npos) return false;
   const uint64_t carimboZ = CampoNumerico(r1, z + 5 + kCarimboReducao, 10);
   const uint64_t movimento = CampoNumerico(r1, z + 5 + kMovimentoReducao, 10);
@@ -2026,17 +2031,7 @@ bool Decodificador::PontoNoDiaSeguinte(uint64_t dano, uint64_t desde, uint64_t& 
   if (carimboPerdida >= kAlem2031 || carimboPerdida + kRecuoRelogio < ultimoCarimbo_) carimboPerdida = ultimoCarimbo_;
   if (carimboPerdida == 0) return false;
   // The next reduction found whole: the CRZ after the lost one's, of a later day.
-  size_t z = std::string::npos;
-  for (size_t i = r1.find("00201", p0 + 3); i != std::string::npos; i = r1.find("00201", i + 1)) {
-    if (!SoDigitos(r1, i + 5, kCamposReducao)) continue;
-    size_t k = i + 5 + kCamposReducao;
-    while (r1.compare(k, 2, "12") == 0 && SoDigitos(r1, k + 2, 10)) k += 12;
-    if (r1.compare(k, 2, "13") != 0 || !SoDigitos(r1, k + 2, 7)) continue;
-    k += 9;
-    if (k != r1.size() && (k + 3 > r1.size() || tipoValido_ == nullptr || !tipoValido_(r1.substr(k, 3)))) continue;
-    z = i;
-    break;
-  }
+  const size_t z = ReducaoInteira(r1, p0 + 3);
   if (z == std::string::npos) return false;
   const uint64_t carimboZ = CampoNumerico(r1, z + 5 + kCarimboReducao, 10);
   const uint64_t movimento = CampoNumerico(r1, z + 5 + kMovimentoReducao, 10);

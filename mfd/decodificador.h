@@ -404,6 +404,7 @@ class Decodificador {
   // texts proved in place by their own form and ending with the records. q: where; perda: where
   // the records lost start; contaCupom: the record lost had no type read, and counts as a coupon;
   // passos: the COO, GNF and CCF the records lost stepped as counted.
+  size_t ReducaoInteira(const std::string& r1, size_t desde) const;
   bool PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint64_t& perda, bool& contaCupom,
                   std::array<int32_t, 3>& passos);
   // The same when the records lost are the day's reduction: reading picks up at the first

@@ -126,6 +126,16 @@ class DecodificaRZTeste : public testing::Test {
   int16_t Decodifica(std::chrono::seconds limite = std::chrono::seconds(60)) {
     return DecodificaRZNaThread(motor, limite);
   }
+  // A run on a member of these two streams, decoded from stream files of their own (their bytes
+  // are the places the warnings name): its result and its record lines.
+  std::pair<int16_t, std::set<std::string>> RodaFluxos(const std::string& fluxo1, const std::string& fluxo2) {
+    GravaMembro(fluxo1, fluxo2);
+    PreparaPasta();
+    FluxosSemQuadros();
+    mensagens.clear();
+    const int16_t r = Decodifica();
+    return {r, LinhasDoAto()};
+  }
 
   platform::DynamicLibrary motor;
   std::vector<std::string> mensagens;

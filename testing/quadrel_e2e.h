@@ -130,6 +130,14 @@ inline std::set<int> Coos(const std::set<std::string>& linhas) {
 // The COOs the last run wrote; each of its lines must be one of `todas` (the sound runs' lines).
 inline std::set<int> CoosEscritos(const std::set<std::string>& todas);
 
+// Where each record's sync mark starts in a marked first stream, by the record's type, in order.
+inline std::map<std::string, std::vector<size_t>> MarcasPorTipo(const std::string& um) {
+  std::map<std::string, std::vector<size_t>> marcas;
+  for (size_t i = um.find("\x16\x16\x16", 7); i != std::string::npos; i = um.find("\x16\x16\x16", i + 7))
+    marcas[um.substr(i + 7, 3)].push_back(i);
+  return marcas;
+}
+
 // `s` with one bit of its byte i turned.
 inline std::string BitVirado(std::string s, size_t i, int bit) {
   s[i] = static_cast<char>(s[i] ^ (1 << bit));
