@@ -2695,10 +2695,12 @@ Decodificador::SoCOO Decodificador::PodeSerSoCOO(uint64_t inicio, const MarcaLid
     return SoCOO::Sim;
   const uint64_t n = m.inicio + m.saltados - inicio;
   if (!UmRegistroNoTrecho(inicio, m)) return SoCOO::Sim;
-  // No texts: a reading or block header is at most 31 digits (and one byte inserted); longer,
-  // only a reduction, which the next reduction's CRZ shows.
+  // No texts: a reading or block header is at most 31 digits (and one byte inserted); an X
+  // reading is 38 digits, or 48 with its power return; longer, only a reduction, which the
+  // next reduction's CRZ shows.
   constexpr uint64_t kMaior = 31 + 1;
-  if (m.valor <= inicioTextos_) return n <= kMaior ? SoCOO::Sim : SoCOO::Reducao;
+  const auto leituraX = [n](uint64_t bytes) { return n + 1 >= bytes && n <= bytes + 1; };
+  if (m.valor <= inicioTextos_) return n <= kMaior || leituraX(38) || leituraX(48) ? SoCOO::Sim : SoCOO::Reducao;
   // From 01.05.00 a coupon's cancellation steps the COO alone: three texts, 60 bytes from its
   // type to its mark (63 for type 30), one more or less for a byte added or lost.
   if (ValorDigitos(versao) >= 10500 && n + 1 >= 60 && n <= 63 + 1) return SoCOO::Sim;

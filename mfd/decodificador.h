@@ -104,6 +104,12 @@ class Decodificador {
   bool AliquotaEmDuvida(uint64_t slot) const {
     return slot >= 1 && slot <= 16 && (aliquotasEmDuvida_ & (1u << (slot - 1))) != 0;
   }
+  // The warning just given withdrew a record read in step for a header field in doubt: the
+  // record counted, so it leaves the first stated counts clean (they may prove the header).
+  // (avisos: the warnings there were before it.)
+  void RetiradoPelaDuvidaDoCabecalho(size_t avisos) {
+    if (declaracoes_ != nullptr) avisosDeclarados_ += estado_.Danos.Avisos.size() - avisos;
+  }
   void AliquotaRestituida(uint64_t slot) {
     if (slot >= 1 && slot <= 16) aliquotasEmDuvida_ &= static_cast<uint16_t>(~(1u << (slot - 1)));
   }

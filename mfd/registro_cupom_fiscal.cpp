@@ -144,7 +144,9 @@ void ConfereAliquotaItem(Decodificador& d, std::string_view indice, std::string_
   if (indice.size() == 2 && d.AliquotaEmDuvida(ValorDigitos(indice))) {
     char oque[80];
     std::snprintf(oque, sizeof oque, "item %%.*s na aliquota %.2s, em duvida no cabecalho: cupom retirado", indice.data());
+    const size_t avisos = EstadoMFD().Danos.Avisos.size();
     Discordam(d, inicio, oque, item.substr(0, 3));
+    d.RetiradoPelaDuvidaDoCabecalho(avisos);
     return;
   }
   if (!AliquotaNaoProgramada(d, indice)) return;
