@@ -452,6 +452,7 @@ void Decodificador::AbreRegistro(bool retirado) {
     gnfDeclarado_ = difCOO_ = 0;
     crzConferido_ = false;
   }
+  reducaoContada_ = false;
   cdcDoDiaIncerto_ = false;
   // A record that changes the printer data (a printer-data record all of it and the counters):
   // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
@@ -2858,6 +2859,11 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
     return true;
   }
   if (!registroAberto_) return true;
+  if (tipo_ == 2 && !std::exchange(reducaoContada_, true)) {
+    contadosReducao_ = estado_.Contadores;
+    primeiroCRZReducao_ = estado_.PrimeiroCRZ;
+    reducaoFirme_ = duvida_ == Duvida::Nenhuma;
+  }
   const bool coo = std::strcmp(contador, "COO") == 0;
   const bool primeiraDeclarada = coo && !std::exchange(cooDeclarado_, true);
   const bool crzDeclarado = crzJaDeclarado_;
@@ -3642,6 +3648,14 @@ void Decodificador::Assenta(bool emPasso) {
         if (ccf || crz) estado_.GTIncerto = true;
         const bool peloCRZ = coo && !gnf && !ccf && crz && !semTipo_;
         if (peloCRZ) tipoPeloCRZ_ = reducaoMalLida = true;
+        // Read as a reduction up to past its mark: the COO and CRZ it stated were read with the
+        // rest of it, and never become a count nothing had put in doubt.
+        if (peloCRZ && tipo_ == 2 && reducaoContada_ && reducaoFirme_) {
+          estado_.Contadores.COO = contadosReducao_.COO;
+          estado_.Contadores.CRZ = contadosReducao_.CRZ;
+          estado_.PrimeiroCRZ = primeiroCRZReducao_;
+          desvioCRZ_ = 0;
+        }
         if (peloGNF) {
           tipoPeloGNF_ = true;
           // Taking no texts, it may have been a reduction: the next one's CRZ shows it was not.

@@ -950,6 +950,11 @@ class Decodificador {
   std::string* slotMudado_ = nullptr;      // or the table slot it changes (GuardaSlot) ...
   std::string slotAntes_;                  // ... as it found it
   kestro::ContadoresDocumento contadoresAntes_;
+  // A reduction's count as its own step left it, before the numbers it states were weighed:
+  // one misread after them leaves the count there when nothing had put it in doubt.
+  kestro::ContadoresDocumento contadosReducao_;
+  std::string primeiroCRZReducao_;
+  bool reducaoContada_ = false, reducaoFirme_ = false;
   bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn
   bool diaAntesDoRegistro_ = false;  // ... as the open record found it
   int tipoAntesDoRegistro_ = 0;  // the type of the record closed before the open one
