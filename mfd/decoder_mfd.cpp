@@ -452,7 +452,7 @@ void Decodificador::AbreRegistro(bool retirado) {
     gnfDeclarado_ = difCOO_ = 0;
     crzConferido_ = false;
   }
-  reducaoContada_ = false;
+  reducaoContada_ = cooReducaoConcorda_ = false;
   cdcDoDiaIncerto_ = false;
   // A record that changes the printer data (a printer-data record all of it and the counters):
   // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
@@ -2935,8 +2935,23 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   }
   if (declarado % 1000000 == contado % 1000000) {
     if (!coo && tipo_ == 2) crzConferido_ = true;
+    if (coo && tipo_ == 2) cooReducaoConcorda_ = true;
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
     return true;
+  }
+  if (!coo && tipo_ == 2 && duvida_ == Duvida::Contagem && cooReducaoConcorda_) {
+    // Its COO agrees with the count in doubt: nothing was lost since the damage, a reduction
+    // least of all. The CRZ is its own misread field: the reduction goes, the count stays.
+    char texto[160];
+    std::snprintf(texto, sizeof texto, "reducao Z com CRZ %06d onde a contagem chegou a %06d", declarado % 1000000,
+                  contado % 1000000);
+    Aviso(texto + NoFluxo1(inicioRegistro_) + ": reducao retirada");
+    registroDanificado_ = true;
+    if (!registroCortado_) {
+      registroCortado_ = true;
+      saida_.CortaRegistro();
+    }
+    return false;
   }
   // Restated counters are the printer's; only a doubt is settled by them.
   if (tipo_ == 1 && coo && dadosDanificados_ != 0 && inicioRegistro_ == dadosDanificados_) {

@@ -955,6 +955,7 @@ class Decodificador {
   kestro::ContadoresDocumento contadosReducao_;
   std::string primeiroCRZReducao_;
   bool reducaoContada_ = false, reducaoFirme_ = false;
+  bool cooReducaoConcorda_ = false;  // the open reduction's COO agreed with the count
   bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn
   bool diaAntesDoRegistro_ = false;  // ... as the open record found it
   int tipoAntesDoRegistro_ = 0;  // the type of the record closed before the open one
