@@ -61,6 +61,10 @@ TEST_F(QuadrelValoresMalLidos, OnlyTheDamagedRecordGoesAndItsNumbersCountNothing
       {"a byte lost in the first day's reduction", false, remove("002", 0, 16), {109},
        "reducao Z com COO 001090 onde a contagem chegou a 000109"},
       {"the same outside a reading by date", true, remove("002", 0, 7), {}, "registro 002 retirado"},
+      // Its fixed fields all digits, the loss shows only where a sub-code is due: the damage is
+      // named from the record's start to there.
+      {"a byte lost in the body of the first day's reduction", false, remove("002", 0, 149), {109},
+       "subcodigo 30 desconhecido no registro 002 em QM510_12345678.1, byte 2276: dano entre os bytes 1551 e 2276"},
       // The coupon's damage puts the count in doubt; the reduction's COO agrees with it, so
       // only its CRZ was misread.
       {"a byte lost in a coupon and one in its day's reduction", false,
@@ -94,6 +98,7 @@ TEST_F(QuadrelValoresMalLidos, OnlyTheDamagedRecordGoesAndItsNumbersCountNothing
     // No warning tells of a reversal or a lost count the capture does not hold.
     EXPECT_EQ(saida.find("estorno de pagamento"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("retirados os registros desde o dano"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("marcas de sincronismo divergem"), std::string::npos) << saida;
     const auto linhas = LinhasPorArquivo();
     ASSERT_EQ(linhas.count("CTP"), 1u) << saida;
     const std::set<std::string>& sons_ = sons[c.doDia2];

@@ -555,7 +555,9 @@ void Decodificador::FechaRegistro() {
       char qual[64];
       std::snprintf(qual, sizeof qual, " (CRZ %06d, COO %06d)", estado_.Contadores.CRZ % 1000000,
                     estado_.Contadores.COO % 1000000);
-      Aviso("reducao Z retirada" + NoFluxo1(inicioRegistro_) + ": suas marcas de sincronismo divergem" + qual);
+      // One read with a field out of its form was cut for that, its marks unweighed.
+      Aviso("reducao Z retirada" + NoFluxo1(inicioRegistro_) +
+            (registroDanificado_ ? ": lida com dano" : ": suas marcas de sincronismo divergem") + qual);
     }
     diaComRetirada_ = diaIncompleto_ = false;
     malLido_ = 0;
@@ -2118,7 +2120,16 @@ void Decodificador::SubcodigoDesconhecido(int tipo, std::string_view lido) {
   char texto[64];
   std::snprintf(texto, sizeof texto, "subcodigo %.*s desconhecido no registro %03d", static_cast<int>(lido.size()),
                 lido.data(), tipo % 1000);
-  ValorImpossivel(texto, PosicaoFluxo(1) - lido.size());
+  const uint64_t onde = PosicaoFluxo(1) - lido.size();
+  // With marks the record started in step: a byte lost or made in its fixed fields shows only
+  // where a sub-code is due, so the damage lies anywhere from its start to there.
+  if (marcado_ && registroAberto_ && !registroDanificado_ && onde > inicioRegistro_ && !esgotada_ && !FimDaEntrada()) {
+    Aviso(texto + NoFluxo1(onde) + ": dano entre os bytes " + std::to_string(inicioRegistro_) + " e " +
+          std::to_string(onde));
+    Danifica();
+    return;
+  }
+  ValorImpossivel(texto, onde);
 }
 
 uint64_t Decodificador::RetiraSeguidosDeRegistros() {
