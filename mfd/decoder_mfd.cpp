@@ -471,6 +471,7 @@ void Decodificador::AbreRegistro(bool retirado) {
     gnfDeclarado_ = difCOO_ = 0;
     crzConferido_ = false;
   }
+  reducaoContada_ = cooReducaoConcorda_ = false;
   cdcDoDiaIncerto_ = false;
   // A record that changes the printer data (a printer-data record all of it and the counters):
   // one withdrawn must leave it as it was, as the consumer, never handed it, has it.
@@ -573,7 +574,9 @@ void Decodificador::FechaRegistro() {
       char qual[64];
       std::snprintf(qual, sizeof qual, " (CRZ %06d, COO %06d)", estado_.Contadores.CRZ % 1000000,
                     estado_.Contadores.COO % 1000000);
-      Aviso("reducao Z retirada" + NoFluxo1(inicioRegistro_) + ": suas marcas de sincronismo divergem" + qual);
+      // One read with a field out of its form was cut for that, its marks unweighed.
+      Aviso("reducao Z retirada" + NoFluxo1(inicioRegistro_) +
+            (registroDanificado_ ? ": lida com dano" : ": suas marcas de sincronismo divergem") + qual);
     }
     diaComRetirada_ = diaIncompleto_ = false;
     malLido_ = 0;
@@ -1305,6 +1308,8 @@ bool CodigoBarrasValido(const std::string& codigo) {
   return (10 - soma % 10) % 10 == codigo[n - 1] - '0';
 }
 
+bool TamanhoDeCodigoDeBarras(size_t n) { return n == 8 || n == 12 || n == 13 || n == 14; }
+
 // A text shown in a warning: printable characters, at most 20.
 std::string Legivel(std::string_view texto) {
   std::string legivel;
@@ -1619,6 +1624,69 @@ void Decodificador::ConfereCodigoItemSemMarcas(const std::string& codigo, const 
         "' com digito verificador que nao confere em " + kMembro2 + ", byte " + std::to_string(inicio));
   Danifica();
   retiradoEmPasso_ = true;
+  // Its count and its texts' ends stand: it costs that coupon only, the day's reduction stays.
+  porValor_ = true;
+}
+
+int Decodificador::VizinhoDeCodigoRepetido(const std::string& codigo) {
+  const auto naoDigito = [](char c) { return static_cast<unsigned char>(c - '0') > 9; };
+  if (!std::exchange(textosDeCodigoContados_, true)) {
+    std::string r2;
+    CopiaRestoArquivo(2, 0, 4u << 20, r2);
+    size_t inicio = 0;
+    for (size_t fim = r2.find('\xff'); fim != std::string::npos; inicio = fim + 1, fim = r2.find('\xff', inicio)) {
+      const std::string_view t = std::string_view(r2).substr(inicio, fim - inicio);
+      if (t.size() >= 7 && t.size() <= 14 && std::count_if(t.begin(), t.end(), naoDigito) <= 1)
+        ++textosDeCodigo_[std::string(t)];
+    }
+  }
+  if (const auto j = vizinhosJulgados_.find(codigo); j != vizinhosJulgados_.end()) return j->second;
+  // Two valid bar codes never differ in one digit: a text that stands once, one character off
+  // a valid one the capture repeats, is that code damaged there.
+  int vizinho = -1;
+  const auto proprio = textosDeCodigo_.find(codigo);
+  if (proprio == textosDeCodigo_.end() || proprio->second <= 1) {
+    const size_t letra = static_cast<size_t>(std::find_if(codigo.begin(), codigo.end(), naoDigito) - codigo.begin());
+    std::string outro = codigo;
+    for (size_t i = letra < codigo.size() ? letra : 0; i < codigo.size() && vizinho < 0; ++i) {
+      for (char d = '0'; d <= '9' && vizinho < 0; ++d) {
+        if (d == codigo[i]) continue;
+        outro[i] = d;
+        const auto k = textosDeCodigo_.find(outro);
+        // A letter in a code of a bar code's length that the capture repeats in digits alone
+        // is damage whether or not that one checks.
+        if (k != textosDeCodigo_.end() && k->second >= 2 &&
+            (CodigoBarrasValido(outro) || (letra < codigo.size() && TamanhoDeCodigoDeBarras(outro.size()))))
+          vizinho = static_cast<int>(i);
+      }
+      outro[i] = codigo[i];
+      if (letra < codigo.size()) break;
+    }
+  }
+  if (vizinhosJulgados_.size() >= 4096) vizinhosJulgados_.clear();
+  vizinhosJulgados_.emplace(codigo, vizinho);
+  return vizinho;
+}
+
+void Decodificador::ConfereCodigoItemComMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio) {
+  if (!registroAberto_ || registroCortado_ || registroDanificado_ || medindoTextos_) return;
+  const size_t n = codigo.size();
+  if (n < 7 || n > 14 || CodigoBarrasValido(codigo)) return;
+  const auto naoDigito = [](char c) { return static_cast<unsigned char>(c - '0') > 9; };
+  const auto naoDigitos = std::count_if(codigo.begin(), codigo.end(), naoDigito);
+  if (naoDigitos > 1) return;
+  // A unit out of its form shows the texts slipped: the marks tell that.
+  const auto letra = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
+  const size_t fim = unidade.find_last_not_of(' ');
+  if (fim == std::string::npos || fim > 2 || !std::all_of(unidade.begin(), unidade.begin() + fim + 1, letra)) return;
+  const int onde = VizinhoDeCodigoRepetido(codigo);
+  if (onde < 0 && !(naoDigitos == 0 && CodigosDeBarrasNaCaptura(n))) return;
+  char tipo[16];
+  std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
+  Aviso(std::string("registro ") + tipo + " retirado: codigo do item '" + Legivel(codigo) +
+        (naoDigitos == 0 ? "' com digito verificador que nao confere" : "' com um caractere fora de um codigo de barras") +
+        " em " + kMembro2 + ", byte " + std::to_string(inicio + (onde < 0 ? 0 : static_cast<uint64_t>(onde))));
+  Danifica();
   // Its count and its texts' ends stand: it costs that coupon only, the day's reduction stays.
   porValor_ = true;
 }
@@ -2192,7 +2260,16 @@ void Decodificador::SubcodigoDesconhecido(int tipo, std::string_view lido) {
   char texto[64];
   std::snprintf(texto, sizeof texto, "subcodigo %.*s desconhecido no registro %03d", static_cast<int>(lido.size()),
                 lido.data(), tipo % 1000);
-  ValorImpossivel(texto, PosicaoFluxo(1) - lido.size());
+  const uint64_t onde = PosicaoFluxo(1) - lido.size();
+  // With marks the record started in step: a byte lost or made in its fixed fields shows only
+  // where a sub-code is due, so the damage lies anywhere from its start to there.
+  if (marcado_ && registroAberto_ && !registroDanificado_ && onde > inicioRegistro_ && !esgotada_ && !FimDaEntrada()) {
+    Aviso(texto + NoFluxo1(onde) + ": dano entre os bytes " + std::to_string(inicioRegistro_) + " e " +
+          std::to_string(onde));
+    Danifica();
+    return;
+  }
+  ValorImpossivel(texto, onde);
 }
 
 uint64_t Decodificador::RetiraSeguidosDeRegistros() {
@@ -3017,6 +3094,11 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
     return true;
   }
   if (!registroAberto_) return true;
+  if (tipo_ == 2 && !std::exchange(reducaoContada_, true)) {
+    contadosReducao_ = estado_.Contadores;
+    primeiroCRZReducao_ = estado_.PrimeiroCRZ;
+    reducaoFirme_ = duvida_ == Duvida::Nenhuma;
+  }
   const bool coo = std::strcmp(contador, "COO") == 0;
   const bool primeiraDeclarada = coo && !std::exchange(cooDeclarado_, true);
   const bool crzDeclarado = crzJaDeclarado_;
@@ -3088,8 +3170,23 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   }
   if (declarado % 1000000 == contado % 1000000) {
     if (!coo && tipo_ == 2) crzConferido_ = true;
+    if (coo && tipo_ == 2) cooReducaoConcorda_ = true;
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
     return true;
+  }
+  if (!coo && tipo_ == 2 && duvida_ == Duvida::Contagem && cooReducaoConcorda_) {
+    // Its COO agrees with the count in doubt: nothing was lost since the damage, a reduction
+    // least of all. The CRZ is its own misread field: the reduction goes, the count stays.
+    char texto[160];
+    std::snprintf(texto, sizeof texto, "reducao Z com CRZ %06d onde a contagem chegou a %06d", declarado % 1000000,
+                  contado % 1000000);
+    Aviso(texto + NoFluxo1(inicioRegistro_) + ": reducao retirada");
+    registroDanificado_ = true;
+    if (!registroCortado_) {
+      registroCortado_ = true;
+      saida_.CortaRegistro();
+    }
+    return false;
   }
   // Restated counters are the printer's; only a doubt is settled by them.
   if (tipo_ == 1 && coo && dadosDanificados_ != 0 && inicioRegistro_ == dadosDanificados_) {
@@ -3819,6 +3916,14 @@ void Decodificador::Assenta(bool emPasso) {
         if (ccf || crz) estado_.GTIncerto = true;
         const bool peloCRZ = coo && !gnf && !ccf && crz && !semTipo_;
         if (peloCRZ) tipoPeloCRZ_ = reducaoMalLida = true;
+        // Read as a reduction up to past its mark: the COO and CRZ it stated were read with the
+        // rest of it, and never become a count nothing had put in doubt.
+        if (peloCRZ && tipo_ == 2 && reducaoContada_ && reducaoFirme_) {
+          estado_.Contadores.COO = contadosReducao_.COO;
+          estado_.Contadores.CRZ = contadosReducao_.CRZ;
+          estado_.PrimeiroCRZ = primeiroCRZReducao_;
+          desvioCRZ_ = 0;
+        }
         if (peloGNF) {
           tipoPeloGNF_ = true;
           // Taking no texts, it may have been a reduction: the next one's CRZ shows it was not.

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -153,8 +154,11 @@ class Decodificador {
   // without marks: digits of a bar code's length, or one off it, whose check digit fails where
   // the capture's codes check, beside a unit of its form, are a damaged text read in step. The
   // record is withdrawn and the decode reads on.
+  // With marks the same, and a code one character off a bar code the capture repeats (a digit
+  // or a letter in its place) is damaged too.
   void ConfereCodigoItem(const std::string& codigo, const std::string& unidade, uint64_t inicio) {
     if (!marcado_) ConfereCodigoItemSemMarcas(codigo, unidade, inicio);
+    else ConfereCodigoItemComMarcas(codigo, unidade, inicio);
   }
   // The same for any text that must be a number (a CNPJ the printer data restates).
   void ConfereTextoNumerico(const std::string& texto, const char* campo);
@@ -513,6 +517,8 @@ class Decodificador {
   void VaziosAposConferencia();
   void ConfereCodigoItemSemMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio);
   bool CodigosDeBarrasNaCaptura(size_t tamanho);
+  void ConfereCodigoItemComMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio);
+  int VizinhoDeCodigoRepetido(const std::string& codigo);  // the damaged character's place, or -1
   void UnidadeForaDeForma(const std::string& unidade);
   // The texts found slipped at stream-2 byte: the last document whose texts nothing proved
   // in place since (cooTextosSemProva_) goes too, told to the consumer once nothing is held.
@@ -952,6 +958,11 @@ class Decodificador {
   // (counted once, on the first item code read).
   std::array<uint32_t, 15> codigosValidos_{}, codigosInvalidos_{};
   bool codigosContados_ = false;
+  // Stream 2's texts of a code's length with at most one non-digit, by how often they stand
+  // there (counted once, on the first code that fails its check), and the verdicts given.
+  std::unordered_map<std::string, uint32_t> textosDeCodigo_;
+  std::unordered_map<std::string, int> vizinhosJulgados_;
+  bool textosDeCodigoContados_ = false;
   std::string cnpjCabecalho_;  // the header's, as a record that restates it must read it
   uint64_t retidosTextos_ = 0;
   size_t anotadosTextos_ = 0;
@@ -993,6 +1004,12 @@ class Decodificador {
   std::string* slotMudado_ = nullptr;      // or the table slot it changes (GuardaSlot) ...
   std::string slotAntes_;                  // ... as it found it
   kestro::ContadoresDocumento contadoresAntes_;
+  // A reduction's count as its own step left it, before the numbers it states were weighed:
+  // one misread after them leaves the count there when nothing had put it in doubt.
+  kestro::ContadoresDocumento contadosReducao_;
+  std::string primeiroCRZReducao_;
+  bool reducaoContada_ = false, reducaoFirme_ = false;
+  bool cooReducaoConcorda_ = false;  // the open reduction's COO agreed with the count
   bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn
   bool diaAntesDoRegistro_ = false;  // ... as the open record found it
   int tipoAntesDoRegistro_ = 0;  // the type of the record closed before the open one
