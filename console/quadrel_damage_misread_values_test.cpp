@@ -1,7 +1,7 @@
 // Quadrel end to end: a reduction misread past its mark, and an item code damaged in the texts,
 // on the sample capture (three days, no printer data per day). The numbers the misread
-// reduction states never become the count, so the days after it are written whole; a code one
-// character off a bar code the capture repeats withdraws its coupon alone. Nothing is written
+// reduction states never become the count, so the days after it are written whole; a letter in
+// a code the capture repeats in digits withdraws its coupon alone. Nothing is written
 // that the sound run lacks.
 #include <gtest/gtest.h>
 
@@ -75,8 +75,6 @@ TEST_F(QuadrelValoresMalLidos, OnlyTheDamagedRecordGoesAndItsNumbersCountNothing
        {103, 104, 109}, "reducao Z com CRZ 000050 onde a contagem chegou a 000005"},
       {"a letter in a valid bar code", false, inverte("7891000100103", 6, 7, 6), {105},
        "codigo do item '7891000q00103' com um caractere fora de um codigo de barras em QM510_12345678.2, byte 675"},
-      {"a digit changed in a valid bar code", false, inverte("7891000100103", 6, 5, 0), {105},
-       "codigo do item '7891010100103' com digito verificador que nao confere em QM510_12345678.2, byte 673"},
       // The capture repeats this code, whose check digit fails: a letter in it is damage all
       // the same.
       {"a letter in a code the capture repeats", false, inverte("7891000200200", 0, 8, 6), {102},

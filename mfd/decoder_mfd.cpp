@@ -1641,26 +1641,19 @@ int Decodificador::VizinhoDeCodigoRepetido(const std::string& codigo) {
     }
   }
   if (const auto j = vizinhosJulgados_.find(codigo); j != vizinhosJulgados_.end()) return j->second;
-  // Two valid bar codes never differ in one digit: a text that stands once, one character off
-  // a valid one the capture repeats, is that code damaged there.
+  // A letter in a text that stands once, where the capture repeats a code of a bar code's
+  // length in digits alone, is that code damaged there. A digit read as another is not told:
+  // shops number their own codes in runs, one digit apart.
   int vizinho = -1;
   const auto proprio = textosDeCodigo_.find(codigo);
-  if (proprio == textosDeCodigo_.end() || proprio->second <= 1) {
-    const size_t letra = static_cast<size_t>(std::find_if(codigo.begin(), codigo.end(), naoDigito) - codigo.begin());
+  const size_t letra = static_cast<size_t>(std::find_if(codigo.begin(), codigo.end(), naoDigito) - codigo.begin());
+  if (letra < codigo.size() && (proprio == textosDeCodigo_.end() || proprio->second <= 1) &&
+      TamanhoDeCodigoDeBarras(codigo.size())) {
     std::string outro = codigo;
-    for (size_t i = letra < codigo.size() ? letra : 0; i < codigo.size() && vizinho < 0; ++i) {
-      for (char d = '0'; d <= '9' && vizinho < 0; ++d) {
-        if (d == codigo[i]) continue;
-        outro[i] = d;
-        const auto k = textosDeCodigo_.find(outro);
-        // A letter in a code of a bar code's length that the capture repeats in digits alone
-        // is damage whether or not that one checks.
-        if (k != textosDeCodigo_.end() && k->second >= 2 &&
-            (CodigoBarrasValido(outro) || (letra < codigo.size() && TamanhoDeCodigoDeBarras(outro.size()))))
-          vizinho = static_cast<int>(i);
-      }
-      outro[i] = codigo[i];
-      if (letra < codigo.size()) break;
+    for (char d = '0'; d <= '9' && vizinho < 0; ++d) {
+      outro[letra] = d;
+      const auto k = textosDeCodigo_.find(outro);
+      if (k != textosDeCodigo_.end() && k->second >= 2) vizinho = static_cast<int>(letra);
     }
   }
   if (vizinhosJulgados_.size() >= 4096) vizinhosJulgados_.clear();
@@ -1673,19 +1666,18 @@ void Decodificador::ConfereCodigoItemComMarcas(const std::string& codigo, const 
   const size_t n = codigo.size();
   if (n < 7 || n > 14 || CodigoBarrasValido(codigo)) return;
   const auto naoDigito = [](char c) { return static_cast<unsigned char>(c - '0') > 9; };
-  const auto naoDigitos = std::count_if(codigo.begin(), codigo.end(), naoDigito);
-  if (naoDigitos > 1) return;
+  if (std::count_if(codigo.begin(), codigo.end(), naoDigito) != 1) return;
   // A unit out of its form shows the texts slipped: the marks tell that.
   const auto letra = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
   const size_t fim = unidade.find_last_not_of(' ');
   if (fim == std::string::npos || fim > 2 || !std::all_of(unidade.begin(), unidade.begin() + fim + 1, letra)) return;
   const int onde = VizinhoDeCodigoRepetido(codigo);
-  if (onde < 0 && !(naoDigitos == 0 && CodigosDeBarrasNaCaptura(n))) return;
+  if (onde < 0) return;
   char tipo[16];
   std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
   Aviso(std::string("registro ") + tipo + " retirado: codigo do item '" + Legivel(codigo) +
-        (naoDigitos == 0 ? "' com digito verificador que nao confere" : "' com um caractere fora de um codigo de barras") +
-        " em " + kMembro2 + ", byte " + std::to_string(inicio + (onde < 0 ? 0 : static_cast<uint64_t>(onde))));
+        "' com um caractere fora de um codigo de barras em " + kMembro2 + ", byte " +
+        std::to_string(inicio + static_cast<uint64_t>(onde)));
   Danifica();
   // Its count and its texts' ends stand: it costs that coupon only, the day's reduction stays.
   porValor_ = true;
