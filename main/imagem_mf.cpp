@@ -619,7 +619,7 @@ std::string DataLegivel(int64_t segundos, bool hora) {
 // sub-code (2), then the moment it was made (10), its COO (6), its movement's moment (10)
 // and its CRZ (4); the rest of that sub-record's 720 digits, then the end's sub-code and
 // the reduction's duration (7).
-constexpr size_t kTipoReducao = 7, kSubcodigo = 10, kEmissao = 12, kCOOReducao = 22, kMovimento = 28,
+constexpr size_t kTipoReducao = 7, kEmissao = 12, kCOOReducao = 22, kMovimento = 28,
                  kCRZReducao = 38, kFimCampos = 42, kFimSubregistro = 12 + 720, kFimReducao = kFimSubregistro + 2 + 7;
 constexpr int64_t kFolgaHora = 3600;
 // 31/12/2031, the last day the day files can name.
