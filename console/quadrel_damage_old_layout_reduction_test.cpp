@@ -13,17 +13,7 @@
 
 namespace {
 
-class QuadrelDamageOldLayoutReduction : public testkit::QuadrelE2EBase {
- protected:
-  void SetUp() override {
-    QuadrelE2EBase::SetUp();
-    Amostra("QM510_12345678", 3, 5);
-    um = testkit::SemMarcas(testkit::ReadFile("inst/mfd/QM510_12345678.1"));
-    dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
-  }
-
-  std::string um, dois;
-};
+class QuadrelDamageOldLayoutReduction : public testkit::QuadrelSemMarcasBase {};
 
 std::string SemByte(std::string s, size_t i) { return s.erase(i, 1); }
 std::string ComByte(std::string s, size_t i, char c) { return s.insert(i, 1, c); }

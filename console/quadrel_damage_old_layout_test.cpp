@@ -16,23 +16,14 @@ namespace {
 
 using testkit::CooDaLinha;
 
-class QuadrelDamageOldLayout : public testkit::QuadrelE2EBase {
+class QuadrelDamageOldLayout : public testkit::QuadrelSemMarcasBase {
  protected:
-  void SetUp() override {
-    QuadrelE2EBase::SetUp();
-    Amostra("QM510_12345678", 3, 5);
-    um = testkit::SemMarcas(testkit::ReadFile("inst/mfd/QM510_12345678.1"));
-    dois = testkit::ReadFile("inst/mfd/QM510_12345678.2");
-  }
-
   static std::set<std::string> Coos(const std::set<std::string>& linhas) {
     std::set<std::string> coos;
     for (const std::string& l : linhas)
       if (!CooDaLinha(l).empty()) coos.insert(CooDaLinha(l));
     return coos;
   }
-
-  std::string um, dois;
 };
 
 std::string SemByte(std::string s, size_t i) { return s.erase(i, 1); }

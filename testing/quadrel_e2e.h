@@ -163,6 +163,20 @@ inline std::string SemMarcas(const std::string& um) {
   return antigo;
 }
 
+// Quadrel runs on the sample (three days, five coupons a day) in the old unmarked layout: its
+// first stream without marks, and its second.
+class QuadrelSemMarcasBase : public QuadrelE2EBase {
+ protected:
+  void SetUp() override {
+    QuadrelE2EBase::SetUp();
+    const auto [marcado, textos] = Amostra("QM510_12345678", 3, 5);
+    um = SemMarcas(marcado);
+    dois = textos;
+  }
+
+  std::string um, dois;
+};
+
 // Where a document's type stands in the old layout made of the set.
 inline size_t TipoSemMarcas(const ConjuntoCompleto& sa, const DocumentoCapturado& d) {
   size_t marcas = 0;
