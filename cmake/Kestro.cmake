@@ -49,7 +49,14 @@ function(kestro_folder_tests name)
       KESTRO_DIST_DIR="${KESTRO_DIST}" KESTRO_LIB_DIR="${KESTRO_LIB}"
       KESTRO_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
     set_target_properties(${name}_tests PROPERTIES BUILD_RPATH "${KESTRO_LIB}")
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    # A bound for a hung test; the sanitizers make the end-to-end tables' decode runs several
+    # times slower.
+    if(KESTRO_SANITIZE)
+      set(limite 360)
+    else()
+      set(limite 120)
+    endif()
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${limite})
   endif()
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
   if(benches AND benchmark_FOUND)
