@@ -18,14 +18,6 @@ using testkit::LinhasPorArquivo;
 
 class QuadrelRegistroDanificado : public testkit::QuadrelE2EBase {};
 
-// Where the n-th record (from 0) of a type starts in the first stream, past its mark.
-size_t InicioDoRegistro(const std::string& um, const std::string& tipo, int n) {
-  constexpr size_t kMarca = 7;
-  for (size_t i = um.find("\x16\x16\x16"); i != std::string::npos; i = um.find("\x16\x16\x16", i + kMarca))
-    if (um.compare(i + kMarca, tipo.size(), tipo) == 0 && n-- == 0) return i + kMarca;
-  return std::string::npos;
-}
-
 TEST_F(QuadrelRegistroDanificado, AWithdrawnRecordCostsItselfAndNoOtherDocumentOrDay) {
   const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
@@ -50,7 +42,7 @@ TEST_F(QuadrelRegistroDanificado, AWithdrawnRecordCostsItselfAndNoOtherDocumentO
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    const size_t inicio = InicioDoRegistro(um, c.tipo, c.qual);
+    const size_t inicio = testkit::InicioDoRegistro(um, c.tipo, c.qual);
     ASSERT_NE(inicio, std::string::npos);
     std::string danificado = um;
     if (c.operacao == Remove) danificado.erase(inicio + c.byte, 1);

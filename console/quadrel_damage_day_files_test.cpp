@@ -35,14 +35,6 @@ class QuadrelDiaSemReducao : public testkit::QuadrelE2EBase {
   }
 };
 
-// Where the n-th record (from 0) of a type starts in the first stream, past its mark.
-size_t InicioDoRegistro(const std::string& um, const std::string& tipo, int n) {
-  constexpr size_t kMarca = 7;
-  for (size_t i = um.find("\x16\x16\x16"); i != std::string::npos; i = um.find("\x16\x16\x16", i + kMarca))
-    if (um.compare(i + kMarca, tipo.size(), tipo) == 0 && n-- == 0) return i + kMarca;
-  return std::string::npos;
-}
-
 TEST_F(QuadrelDiaSemReducao, ADayWhoseReductionIsWithdrawnIsToldAndTheOtherDaysAreWritten) {
   const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_TRUE(fs::exists("inst/mfd/QM510_12345678.4"));
@@ -74,7 +66,7 @@ TEST_F(QuadrelDiaSemReducao, ADayWhoseReductionIsWithdrawnIsToldAndTheOtherDaysA
   const std::string reducoes[] = {"000109", "000118", "000127"};
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    const size_t inicio = InicioDoRegistro(um, "002", c.reducao);
+    const size_t inicio = testkit::InicioDoRegistro(um, "002", c.reducao);
     ASSERT_NE(inicio, std::string::npos);
     std::string danificado = um;
     if (c.bit < 0) danificado.erase(inicio + c.byte, 1);

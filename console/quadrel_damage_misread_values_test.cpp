@@ -20,14 +20,6 @@ using testkit::LinhasPorArquivo;
 
 class QuadrelValoresMalLidos : public testkit::QuadrelE2EBase {};
 
-// Where the n-th record (from 0) of a type starts in the first stream, past its mark.
-size_t InicioDoRegistro(const std::string& um, const std::string& tipo, int n) {
-  constexpr size_t kMarca = 7;
-  for (size_t i = um.find("\x16\x16\x16"); i != std::string::npos; i = um.find("\x16\x16\x16", i + kMarca))
-    if (um.compare(i + kMarca, tipo.size(), tipo) == 0 && n-- == 0) return i + kMarca;
-  return std::string::npos;
-}
-
 // Where the n-th copy (from 0) of a text stands in the second stream.
 size_t InicioDoTexto(const std::string& dois, const std::string& texto, int n) {
   size_t i = dois.find(texto);
@@ -48,7 +40,7 @@ TEST_F(QuadrelValoresMalLidos, OnlyTheDamagedRecordGoesAndItsNumbersCountNothing
     const char* aviso;        // a warning that names the damage
   };
   const auto remove = [](const char* tipo, int qual, size_t byte) {
-    return [=](std::string& um, std::string&) { um.erase(InicioDoRegistro(um, tipo, qual) + byte, 1); };
+    return [=](std::string& um, std::string&) { um.erase(testkit::InicioDoRegistro(um, tipo, qual) + byte, 1); };
   };
   const auto inverte = [](const char* codigo, int qual, size_t byte, int bit) {
     return [=](std::string&, std::string& dois) {

@@ -1108,22 +1108,36 @@ std::string AvisoDanoDaImagem(const DanoDaImagem& d, const std::string& membroIm
          ": mantido o da MFD, a memoria fiscal pode estar danificada";
 }
 
+namespace {
+
+// A work file of the image step, read whole; false when there is none.
+bool LeArquivo(const std::string& caminho, std::string& texto) {
+  std::ifstream f(caminho, std::ios::binary);
+  if (!f) return false;
+  texto.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// The same written again with `texto`; errno set when it could not be.
+bool RegravaArquivo(const std::string& caminho, const std::string& texto) {
+  std::ofstream g(caminho, std::ios::binary | std::ios::trunc);
+  g.write(texto.data(), static_cast<std::streamsize>(texto.size()));
+  g.close();
+  if (g) return true;
+  if (errno == 0) errno = EIO;
+  return false;
+}
+
+}  // namespace
+
 bool RetiraLinhasDaImagem(const std::string& pasta, const std::vector<DanoDaImagem>& danos) {
   if (std::any_of(danos.begin(), danos.end(), [](const DanoDaImagem& d) { return d.zeraDataE02; })) {
     // The current user's registration moment (its date at 232, its time at 240): none.
     const std::string caminho = platform::ResolvePath(pasta + "E2.txt");
-    std::ifstream f(caminho, std::ios::binary);
-    std::string texto((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    f.close();
-    if (texto.size() >= 246) {
+    std::string texto;
+    if (LeArquivo(caminho, texto) && texto.size() >= 246) {
       texto.replace(232, 14, 14, '0');
-      std::ofstream g(caminho, std::ios::binary | std::ios::trunc);
-      g.write(texto.data(), static_cast<std::streamsize>(texto.size()));
-      g.close();
-      if (!g) {
-        if (errno == 0) errno = EIO;
-        return false;
-      }
+      if (!RegravaArquivo(caminho, texto)) return false;
     }
   }
   for (int arquivo = 4; arquivo <= 8; ++arquivo) {
@@ -1132,22 +1146,13 @@ bool RetiraLinhasDaImagem(const std::string& pasta, const std::vector<DanoDaImag
       if (d.arquivo == arquivo) linhas.insert(d.linha);
     if (linhas.empty()) continue;
     const std::string caminho = platform::ResolvePath(pasta + "E" + std::to_string(arquivo) + ".txt");
-    std::ifstream f(caminho, std::ios::binary);
-    if (!f) continue;
-    const std::string texto((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    f.close();
+    std::string texto;
+    if (!LeArquivo(caminho, texto)) continue;
     const size_t n = kLarguraLinha[arquivo - 4];
     std::string resto;
     for (size_t i = 0; i * n < texto.size(); ++i)
       if (linhas.count(static_cast<int>(i)) == 0) resto += texto.substr(i * n, n);
-    if (resto.size() == texto.size()) continue;
-    std::ofstream g(caminho, std::ios::binary | std::ios::trunc);
-    g.write(resto.data(), static_cast<std::streamsize>(resto.size()));
-    g.close();
-    if (!g) {
-      if (errno == 0) errno = EIO;
-      return false;
-    }
+    if (resto.size() != texto.size() && !RegravaArquivo(caminho, resto)) return false;
   }
   return true;
 }

@@ -154,8 +154,8 @@ class Decodificador {
   // without marks: digits of a bar code's length, or one off it, whose check digit fails where
   // the capture's codes check, beside a unit of its form, are a damaged text read in step. The
   // record is withdrawn and the decode reads on.
-  // With marks the same, and a code one character off a bar code the capture repeats (a digit
-  // or a letter in its place) is damaged too.
+  // With marks, a code that stands once with a letter where a code of a bar code's length the
+  // capture repeats has a digit is that code damaged.
   void ConfereCodigoItem(const std::string& codigo, const std::string& unidade, uint64_t inicio) {
     if (!marcado_) ConfereCodigoItemSemMarcas(codigo, unidade, inicio);
     else ConfereCodigoItemComMarcas(codigo, unidade, inicio);

@@ -138,6 +138,14 @@ inline std::map<std::string, std::vector<size_t>> MarcasPorTipo(const std::strin
   return marcas;
 }
 
+// Where the n-th record (from 0) of a type starts in the first stream, past its mark.
+inline size_t InicioDoRegistro(const std::string& um, const std::string& tipo, int n) {
+  constexpr size_t kMarca = 7;
+  for (size_t i = um.find("\x16\x16\x16"); i != std::string::npos; i = um.find("\x16\x16\x16", i + kMarca))
+    if (um.compare(i + kMarca, tipo.size(), tipo) == 0 && n-- == 0) return i + kMarca;
+  return std::string::npos;
+}
+
 // `s` with one bit of its byte i turned.
 inline std::string BitVirado(std::string s, size_t i, int bit) {
   s[i] = static_cast<char>(s[i] ^ (1 << bit));
