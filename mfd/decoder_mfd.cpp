@@ -54,6 +54,10 @@ constexpr uint64_t kAjusteRelogio = 300;
 constexpr bool AcertaRelogio(int tipo) { return (tipo >= 4 && tipo <= 7) || tipo == 20; }
 // A payment reversal's type and fields, up to the next mark (its texts are in stream 2).
 constexpr uint64_t kTrechoEstorno = 42;
+// A Z reduction's type and fields up to the next mark, the fewest it has: its main data (stamp,
+// COO, movement, CRZ, GNF, counters, grand total, totalizers, times, reductions left) and its
+// closing, a byte lost among them.
+constexpr uint64_t kMenorReducao = 3 + 2 + (10 + 6 + 10 + 4 + 4 + 6 + 30 + 18 + 9 * 14 + 486 + 16 + 4) + 2 + 7 - 1;
 // Bytes lost or made in stream 2 that the marks are searched for, either way.
 constexpr int64_t kDesvioTextos = 8;
 // One record's stretch that a reversal may have been, a byte inserted or lost in it.
@@ -481,7 +485,8 @@ void Decodificador::AbreRegistro(bool retirado) {
   }
   mudaDados_ = CopiaDadosDoTipo(tipo_, estado_.Dados, dadosAntes_);
   slotMudado_ = nullptr;
-  if (tipo_ == 1 || tipo_ == 20) contadoresAntes_ = estado_.Contadores;
+  if (tipo_ == 1 || tipo_ == 2 || tipo_ == 20) contadoresAntes_ = estado_.Contadores;
+  if (tipo_ == 2) cerAntes_ = estado_.ContadoresCER;
   if (tipo_ == 26) colunaLargaAntes_ = Cupons().cupom.colunaLarga;
   // The Z report's reductions carry no totals (and its type 3 is one as well): they stay.
   // A reduction that states the COO, CRZ and GNF the count steps to shows that its day lost no
@@ -3864,9 +3869,9 @@ void Decodificador::Assenta(bool emPasso) {
       // A report whole but for its type or its opening: it stepped what a report steps, whatever
       // it was read as, and the next stated count shows whether it was all.
       bool cancelado = false;
-      // Read as a counters reset, its bytes are weighed against the count before it.
+      // Read as a counters reset or a reduction, its bytes are weighed against the count before it.
       const auto lidos = estado_.Contadores;
-      const bool reinicio = perdido == 0 && (tipo_ == 1 || tipo_ == 20);
+      const bool reinicio = perdido == 0 && (tipo_ == 1 || tipo_ == 2 || tipo_ == 20);
       if (reinicio) estado_.Contadores = contadoresAntes_;
       // ... and one that set the clock, against the stamp before it.
       const bool acerto = perdido == 0 && AcertaRelogio(tipo_) && acertoNoRegistro_ == inicioRegistro_;
@@ -3878,15 +3883,35 @@ void Decodificador::Assenta(bool emPasso) {
         reducaoAnterior_ = r[3];
       };
       if (acerto) poeRelogio(relogioAntesDoAcerto_);
+      // A reduction read where a document was: the reports' counters go on from before it.
+      const auto documento = [this] {
+        if (tipo_ == 2) estado_.ContadoresCER = cerAntes_;
+      };
       if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && RelatorioNoTrecho(inicioRegistro_, mt)) {
+        documento();
         ContaComoRelatorio();
         if (reinicio) contadoresAntes_ = estado_.Contadores;
       } else if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && CupomNoTrecho(inicioRegistro_, mt, cancelado)) {
+        documento();
         ContaComoCupom(cancelado);
         if (reinicio) contadoresAntes_ = estado_.Contadores;
       } else {
         if (reinicio) estado_.Contadores = lidos;
         if (acerto) poeRelogio(relogio);
+        if (tipo_ == 2 && !semTipo_ && perdido == 0 && mt.valor > inicioTextos_ &&
+            mt.inicio + mt.saltados < inicioRegistro_ + kMenorReducao) {
+          // Read as a reduction over texts and fewer bytes than a reduction's fields: it was
+          // none. It stepped no CRZ, and no number it read counts; as one record, it stepped the
+          // COO, and the CCF when its bytes are no document that steps the COO alone (weighed
+          // below: the next reduction's GNF shows whether it stepped the GNF instead).
+          estado_.Contadores = contadoresAntes_;
+          Kestro_MFD_IncrementaContador(1);
+          if (PodeSerSoCOO(inicioRegistro_, mt) == SoCOO::Nao) Kestro_MFD_IncrementaContador(3);
+          documento();
+          if (reducaoContada_) estado_.PrimeiroCRZ = primeiroCRZReducao_;
+          // What it read as the day's grand total was not.
+          estado_.GTIncerto = true;
+        }
         // It counted as the type read: a document of another kind would have stepped the other.
         const bool coo = estado_.Contadores.COO != cooAbertura_, gnf = estado_.Contadores.GNF != gnfAbertura_;
         // One that stepped nothing as it was read is weighed by its bytes; so is one that

@@ -1004,6 +1004,7 @@ class Decodificador {
   std::string* slotMudado_ = nullptr;      // or the table slot it changes (GuardaSlot) ...
   std::string slotAntes_;                  // ... as it found it
   kestro::ContadoresDocumento contadoresAntes_;
+  decltype(kestro::EstadoDecodificador::ContadoresCER) cerAntes_{};  // ... and a reduction's report counters
   // A reduction's count as its own step left it, before the numbers it states were weighed:
   // one misread after them leaves the count there when nothing had put it in doubt.
   kestro::ContadoresDocumento contadosReducao_;
