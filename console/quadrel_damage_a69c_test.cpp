@@ -84,10 +84,10 @@ TEST_F(QuadrelTextoDanificadoNoLugar, AConsumerNumberDamagedWhereTheCaptureHolds
   const std::string coo = Coo(cupom.coo);
   const Caso casos[] = {
       {"a check digit made another", virado(noCupom + 13, 0), {coo},
-       "CPF/CNPJ do consumidor '123.456.789-08' com digito verificador que nao confere" + membro +
+       "CPF/CNPJ do consumidor '123.456.789-08' com digito verificador errado" + membro +
            std::to_string(noCupom + 13)},
       {"a digit of the number made another", virado(noCupom + 1, 1), {coo},
-       "CPF/CNPJ do consumidor '103.456.789-09' com digito verificador que nao confere" + membro +
+       "CPF/CNPJ do consumidor '103.456.789-09' com digito verificador errado" + membro +
            std::to_string(noCupom + 1)},
       {"a digit made a letter", virado(noCupom + 13, 6), {coo},
        "CPF/CNPJ do consumidor '123.456.789-0y' com um caractere fora do numero" + membro +
@@ -108,7 +108,7 @@ TEST_F(QuadrelTextoDanificadoNoLugar, AConsumerNumberDamagedWhereTheCaptureHolds
   const std::set<std::string> somCnpj = LinhasDosDocumentos();
   EXPECT_EQ(RodaMembros(sa.um, testkit::BitVirado(comCnpj, noCupom + 9, 0)), 2) << saida;
   EXPECT_NE(saida.find("ATENCAO: registro 026 retirado: CPF/CNPJ do consumidor '11222333010181' com digito "
-                       "verificador que nao confere" +
+                       "verificador errado" +
                        membro + std::to_string(noCupom + 9)),
             std::string::npos)
       << saida;

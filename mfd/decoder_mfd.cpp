@@ -1568,7 +1568,7 @@ void Decodificador::ConfereDigitosCPF(std::string_view texto, const char* campo)
     // the capture holds elsewhere (a consumer stands in few coupons) is told damaged.
     const int onde = TrocaDeTextoRepetido(std::string(texto), 0, texto.size(), "0123456789", 1, DocumentoValido);
     if (onde < 0) return;
-    Aviso(retirado + " com digito verificador que nao confere em " + kMembro2 + ", byte " +
+    Aviso(retirado + " com digito verificador errado em " + kMembro2 + ", byte " +
           std::to_string(inicio + static_cast<uint64_t>(onde)));
   }
   Danifica();

@@ -155,11 +155,13 @@ class Decodificador {
   void ConfereDigitosCPF(std::string_view texto, const char* campo);
   // A sold item's product code (its text starting at stream 2's inicio) and unit, just read,
   // without marks: digits of a bar code's length, or one off it, whose check digit fails where
-  // the capture's codes check, beside a unit of its form, are a damaged text read in step. The
-  // record is withdrawn and the decode reads on.
+  // the capture's codes check, or that stand once a digit changed or lost from a code the
+  // capture repeats (as with marks, below), beside a unit of its form, are a damaged text read
+  // in step. The record is withdrawn and the decode reads on.
   // With marks, a code that stands once with a letter where a code of a bar code's length the
   // capture repeats has a digit is that code damaged; so is one of digits that fails its check
-  // where the capture repeats a code one digit away that passes it, with no other code near.
+  // where the capture repeats a code one digit away that passes it, with no other code near,
+  // and one that is a code the capture repeats with one digit lost.
   void ConfereCodigoItem(const std::string& codigo, const std::string& unidade, uint64_t inicio) {
     if (!marcado_) ConfereCodigoItemSemMarcas(codigo, unidade, inicio);
     else ConfereCodigoItemComMarcas(codigo, unidade, inicio);
