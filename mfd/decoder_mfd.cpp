@@ -1315,6 +1315,15 @@ bool CodigoBarrasValido(const std::string& codigo) {
 
 bool TamanhoDeCodigoDeBarras(size_t n) { return n == 8 || n == 12 || n == 13 || n == 14; }
 
+// VizinhoDeCodigoRepetido's answer for a digit lost before that place.
+constexpr int kPerdidoNoCodigo = 1000;
+
+// How an item code is damaged, by VizinhoDeCodigoRepetido's answer and its non-digits.
+std::string ComoDanificado(int onde, bool letra) {
+  if (onde >= kPerdidoNoCodigo) return "' com um digito perdido de um codigo de barras";
+  return letra ? "' com um caractere fora de um codigo de barras" : "' com digito verificador que nao confere";
+}
+
 // A text shown in a warning: printable characters, at most 20.
 std::string Legivel(std::string_view texto) {
   std::string legivel;
@@ -1508,19 +1517,65 @@ bool Decodificador::TextosCabecalhoNaForma() const {
 
 void Decodificador::ConfereCPFConsumidor(const std::string& cpf) { ConfereTextoNumerico(cpf, "o CPF/CNPJ do consumidor"); }
 
-void Decodificador::ConfereDigitosCPF(std::string_view texto, const char* campo) {
-  if (marcado_ || !registroAberto_ || registroCortado_ || medindoTextos_) return;
-  size_t digitos = 0;
-  for (char c : texto) {
-    if (static_cast<unsigned char>(c - '0') <= 9) ++digitos;
-    else if (c != '.' && c != '/' && c != '-') return;
+uint32_t Decodificador::VezesNoFluxo2(const std::string& texto) {
+  if (!std::exchange(fluxo2Contado_, true)) {
+    std::string r2;
+    CopiaRestoArquivo(2, 0, 4u << 20, r2);
+    size_t inicio = 0;
+    for (size_t fim = r2.find('\xff'); fim != std::string::npos; inicio = fim + 1, fim = r2.find('\xff', inicio))
+      if (fim - inicio <= 254) ++vezesNoFluxo2_[r2.substr(inicio, fim - inicio)];
   }
-  if (digitos == 0 || digitos == 11 || digitos == 14) return;
+  const auto k = vezesNoFluxo2_.find(texto);
+  return k == vezesNoFluxo2_.end() ? 0 : k->second;
+}
+
+int Decodificador::TrocaDeTextoRepetido(const std::string& texto, size_t de, size_t ate, std::string_view trocas,
+                                        uint32_t vezes, bool (*certo)(const std::string&)) {
+  if (VezesNoFluxo2(texto) > 1) return -1;
+  std::string outro = texto;
+  for (size_t i = de; i < ate && i < texto.size(); ++i) {
+    for (char c : trocas) {
+      if (c == texto[i]) continue;
+      outro[i] = c;
+      if (VezesNoFluxo2(outro) >= vezes && (certo == nullptr || certo(outro))) return static_cast<int>(i);
+    }
+    outro[i] = texto[i];
+  }
+  return -1;
+}
+
+void Decodificador::ConfereDigitosCPF(std::string_view texto, const char* campo) {
+  if (!registroAberto_ || registroCortado_ || medindoTextos_) return;
+  const uint64_t inicio = PosicaoFluxo(2) - 1 - texto.size();
+  size_t digitos = 0;
+  size_t estranho = std::string_view::npos;
+  for (size_t i = 0; i < texto.size(); ++i) {
+    const char c = texto[i];
+    if (static_cast<unsigned char>(c - '0') <= 9) ++digitos;
+    // With marks blanks may fill it; without, a blank tells nothing of what text stands there.
+    else if (c != '.' && c != '/' && c != '-' && (c != ' ' || !marcado_) && estranho == std::string_view::npos)
+      estranho = i;
+  }
   char tipo[16];
   std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
-  Aviso(std::string("registro ") + tipo + " retirado: " + campo + " '" + Legivel(texto) + "' com " +
-        std::to_string(digitos) + " digitos em " + kMembro2 + ", byte " +
-        std::to_string(PosicaoFluxo(2) - 1 - texto.size()));
+  const std::string retirado = std::string("registro ") + tipo + " retirado: " + campo + " '" + Legivel(texto) + "'";
+  if (estranho != std::string_view::npos) {
+    // Without marks another field's text may stand there: that is the texts' own check.
+    if (!marcado_ || digitos == 0) return;
+    // A byte of a number in its place made another.
+    Aviso(retirado + " com um caractere fora do numero em " + kMembro2 + ", byte " + std::to_string(inicio + estranho));
+  } else if (digitos != 0 && digitos != 11 && digitos != 14) {
+    Aviso(retirado + " com " + std::to_string(digitos) + " digitos em " + kMembro2 + ", byte " +
+          std::to_string(inicio));
+  } else {
+    if (digitos == 0 || DocumentoValido(std::string(texto))) return;
+    // The printer may take a number whose check digits fail: only one a digit off a right one
+    // the capture holds elsewhere (a consumer stands in few coupons) is told damaged.
+    const int onde = TrocaDeTextoRepetido(std::string(texto), 0, texto.size(), "0123456789", 1, DocumentoValido);
+    if (onde < 0) return;
+    Aviso(retirado + " com digito verificador errado em " + kMembro2 + ", byte " +
+          std::to_string(inicio + static_cast<uint64_t>(onde)));
+  }
   Danifica();
   retiradoEmPasso_ = true;
 }
@@ -1530,7 +1585,21 @@ void Decodificador::ConfereTextoImprimivel(std::string_view texto, const char* c
     const auto b = static_cast<unsigned char>(c);
     return (b < 0x20 && !(comLinhas && b == '\n')) || b == 0x7F;
   };
-  const auto i = std::find_if(texto.begin(), texto.end(), controle);
+  auto i = std::find_if(texto.begin(), texto.end(), controle);
+  if (i == texto.end() && comLinhas && registroAberto_ && !registroCortado_ && !medindoTextos_) {
+    // A line feed where the capture repeats the text with a printed character: that one
+    // damaged, not a line ended.
+    for (size_t lf = texto.find('\n'); lf != std::string_view::npos && i == texto.end(); lf = texto.find('\n', lf + 1)) {
+      static const std::string impressos = [] {
+        std::string t;
+        for (int c = 0x21; c <= 0xFE; ++c)
+          if (c != 0x7F) t += static_cast<char>(c);
+        return t;
+      }();
+      if (TrocaDeTextoRepetido(std::string(texto), lf, lf + 1, impressos, 2, nullptr) >= 0)
+        i = texto.begin() + static_cast<long>(lf);
+    }
+  }
   if (i == texto.end() || !registroAberto_ || registroCortado_) return;
   // Its byte: the text ended right before the text end just read.
   const uint64_t byte = PosicaoFluxo(2) - 1 - texto.size() + static_cast<uint64_t>(i - texto.begin());
@@ -1543,8 +1612,9 @@ void Decodificador::ConfereTextoImprimivel(std::string_view texto, const char* c
           codigo + " em " + kMembro2 + ", byte " + std::to_string(byte));
   }
   Danifica();
-  // A byte changed (or one more) within a text read whole: both streams are still in step.
-  if (!marcado_) retiradoEmPasso_ = true;
+  // A byte changed (or one more) within a text read whole: both streams are still in step, and
+  // its count and its texts' ends stand: it costs that record only, the day's reduction stays.
+  if (!marcado_) retiradoEmPasso_ = porValor_ = true;
 }
 
 void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* campo) {
@@ -1618,15 +1688,20 @@ bool Decodificador::CodigosDeBarrasNaCaptura(size_t tamanho) {
 void Decodificador::ConfereCodigoItemSemMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio) {
   if (!registroAberto_ || registroCortado_ || registroDanificado_ || medindoTextos_) return;
   const size_t n = codigo.size();
-  if (n < 7 || n > 14 || !SoDeDigitos(codigo) || CodigoBarrasValido(codigo) || !CodigosDeBarrasNaCaptura(n)) return;
+  if (n < 7 || n > 14 || !SoDeDigitos(codigo) || CodigoBarrasValido(codigo)) return;
   // A unit out of its form (a code's tail) shows the texts slipped, not one text damaged.
   const auto letra = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
   const size_t fim = unidade.find_last_not_of(' ');
   if (fim == std::string::npos || fim > 2 || !std::all_of(unidade.begin(), unidade.begin() + fim + 1, letra)) return;
+  // Where the capture's codes check, failing is enough; elsewhere a code the capture repeats,
+  // a digit changed or lost, is that code damaged in its text.
+  const bool codigosDeBarras = CodigosDeBarrasNaCaptura(n);
+  const int onde = codigosDeBarras ? -1 : VizinhoDeCodigoRepetido(codigo);
+  if (!codigosDeBarras && onde < 0) return;
   char tipo[16];
   std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
-  Aviso(std::string("registro ") + tipo + " retirado: codigo do item '" + codigo +
-        "' com digito verificador que nao confere em " + kMembro2 + ", byte " + std::to_string(inicio));
+  Aviso(std::string("registro ") + tipo + " retirado: codigo do item '" + codigo + ComoDanificado(onde, false) +
+        " em " + kMembro2 + ", byte " + std::to_string(inicio + static_cast<uint64_t>(std::max(onde, 0) % kPerdidoNoCodigo)));
   Danifica();
   retiradoEmPasso_ = true;
   // Its count and its texts' ends stand: it costs that coupon only, the day's reduction stays.
@@ -1660,6 +1735,45 @@ int Decodificador::VizinhoDeCodigoRepetido(const std::string& codigo) {
       const auto k = textosDeCodigo_.find(outro);
       if (k != textosDeCodigo_.end() && k->second >= 2) vizinho = static_cast<int>(letra);
     }
+  } else if (letra == codigo.size() && (proprio == textosDeCodigo_.end() || proprio->second <= 1) &&
+             TamanhoDeCodigoDeBarras(codigo.size())) {
+    // Digits alone, failing the check: a digit read as another where the capture repeats the
+    // code that passes it. A shop's own codes run in sequence, one digit apart: one with any
+    // other code a digit away is no proof.
+    std::string outro = codigo;
+    int perto = 0, certo = -1;
+    for (size_t i = 0; i < codigo.size() && perto <= 1; ++i) {
+      for (char d = '0'; d <= '9'; ++d) {
+        if (d == codigo[i]) continue;
+        outro[i] = d;
+        const auto k = textosDeCodigo_.find(outro);
+        if (k == textosDeCodigo_.end()) continue;
+        ++perto;
+        if (k->second >= 2 && CodigoBarrasValido(outro)) certo = static_cast<int>(i);
+      }
+      outro[i] = codigo[i];
+    }
+    if (perto == 1) vizinho = certo;
+  }
+  if (vizinho < 0 && letra == codigo.size() && (proprio == textosDeCodigo_.end() || proprio->second <= 1) &&
+      codigo.size() < 14 && TamanhoDeCodigoDeBarras(codigo.size() + 1)) {
+    // A digit lost from a code of a bar code's length that the capture repeats, with no other
+    // code one digit longer that holds it.
+    int perto = 0, onde = -1;
+    std::string outro;
+    for (size_t i = 0; i <= codigo.size() && perto <= 1; ++i) {
+      for (char d = '0'; d <= '9'; ++d) {
+        // The same code again from the next place on: counted once.
+        if (i > 0 && codigo[i - 1] == d) continue;
+        outro = codigo;
+        outro.insert(i, 1, d);
+        const auto k = textosDeCodigo_.find(outro);
+        if (k == textosDeCodigo_.end()) continue;
+        ++perto;
+        if (k->second >= 2) onde = static_cast<int>(i);
+      }
+    }
+    if (perto == 1 && onde >= 0) vizinho = kPerdidoNoCodigo + onde;
   }
   if (vizinhosJulgados_.size() >= 4096) vizinhosJulgados_.clear();
   vizinhosJulgados_.emplace(codigo, vizinho);
@@ -1671,7 +1785,8 @@ void Decodificador::ConfereCodigoItemComMarcas(const std::string& codigo, const 
   const size_t n = codigo.size();
   if (n < 7 || n > 14 || CodigoBarrasValido(codigo)) return;
   const auto naoDigito = [](char c) { return static_cast<unsigned char>(c - '0') > 9; };
-  if (std::count_if(codigo.begin(), codigo.end(), naoDigito) != 1) return;
+  const auto naoDigitos = std::count_if(codigo.begin(), codigo.end(), naoDigito);
+  if (naoDigitos > 1) return;
   // A unit out of its form shows the texts slipped: the marks tell that.
   const auto letra = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
   const size_t fim = unidade.find_last_not_of(' ');
@@ -1681,8 +1796,8 @@ void Decodificador::ConfereCodigoItemComMarcas(const std::string& codigo, const 
   char tipo[16];
   std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
   Aviso(std::string("registro ") + tipo + " retirado: codigo do item '" + Legivel(codigo) +
-        "' com um caractere fora de um codigo de barras em " + kMembro2 + ", byte " +
-        std::to_string(inicio + static_cast<uint64_t>(onde)));
+        ComoDanificado(onde, naoDigitos != 0) + " em " + kMembro2 + ", byte " +
+        std::to_string(inicio + static_cast<uint64_t>(onde % kPerdidoNoCodigo)));
   Danifica();
   // Its count and its texts' ends stand: it costs that coupon only, the day's reduction stays.
   porValor_ = true;

@@ -149,13 +149,19 @@ class Decodificador {
   // Without marks, a consumer's CPF or CNPJ of digits and its punctuation only, read ending at
   // stream 2's end, whose digits are neither a CPF's 11 nor a CNPJ's 14: a digit lost or added
   // inside the text, read in step. The record is withdrawn and the decode reads on.
+  // With marks, which prove the text in its place, so is a foreign byte in it. On every road a
+  // number whose check digits fail, standing once where the capture repeats a right one a
+  // digit away, is that one damaged.
   void ConfereDigitosCPF(std::string_view texto, const char* campo);
   // A sold item's product code (its text starting at stream 2's inicio) and unit, just read,
   // without marks: digits of a bar code's length, or one off it, whose check digit fails where
-  // the capture's codes check, beside a unit of its form, are a damaged text read in step. The
-  // record is withdrawn and the decode reads on.
+  // the capture's codes check, or that stand once a digit changed or lost from a code the
+  // capture repeats (as with marks, below), beside a unit of its form, are a damaged text read
+  // in step. The record is withdrawn and the decode reads on.
   // With marks, a code that stands once with a letter where a code of a bar code's length the
-  // capture repeats has a digit is that code damaged.
+  // capture repeats has a digit is that code damaged; so is one of digits that fails its check
+  // where the capture repeats a code one digit away that passes it, with no other code near,
+  // and one that is a code the capture repeats with one digit lost.
   void ConfereCodigoItem(const std::string& codigo, const std::string& unidade, uint64_t inicio) {
     if (!marcado_) ConfereCodigoItemSemMarcas(codigo, unidade, inicio);
     else ConfereCodigoItemComMarcas(codigo, unidade, inicio);
@@ -164,7 +170,8 @@ class Decodificador {
   void ConfereTextoNumerico(const std::string& texto, const char* campo);
   // A text a record file's field takes (an item's code, unit or description, the consumer's
   // number or name), read ending at stream 2's fim: a control byte there (a line feed only
-  // ends a description's first line) is a damaged byte, and the record is withdrawn.
+  // ends a description's first line) is a damaged byte, and the record is withdrawn. A line
+  // feed standing once where the capture repeats the text with a printed character is one too.
   void ConfereTextoImprimivel(std::string_view texto, const char* campo, bool comLinhas = false);
   // A sold item's product code and unit: a bar code whose check digit is right beside a short
   // unit of letters is read only where the texts are in place. soDoisTextos: the item has no
@@ -963,6 +970,15 @@ class Decodificador {
   std::unordered_map<std::string, uint32_t> textosDeCodigo_;
   std::unordered_map<std::string, int> vizinhosJulgados_;
   bool textosDeCodigoContados_ = false;
+  // How often a text stands in stream 2 (its texts counted once, on the first question).
+  uint32_t VezesNoFluxo2(const std::string& texto);
+  std::unordered_map<std::string, uint32_t> vezesNoFluxo2_;
+  bool fluxo2Contado_ = false;
+  // A text of a field the printer writes in one form, standing once: the place (from de to
+  // ate) of its byte that, made one of `trocas`, gives a text standing at least `vezes` times
+  // that `certo` accepts, or -1.
+  int TrocaDeTextoRepetido(const std::string& texto, size_t de, size_t ate, std::string_view trocas, uint32_t vezes,
+                           bool (*certo)(const std::string&));
   std::string cnpjCabecalho_;  // the header's, as a record that restates it must read it
   uint64_t retidosTextos_ = 0;
   size_t anotadosTextos_ = 0;

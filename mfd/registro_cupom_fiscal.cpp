@@ -390,6 +390,7 @@ void Abertura(Decodificador& d) {
   d.ConfereTextoImprimivel(cnpjLido, "CPF/CNPJ do consumidor");
   const std::string cnpj = cnpjLido.substr(0, 20);
   d.ConfereCPFConsumidor(cnpj);
+  if (d.Marcado()) d.ConfereDigitosCPF(cnpjLido, "CPF/CNPJ do consumidor");
   const std::string nomeLido = d.Texto();
   d.ConfereTextoImprimivel(nomeLido, "nome do consumidor");
   const std::string nome = nomeLido.substr(0, 44);
@@ -987,6 +988,7 @@ void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
   const std::string cnpj = d.Texto();
   d.ConfereTextoImprimivel(cnpj, "CPF/CNPJ do consumidor");
   d.ConfereCPFConsumidor(cnpj);
+  if (d.Marcado()) d.ConfereDigitosCPF(cnpj, "CPF/CNPJ do consumidor");
   const std::string nome = d.Texto();
   d.ConfereTextoImprimivel(nome, "nome do consumidor");
   const std::string endereco = d.Texto();
