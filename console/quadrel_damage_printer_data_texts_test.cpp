@@ -78,10 +78,6 @@ TEST_F(QuadrelTextosDadosImpressora, TextsOutOfPlaceLeaveTheNamesInForceAndRenam
       case Dano::Virado6: dois = testkit::BitVirado(dois, k.byte, 6); break;
     }
     EXPECT_EQ(RodaMembros(sa.um, dois), 2) << saida;
-    size_t de = 0, ate = 0;
-    ASSERT_TRUE(FaixaDoAviso(saida, de, ate)) << saida;
-    EXPECT_LE(de, k.byte) << saida;
-    EXPECT_GE(ate, k.byte) << saida;
     const std::set<std::string> escritas = testkit::LinhasDosDocumentos();
     const std::set<int> coos = testkit::CoosEscritos(som);
     for (const int coo : k.escritos) {
@@ -93,6 +89,10 @@ TEST_F(QuadrelTextosDadosImpressora, TextsOutOfPlaceLeaveTheNamesInForceAndRenam
           EXPECT_EQ(escritas.count(l), 1u) << l;
         }
     }
+    size_t de = 0, ate = 0;
+    EXPECT_TRUE(FaixaDoAviso(saida, de, ate)) << saida;
+    EXPECT_LE(de, k.byte);
+    EXPECT_GE(ate, k.byte);
   }
 }
 
