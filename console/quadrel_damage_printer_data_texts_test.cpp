@@ -1,5 +1,5 @@
 // Quadrel end to end: a printer-data record whose texts were read out of place (a text end lost,
-// made or changed among them) renames nothing. Its names are not taken: the documents read
+// made or changed among them) or hold a control byte renames nothing. Its names are not taken: the documents read
 // before it keep theirs, those after it take the ones in force, and the warning names the byte
 // of the tape's texts where the damage lies. Every line written is one of the sound run's.
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ class QuadrelTextosDadosImpressora : public testkit::QuadrelE2EBase {};
 
 // The range of the tape's texts the warning names: "byte N" or "dano entre os bytes A e B".
 bool FaixaDoAviso(const std::string& saida, size_t& de, size_t& ate) {
-  const std::string aviso = "registro 001 com textos fora de lugar em QM510_12345678.2, ";
+  const std::string aviso = "registro 001 com textos danificados ou fora de lugar em QM510_12345678.2, ";
   const size_t i = saida.find(aviso);
   if (i == std::string::npos) return false;
   const std::string resto = saida.substr(i + aviso.size());
@@ -50,7 +50,8 @@ TEST_F(QuadrelTextosDadosImpressora, TextsOutOfPlaceLeaveTheNamesInForceAndRenam
     return i;
   };
   const size_t loja2 = onde(dia2, "0001\xff") + 4, moeda2 = onde(dia2, "R$\xff") + 2,
-               vazio2 = onde(dia2, "FECHAMENTO CAIXA\xff") + 17, loja1 = onde(dia1, "0001\xff") + 3;
+               vazio2 = onde(dia2, "FECHAMENTO CAIXA\xff") + 17, cartao2 = onde(dia2, "CARTAO\xff") + 3,
+               loja1 = onde(dia1, "0001\xff") + 3;
   enum class Dano { Perdido, Feito, Virado0, Virado6 };
   struct Caso {
     size_t byte;
@@ -67,6 +68,8 @@ TEST_F(QuadrelTextosDadosImpressora, TextsOutOfPlaceLeaveTheNamesInForceAndRenam
                         Caso{loja2, Dano::Virado0, doDia2}, Caso{moeda2, Dano::Perdido, doDia2},
                         Caso{moeda2, Dano::Virado0, doDia2}, Caso{vazio2, Dano::Perdido, doDia2},
                         Caso{vazio2, Dano::Feito, doDia2},
+                        // A control byte in a name, its texts in place: all the documents stand.
+                        Caso{cartao2, Dano::Virado6, doDia2},
                         // The first day's record: the voucher 105 keeps its totalizer's name.
                         Caso{loja1, Dano::Feito, {101, 104, 105, 117, 118}}}) {
     SCOPED_TRACE("byte " + std::to_string(k.byte) + " damage " + std::to_string(static_cast<int>(k.dano)));

@@ -1566,7 +1566,7 @@ void Decodificador::TextosDadosImpressoraFora(uint64_t desde, uint64_t ate) {
   if (!registroAberto_ || registroCortado_ || esgotada_) return;
   const std::string onde = desde == ate ? "byte " + std::to_string(ate)
                                         : "dano entre os bytes " + std::to_string(desde) + " e " + std::to_string(ate);
-  Aviso(std::string("registro 001 com textos fora de lugar em ") + kMembro2 + ", " + onde +
+  Aviso(std::string("registro 001 com textos danificados ou fora de lugar em ") + kMembro2 + ", " + onde +
         ": seus textos nao foram tomados, ficam os nomes e dados de antes");
 }
 

@@ -159,6 +159,10 @@ void Registro01(Decodificador& d) {
   bool fora = false;
   for (size_t i = conferidos; i < conferidos + 3; ++i)
     fora = fora || (!textos[i].emVigor->empty() && *textos[i].campo != *textos[i].emVigor);
+  // A control byte in a text that restates another is that text damaged in place.
+  const auto controle = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+  for (const TextoDados& t : textos)
+    fora = fora || (t.lido != *t.emVigor && std::any_of(t.lido.begin(), t.lido.end(), controle));
   if (fora) {
     // A text end more or less among empty texts shows only at the first one that is not: the
     // damage lies from that run's start on.
