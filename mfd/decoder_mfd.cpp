@@ -1637,6 +1637,14 @@ void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* cam
   TextoForaDeLugar(std::string(campo) + " le '" + Legivel(cpf) + "'");
 }
 
+void Decodificador::TextosDadosImpressoraFora(uint64_t desde, uint64_t ate) {
+  if (!registroAberto_ || registroCortado_ || esgotada_) return;
+  const std::string onde = desde == ate ? "byte " + std::to_string(ate)
+                                        : "dano entre os bytes " + std::to_string(desde) + " e " + std::to_string(ate);
+  Aviso(std::string("registro 001 com textos danificados ou fora de lugar em ") + kMembro2 + ", " + onde +
+        ": seus textos nao foram tomados, ficam os nomes e dados de antes");
+}
+
 void Decodificador::MarcaTextosConferidos() {
   if (ressincronia_ && retomadaNoDia_) textosProvadosNaRetomada_ = true;
   textosConferidos_ = true;

@@ -534,19 +534,21 @@ TEST(DecoderMFD, EachRecordReadsExactlyItsFields) {
        {{57, Campos({"31/01/2010 10:20:30", "000005", "000011"})},
         {57, Campos({"         0,50"})},  // the amount kept, as other supplies hand it
         {995, Campos({"10:20:35"})}}},
+      // It restates the serials in force (the detail-tape memory's changed by its own record):
+      // restating others, its texts were read out of place.
       {"01", [](CaptureWriter& w) {
+         w.NumeroSerieMFD("12345678901234567890");
          CabecalhoCaptura novo = Cabecalho();
          novo.operador = "NOVO";
-         novo.numeroSerieMFD = "MFD9";
-         novo.numeroSerie = "OUTRO";
+         novo.numeroSerieMFD = "12345678901234567890";
          novo.coo = 77;
          novo.limiteFormas = "09";
          w.DadosImpressora(novo, kCarimbo);
        },
-       {{1, ""}},
+       {{19, Campos({"12345678901234567890"})}, {1, ""}},
        [](const auto& e) {
          EXPECT_EQ("NOVO", e.Dados.Operador);
-         EXPECT_EQ("MFD9", e.Dados.NumeroSerieMFD);
+         EXPECT_EQ("12345678901234567890", e.Dados.NumeroSerieMFD);
          EXPECT_EQ("QM051000000012345678", e.Dados.NumeroSerie);
          EXPECT_EQ(77, e.Contadores.COO);
          EXPECT_EQ("09", e.Dados.LimiteFormasPagamento);

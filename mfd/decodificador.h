@@ -168,6 +168,10 @@ class Decodificador {
   }
   // The same for any text that must be a number (a CNPJ the printer data restates).
   void ConfereTextoNumerico(const std::string& texto, const char* campo);
+  // A printer-data record whose texts do not restate the serials and CNPJ in force took them out
+  // of place (or damaged) in stream 2's bytes desde to ate: they are not taken, the ones in force
+  // stay.
+  void TextosDadosImpressoraFora(uint64_t desde, uint64_t ate);
   // A text a record file's field takes (an item's code, unit or description, the consumer's
   // number or name), read ending at stream 2's fim: a control byte there (a line feed only
   // ends a description's first line) is a damaged byte, and the record is withdrawn. A line

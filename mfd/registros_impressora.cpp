@@ -1,8 +1,10 @@
 // Records of the detail tape that change the printer's registered data (types 1, 8 to 20)
 // and the short records of types 40 to 71: each reads exactly its fields, updates
 // DadosImpressoraMFD or the counters, and hands its item so the engine keeps its copy.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "link/formatters.h"
 #include "mfd/cabecalhos_documento.h"
@@ -91,18 +93,93 @@ void LeContadoresCabecalho(Decodificador& d) {
   kestro::EstadoMFD().GTIncerto = false;
 }
 
+namespace {
+
+// A text of the printer data where it was read, and the field it restates.
+struct TextoDados {
+  TextoDados(std::string* c, size_t s, const std::string* v) : campo(c), sala(s), emVigor(v) {}
+  std::string* campo;
+  size_t sala;
+  const std::string* emVigor;
+  uint64_t inicio = 0;
+  std::string lido;
+};
+
+// The first byte where a text read differs from the one in force (its text end, when it runs on).
+bool PrimeiraDiferenca(const TextoDados& t, uint64_t& byte) {
+  const std::string& v = *t.emVigor;
+  size_t i = 0;
+  while (i < t.lido.size() && i < v.size() && t.lido[i] == v[i]) ++i;
+  if (i == v.size() && t.lido.size() == v.size()) return false;
+  byte = t.inicio + i;
+  return true;
+}
+
+}  // namespace
+
 // Type 1: the printer data again, without model, brand, interval or user fields.
 void Registro01(Decodificador& d) {
   Dados& dd = D();
-  LeTextosDono(d);
-  LeNomesTabelas(d);
-  Guarda(dd.NumeroSerieMFD, d.Texto(), Dados::kSalaSerieMFD);
-  d.PulaTextos(1);  // the header's serial number stays
-  Guarda(dd.CNPJ, d.Texto(), Dados::kSalaInscricao);
-  Guarda(dd.IE, d.Texto(), Dados::kSalaInscricao);
-  Guarda(dd.IM, d.Texto(), Dados::kSalaInscricao);
+  // Its texts restate what is in force: the serials and the CNPJ, which only their own records
+  // change, show whether they were read in place. Names read out of place would rename the
+  // documents of the day before as well, whose record files take them from the table.
+  const Dados emVigor = dd;
+  std::string serie;
+  std::vector<TextoDados> textos = {{&dd.Operador, Dados::kSalaOperador, &emVigor.Operador},
+                                    {&dd.Loja, Dados::kSalaLoja, &emVigor.Loja},
+                                    {&dd.RazaoSocial, Dados::kSalaTextoDono, &emVigor.RazaoSocial},
+                                    {&dd.NomeFantasia, Dados::kSalaTextoDono, &emVigor.NomeFantasia},
+                                    {&dd.Endereco, Dados::kSalaTextoDono, &emVigor.Endereco},
+                                    {&dd.TabelaGT, Dados::kSalaTabelaGT, &emVigor.TabelaGT},
+                                    {&dd.Moeda, Dados::kSalaMoeda, &emVigor.Moeda}};
+  for (size_t i = 3; i <= 20; ++i)
+    textos.push_back({&dd.NomesTotalizadores[i], Dados::kSalaNomeTotalizador, &emVigor.NomesTotalizadores[i]});
+  for (size_t i = 2; i <= 20; ++i)
+    textos.push_back({&dd.NomesRelatorios[i], Dados::kSalaNomeRelatorio, &emVigor.NomesRelatorios[i]});
+  for (size_t i = 2; i <= 20; ++i)
+    textos.push_back({&dd.NomesFormasPagamento[i], Dados::kSalaNomeForma, &emVigor.NomesFormasPagamento[i]});
+  const size_t conferidos = textos.size();
+  // The header's serial number stays: it is read only to be compared.
+  for (const TextoDados& t : {TextoDados{&dd.NumeroSerieMFD, Dados::kSalaSerieMFD, &emVigor.NumeroSerieMFD},
+                              TextoDados{&serie, Dados::kSalaNumeroSerie, &emVigor.NumeroSerie},
+                              TextoDados{&dd.CNPJ, Dados::kSalaInscricao, &emVigor.CNPJ},
+                              TextoDados{&dd.IE, Dados::kSalaInscricao, &emVigor.IE},
+                              TextoDados{&dd.IM, Dados::kSalaInscricao, &emVigor.IM}})
+    textos.push_back(t);
+  for (TextoDados& t : textos) {
+    t.inicio = PosicaoFluxo(2);
+    t.lido = d.Texto();
+    Guarda(*t.campo, t.lido, t.sala);
+  }
+  dd.NomesRelatorios[1] = "Gerencial X";
+  dd.NomesFormasPagamento[1] = "Dinheiro";
+  dd.NomesFormasPagamento[21] = "TROCO";
   d.PulaTextos(4);
   Guarda(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
+  bool fora = false;
+  for (size_t i = conferidos; i < conferidos + 3; ++i)
+    fora = fora || (!textos[i].emVigor->empty() && *textos[i].campo != *textos[i].emVigor);
+  // A control byte in a text that restates another is that text damaged in place.
+  const auto controle = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+  for (const TextoDados& t : textos)
+    fora = fora || (t.lido != *t.emVigor && std::any_of(t.lido.begin(), t.lido.end(), controle));
+  if (fora) {
+    // A text end more or less among empty texts shows only at the first one that is not: the
+    // damage lies from that run's start on.
+    uint64_t desde = textos.front().inicio, byte = textos[conferidos].inicio;
+    for (const TextoDados& t : textos) {
+      if (PrimeiraDiferenca(t, byte)) {
+        if (byte > t.inicio) desde = byte;
+        break;
+      }
+      if (!t.lido.empty()) desde = t.inicio + t.lido.size() + 1;
+    }
+    d.TextosDadosImpressoraFora(std::min(desde, byte), byte);
+    for (TextoDados& t : textos) *t.campo = *t.emVigor;
+    dd.NomesRelatorios = emVigor.NomesRelatorios;
+    dd.NomesFormasPagamento = emVigor.NomesFormasPagamento;
+    dd.TextoPromocional = emVigor.TextoPromocional;
+  }
 
   const uint64_t danosAntes = d.DanosAteAqui();
   d.Carimbo();  // its time, dropped
