@@ -601,7 +601,8 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     std::uint64_t offset = 0;
     std::vector<std::uint8_t> saida, bruto;  // its output; its header and block
   } pendente;
-  const auto entrega = [&](int fluxo, const std::uint8_t* dados, std::size_t n, std::uint64_t de, std::uint64_t ate) {
+  const auto entrega = [&](int fluxo, const std::uint8_t* dados, std::size_t n, std::uint64_t de, std::uint64_t ate,
+                           std::uint8_t flags) {
     if (kestro::LogAtivo()) {
       char linha[96];
       std::snprintf(linha, sizeof linha, "Taxa de Descompressao: Entrada: %d Saida:%d",
@@ -610,7 +611,8 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     }
     if (!destino.Grava(fluxo, dados, n)) return Falha("erro de gravacao do fluxo " + std::to_string(fluxo));
     std::uint64_t& inicio = gerados[fluxo - 1];
-    blocos_.push_back({fluxo, inicio, inicio + n, de, ate});
+    // Any stage but storing makes each output byte depend on those before it.
+    blocos_.push_back({fluxo, inicio, inicio + n, de, ate, flags != 0});
     inicio += n;
     return true;
   };
@@ -618,7 +620,7 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     if (!pendente.ha) return true;
     pendente.ha = false;
     return entrega(pendente.fluxo, pendente.saida.data(), pendente.saida.size(), pendente.offset,
-                   pendente.offset + pendente.bruto.size());
+                   pendente.offset + pendente.bruto.size(), pendente.bruto[2]);
   };
   // Past a block it could not decode (going on after one): false with the first one's word.
   std::string dano;
@@ -652,7 +654,7 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
         pendente.ha = false;
       else if (!soltaPendente())
         return -1;
-      if (fluxoDanificado_ != fluxo && !entrega(fluxo, saida_, tamanhoSaida_, de, de + p)) return -1;
+      if (fluxoDanificado_ != fluxo && !entrega(fluxo, saida_, tamanhoSaida_, de, de + p, j[2])) return -1;
       adiante.assign(j.begin() + static_cast<std::ptrdiff_t>(p), j.end());
       usados = 0;
       offset = de + p;
@@ -849,7 +851,7 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     }
     if (!soltaPendente()) return false;
     if (!segueAposDano_) {
-      if (!entrega(fluxo, saida_, tamanhoSaida_, offset, offset + 2 + tamanho)) return false;
+      if (!entrega(fluxo, saida_, tamanhoSaida_, offset, offset + 2 + tamanho, bloco_[0])) return false;
     } else {
       pendente.ha = true;
       pendente.fluxo = fluxo;
@@ -1403,6 +1405,12 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> OrigemQuadros::Bytes(int 
   }
   if (primeiro == UINT64_MAX) return std::nullopt;
   return std::make_pair(ByteDoQuadro(primeiro, inicios_), ByteDoQuadro(ultimo, inicios_));
+}
+
+std::optional<DescompactadorPFD::Bloco> OrigemQuadros::BlocoDoByte(int fluxo, std::uint64_t byte) const {
+  for (const DescompactadorPFD::Bloco& b : blocos_)
+    if (b.fluxo == fluxo && b.inicioFluxo <= byte && byte < b.fimFluxo) return b;
+  return std::nullopt;
 }
 
 std::shared_ptr<const OrigemQuadros> QuadrosDosFluxos(const std::string& nomeFluxo1) {

@@ -89,6 +89,7 @@ class DescompactadorPFD {
     int fluxo;
     std::uint64_t inicioFluxo, fimFluxo;
     std::uint64_t inicioLimpo, fimLimpo;
+    bool codificado = false;  // one byte changed in it changes the bytes it gives after that one
   };
   const std::vector<Bloco>& Blocos() const { return blocos_; }
 
@@ -184,6 +185,8 @@ class OrigemQuadros {
   // stream (a byte at or past its end: its last block); none when the stream has no block.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> Bytes(int fluxo, std::uint64_t de, std::uint64_t ate) const;
   std::uint64_t Tamanho(int fluxo) const;
+  // The block that gave this byte of the stream.
+  std::optional<DescompactadorPFD::Bloco> BlocoDoByte(int fluxo, std::uint64_t byte) const;
 
  private:
   std::vector<DescompactadorPFD::Bloco> blocos_;
