@@ -1621,7 +1621,8 @@ std::optional<BlocosDeTextosDanificados> TextosDanificadosNosQuadros(const std::
     if (!bytes) return std::nullopt;
     BlocosDeTextosDanificados d{primeiro->inicioFluxo, ultimo->fimFluxo, {}};
     d.aviso = "quadros danificados em " + origem->Membro() + ", bytes " + std::to_string(bytes->first) + " a " +
-              std::to_string(bytes->second) + ": bloco de textos decodificado em textos fora da forma; os textos desse bloco foram perdidos";
+              std::to_string(bytes->second) +
+              ": bloco de textos decodificado em textos fora da forma; os textos desse bloco foram perdidos";
     return d;
   }
   return std::nullopt;
@@ -1817,8 +1818,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   PastaReparo textos;
   if (!textosAposDano.empty()) {
     SemLeituraAposDano() = true;
-    if (RecolocaTextos(LeArquivo(std::string(pastaFluxo2) + "MFD2.bin"), std::string(pastaFluxo1) + "MFD1.BIN", textosAposDano,
-                       textos, [&](const std::string& pasta) {
+    if (RecolocaTextos(LeArquivo(std::string(pastaFluxo2) + "MFD2.bin"), std::string(pastaFluxo1) + "MFD1.BIN",
+                       textosAposDano, textos, [&](const std::string& pasta) {
                          pasta2 = pasta.c_str();
                          primeiraPassagem(pastaFluxo1);
                          pasta2 = pastaFluxo2;
@@ -1861,13 +1862,14 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
         const std::vector<uint8_t> depois(dois.begin() + static_cast<std::ptrdiff_t>(bloco->ate), dois.end());
         dois.resize(bloco->de);
         SemLeituraAposDano() = true;
-        bool escrito = !depois.empty() && RecolocaTextos(dois, std::string(pastaFluxo1) + "MFD1.BIN", depois, textosDoBloco,
-                                                         [&](const std::string& pasta) {
-                                                           pasta2 = pasta.c_str();
-                                                           primeiraPassagem(pastaFluxo1);
-                                                           pasta2 = pastaFluxo2;
-                                                           return FimRegistros();
-                                                         });
+        bool escrito = !depois.empty() &&
+                       RecolocaTextos(dois, std::string(pastaFluxo1) + "MFD1.BIN", depois, textosDoBloco,
+                                      [&](const std::string& pasta) {
+                                        pasta2 = pasta.c_str();
+                                        primeiraPassagem(pastaFluxo1);
+                                        pasta2 = pastaFluxo2;
+                                        return FimRegistros();
+                                      });
         if (!escrito) {
           // Nothing after it to put in step (or no count that does): stream 2 ends at the gap.
           LacunaTextos() = {};
