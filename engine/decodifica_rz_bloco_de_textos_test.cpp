@@ -4,8 +4,10 @@
 // not have; the warning names the frames file's bytes the damage is in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
