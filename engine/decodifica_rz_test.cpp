@@ -941,8 +941,8 @@ TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
       {"a block header's length byte", 1, enc::kT1, 2, true},
       // Its stream and the length's high bits: nothing tells which stream lost the block.
       {"a block header's first byte", 1, enc::kT1, 1, true},
-      // The text table alone: texts end elsewhere. Here a text decodes to a control byte, which
-      // no text of a record field holds: the block of its byte is named.
+      // The text table alone: texts end elsewhere. The block's coded data do not end where its
+      // bytes do, or a text decodes to a control byte no record field holds: the block is named.
       {"coded texts that decode to other bytes", 2, enc::kT2, 0, true},
   };
   for (const Caso& c : casos) {
@@ -964,7 +964,9 @@ TEST_F(DecodificaRZE2E, DamageInTheFramesIsNamedByTheFramesFilesBytes) {
     const std::string quadros = enc::Frames(limpo);
     ASSERT_EQ(roda(quadros), -1) << (mensagens.empty() ? "" : mensagens.front());
     const Tabela documentos = Linhas("Select * From COO ORDER BY COO", {"COO"});
-    const size_t k = blocos1.size() / 2;
+    // The texts' case in a block of the documents' texts: the header's fill the first blocks, and
+    // losing one of them costs the header, part of every document.
+    const size_t k = c.fluxo == 2 ? blocos1.size() - 2 : blocos1.size() / 2;
     const size_t limpoDanificado = c.cabecalho != 0 ? blocos1[k] + c.cabecalho - 1 : (blocos1[k] + blocos1[k + 1]) / 2;
     const size_t byte = noArquivo(limpoDanificado);
     std::string danificado = quadros;

@@ -1543,15 +1543,10 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
 // folder with that many lost texts in the gap, where the records that take them are withdrawn.
 // False, nothing changed, where the count cannot be made (the records do not reach the end of
 // stream 1, or take fewer texts than are left after the gap).
+// dois: stream 2 up to the gap.
 template <typename Conta>
-bool RecolocaTextos(const std::string& nome2, const std::string& nome1, const std::vector<uint8_t>& aposDano,
+bool RecolocaTextos(std::string dois, const std::string& nome1, const std::vector<uint8_t>& aposDano,
                     PastaReparo& pasta, Conta&& conta) {
-  std::string dois;
-  {
-    std::ifstream f(platform::ResolvePath(nome2), std::ios::binary);
-    if (!f) return false;
-    dois.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
   std::error_code erro;
   const auto tamanho1 = std::filesystem::file_size(platform::ResolvePath(nome1), erro);
   // The whole texts before the gap, and after it those that start after its first text end.
@@ -1582,6 +1577,55 @@ bool RecolocaTextos(const std::string& nome2, const std::string& nome1, const st
   const uint64_t tomados = fim.posicao2 - dois.size();
   if (tomados >= bastantes || tomados < seguintes) return false;
   return grava(tomados - seguintes, depois);
+}
+
+std::string LeArquivo(const std::string& nome) {
+  std::ifstream f(platform::ResolvePath(nome), std::ios::binary);
+  return f ? std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()) : std::string();
+}
+
+// A stream-2 stretch the first pass found damaged, from a stored capture's frames: the first
+// warning that names stream-2 bytes, and the blocks those bytes came from. A block that was coded
+// gives other bytes from the one changed to its end, with other text ends: the texts after the
+// one found damaged are not in place, nor are those before it in the block proved the printer's.
+// The whole blocks go, as a block the decompressor could not decode; none when the first one is
+// stream 2's first (the header's texts are in it), or was stored without coding.
+struct BlocosDeTextosDanificados {
+  uint64_t de = 0, ate = 0;  // of stream 2, end exclusive
+  std::string aviso;
+};
+std::optional<BlocosDeTextosDanificados> TextosDanificadosNosQuadros(const std::string& nome1,
+                                                                    const std::vector<std::string>& avisos) {
+  const auto origem = pfd::QuadrosDosFluxos(nome1);
+  if (!origem) return std::nullopt;
+  for (const std::string& aviso : avisos) {
+    const size_t marca = aviso.find('\x02');
+    if (marca == std::string::npos) continue;
+    const size_t fim = aviso.find("\r\n", marca);
+    const size_t onde = aviso.substr(0, fim).find("byte", marca);
+    if (onde == std::string::npos) return std::nullopt;
+    const char* p = aviso.c_str() + onde + 4;
+    if (*p == 's') ++p;
+    char* q = nullptr;
+    const uint64_t a = std::strtoull(p, &q, 10);
+    uint64_t b = a;
+    if (q != p && (std::strncmp(q, " a ", 3) == 0 || std::strncmp(q, " e ", 3) == 0)) {
+      char* r = nullptr;
+      const uint64_t x = std::strtoull(q + 3, &r, 10);
+      if (r != q + 3) b = x;
+    }
+    if (q == p || b < a) return std::nullopt;
+    const auto primeiro = origem->BlocoDoByte(2, a), ultimo = origem->BlocoDoByte(2, b);
+    if (!primeiro || !ultimo || primeiro->inicioFluxo == 0 || !ultimo->codificado) return std::nullopt;
+    const auto bytes = origem->Bytes(2, primeiro->inicioFluxo, ultimo->fimFluxo - 1);
+    if (!bytes) return std::nullopt;
+    BlocosDeTextosDanificados d{primeiro->inicioFluxo, ultimo->fimFluxo, {}};
+    d.aviso = "quadros danificados em " + origem->Membro() + ", bytes " + std::to_string(bytes->first) + " a " +
+              std::to_string(bytes->second) +
+              ": bloco de textos decodificado em textos fora da forma; os textos desse bloco foram perdidos";
+    return d;
+  }
+  return std::nullopt;
 }
 
 // The header's fields as the slip's places weigh them: the rate table slot by slot, the GT
@@ -1731,7 +1775,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     return 0;
   }
   std::vector<uint8_t> textosAposDano;
-  const std::string corte = pfd::TomaCorteQuadros(std::string(pastaFluxo1) + "MFD1.BIN", &textosAposDano);
+  std::string corte = pfd::TomaCorteQuadros(std::string(pastaFluxo1) + "MFD1.BIN", &textosAposDano);
   LacunaTextos() = {};
   // Without marks a text found out of place shows only that the texts slipped since the last
   // point that showed them in place: the first pass finds which records took texts since, and
@@ -1774,8 +1818,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   PastaReparo textos;
   if (!textosAposDano.empty()) {
     SemLeituraAposDano() = true;
-    if (RecolocaTextos(std::string(pastaFluxo2) + "MFD2.bin", std::string(pastaFluxo1) + "MFD1.BIN", textosAposDano,
-                       textos, [&](const std::string& pasta) {
+    if (RecolocaTextos(LeArquivo(std::string(pastaFluxo2) + "MFD2.bin"), std::string(pastaFluxo1) + "MFD1.BIN",
+                       textosAposDano, textos, [&](const std::string& pasta) {
                          pasta2 = pasta.c_str();
                          primeiraPassagem(pastaFluxo1);
                          pasta2 = pastaFluxo2;
@@ -1808,6 +1852,44 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     }
   };
   primeirasPassagens();
+  // Texts found damaged in a coded block of the frames: that block is lost, and the texts after it
+  // put back in step as after one the decompressor could not decode.
+  PastaReparo textosDoBloco;
+  if (textosAposDano.empty() && corte.empty() && LacunaTextos().ate == 0) {
+    if (const auto bloco = TextosDanificadosNosQuadros(std::string(pastaMembro1) + "MFD1.BIN", e.Danos.Avisos)) {
+      std::string dois = LeArquivo(std::string(pastaFluxo2) + "MFD2.bin");
+      if (bloco->ate <= dois.size()) {
+        const std::vector<uint8_t> depois(dois.begin() + static_cast<std::ptrdiff_t>(bloco->ate), dois.end());
+        dois.resize(bloco->de);
+        SemLeituraAposDano() = true;
+        bool escrito = !depois.empty() &&
+                       RecolocaTextos(dois, std::string(pastaFluxo1) + "MFD1.BIN", depois, textosDoBloco,
+                                      [&](const std::string& pasta) {
+                                        pasta2 = pasta.c_str();
+                                        primeiraPassagem(pastaFluxo1);
+                                        pasta2 = pastaFluxo2;
+                                        return FimRegistros();
+                                      });
+        if (!escrito) {
+          // Nothing after it to put in step (or no count that does): stream 2 ends at the gap.
+          LacunaTextos() = {};
+          std::string modelo = (std::filesystem::temp_directory_path() / "kestro_rz_XXXXXX").string();
+          if (textosDoBloco.pasta.empty() && mkdtemp(modelo.data()) != nullptr) textosDoBloco.pasta = modelo + "/";
+          if (!textosDoBloco.pasta.empty()) {
+            std::ofstream f(textosDoBloco.pasta + "MFD2.bin", std::ios::binary | std::ios::trunc);
+            f.write(dois.data(), static_cast<std::streamsize>(dois.size()));
+            escrito = static_cast<bool>(f.flush());
+          }
+        }
+        SemLeituraAposDano() = false;
+        if (escrito) {
+          pasta2 = textosDoBloco.pasta.c_str();
+          corte = bloco->aviso;
+          primeirasPassagens();
+        }
+      }
+    }
+  }
   // The first record lost: the header's digits may have a byte lost or added, and the first
   // record then reads one place nearer or farther. A slip stands where reading from there reads
   // that record and every one after it in step to the end, and the other slip does not.

@@ -152,6 +152,8 @@ class LeitorBits {
     return static_cast<std::uint32_t>(acumulado_ >> disponiveis_) & ((1u << k) - 1);
   }
   bool Esgotado() const { return esgotado_; }
+  // Bytes taken past the data.
+  int Alem() const { return alem_; }
   // Whole bytes of the data no bit was taken from yet.
   std::size_t NaoLidos() const {
     return alem_ > 0 ? 0 : (static_cast<std::size_t>(fim_ - p_) * 8 + static_cast<std::size_t>(disponiveis_)) / 8;
@@ -350,6 +352,7 @@ bool DescompactadorPFD::DecodificaAritmetico(Modelo& modelo, const std::uint8_t*
     if (simbolo == kFimDados) {
       gerados = o;
       naoLidos_ = entrada.NaoLidos();
+      alem_ = static_cast<std::size_t>(entrada.Alem());
       return true;
     }
 
@@ -510,10 +513,22 @@ constexpr std::size_t kJanelaRessincronia = 3 * (2 + kTamanhoMaximoBloco);
 
 // The bytes a coded block may hold past what its decoding takes: its coder's last bits.
 constexpr std::size_t kNaoLidosNoFim = 2;
+// The bytes past its end a whole block's decoding takes: the 16 bits read ahead, less the
+// coder's last bits.
+constexpr std::size_t kAlemNoFim = 2;
 
 std::uint16_t Cabecalho(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
 }  // namespace
+
+bool DescompactadorPFD::TomouOBloco() {
+  if (naoLidos_ == SIZE_MAX || (naoLidos_ <= kNaoLidosNoFim && alem_ <= kAlemNoFim)) return true;
+  // A bit changed in coded data turns the rest of the block into other bytes, which end on
+  // the end symbol only by chance: where it lies shows it.
+  return Falha(naoLidos_ > kNaoLidosNoFim
+                   ? "dados aritmeticos terminam " + std::to_string(naoLidos_) + " bytes antes do fim do bloco"
+                   : "dados aritmeticos terminam " + std::to_string(alem_) + " bytes alem do fim do bloco");
+}
 
 bool DescompactadorPFD::Encadeia(const std::vector<std::uint8_t>& janela, std::size_t p, bool fimDosDados,
                                  bool cabecalho, bool* soFim) {
@@ -532,9 +547,9 @@ bool DescompactadorPFD::Encadeia(const std::vector<std::uint8_t>& janela, std::s
     const std::size_t tamanho = Cabecalho(janela.data() + q) & 0x7FFF;
     if (tamanho == 0 || tamanho > kTamanhoMaximoBloco) return false;
     if (q + 2 + tamanho > janela.size()) return !fimDosDados && !primeiro;
-    if (!DecodificaBloco(janela.data() + q + 2, tamanho)) return false;
-    // Coded data may end before the block's bytes do: the first block must take them all.
-    if (primeiro && cabecalho && (naoLidos_ == SIZE_MAX || naoLidos_ > kNaoLidosNoFim)) return false;
+    if (!DecodificaBloco(janela.data() + q + 2, tamanho) || !TomouOBloco()) return false;
+    // A block stored without coding decodes at any length: the first block must be coded.
+    if (primeiro && cabecalho && naoLidos_ == SIZE_MAX) return false;
     p = q + 2 + tamanho;
   }
 }
@@ -586,7 +601,8 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     std::uint64_t offset = 0;
     std::vector<std::uint8_t> saida, bruto;  // its output; its header and block
   } pendente;
-  const auto entrega = [&](int fluxo, const std::uint8_t* dados, std::size_t n, std::uint64_t de, std::uint64_t ate) {
+  const auto entrega = [&](int fluxo, const std::uint8_t* dados, std::size_t n, std::uint64_t de, std::uint64_t ate,
+                           std::uint8_t flags) {
     if (kestro::LogAtivo()) {
       char linha[96];
       std::snprintf(linha, sizeof linha, "Taxa de Descompressao: Entrada: %d Saida:%d",
@@ -595,7 +611,8 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     }
     if (!destino.Grava(fluxo, dados, n)) return Falha("erro de gravacao do fluxo " + std::to_string(fluxo));
     std::uint64_t& inicio = gerados[fluxo - 1];
-    blocos_.push_back({fluxo, inicio, inicio + n, de, ate});
+    // Any stage but storing makes each output byte depend on those before it.
+    blocos_.push_back({fluxo, inicio, inicio + n, de, ate, flags != 0});
     inicio += n;
     return true;
   };
@@ -603,7 +620,7 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     if (!pendente.ha) return true;
     pendente.ha = false;
     return entrega(pendente.fluxo, pendente.saida.data(), pendente.saida.size(), pendente.offset,
-                   pendente.offset + pendente.bruto.size());
+                   pendente.offset + pendente.bruto.size(), pendente.bruto[2]);
   };
   // Past a block it could not decode (going on after one): false with the first one's word.
   std::string dano;
@@ -626,8 +643,7 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
       const std::size_t tamanho = p - 2;
       // The block found must be coded: one stored without coding decodes at any length.
       if ((j[0] & 0x7F) != (tamanho >> 8) || p + 2 >= j.size() || (j[p + 2] & kCodificado) == 0 ||
-          !Encadeia(j, p, fimDosDados, true) || !DecodificaBloco(j.data() + 2, tamanho) ||
-          (naoLidos_ != SIZE_MAX && naoLidos_ > kNaoLidosNoFim))
+          !Encadeia(j, p, fimDosDados, true) || !DecodificaBloco(j.data() + 2, tamanho) || !TomouOBloco())
         continue;
       if (kestro::LogAtivo())
         Kestro_Util_Log(("Cabecalho de bloco refeito no offset " + std::to_string(de) + ": " + std::to_string(tamanho) +
@@ -638,7 +654,7 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
         pendente.ha = false;
       else if (!soltaPendente())
         return -1;
-      if (fluxoDanificado_ != fluxo && !entrega(fluxo, saida_, tamanhoSaida_, de, de + p)) return -1;
+      if (fluxoDanificado_ != fluxo && !entrega(fluxo, saida_, tamanhoSaida_, de, de + p, j[2])) return -1;
       adiante.assign(j.begin() + static_cast<std::ptrdiff_t>(p), j.end());
       usados = 0;
       offset = de + p;
@@ -759,7 +775,28 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
       offset += 2 + tamanho;
       continue;
     }
-    if (!fluxoParado && !DecodificaBloco(bloco_.data(), tamanho)) {
+    bool danificado = !fluxoParado && !DecodificaBloco(bloco_.data(), tamanho);
+    if (!fluxoParado && !danificado && segueAposDano_ && !TomouOBloco()) {
+      danificado = true;
+      if (naoLidos_ > kNaoLidosNoFim) {
+        // Coded data that end before the block's bytes do: so do those of a block whose length
+        // was made longer. Only the block after it in place (or the data's end) proves that length;
+        // else the length is what was damaged, and the header after it is looked for as such.
+        const std::string erroBloco = erro_;
+        std::vector<std::uint8_t> lido(cabecalho, cabecalho + 2);
+        lido.insert(lido.end(), bloco_.begin(), bloco_.begin() + static_cast<std::ptrdiff_t>(tamanho));
+        std::vector<std::uint8_t> j;
+        bool fimDosDados = false;
+        if (!janela(lido, j, fimDosDados)) return Falha("erro de leitura do fluxo limpo");
+        bool soFim = false;
+        const bool provado = Encadeia(j, 2 + tamanho, fimDosDados, false, &soFim) || soFim;
+        adiante = std::move(j);
+        usados = 2 + tamanho;
+        erro_ = erroBloco;
+        if (!provado) danificado = !DecodificaBloco(bloco_.data(), tamanho);
+      }
+    }
+    if (danificado) {
       if (!dano.empty()) return fim();
       const std::string erroBloco = erro_;
       if (segueAposDano_) {
@@ -803,7 +840,7 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
       // went can find them again by the records that take them.
       // A second damaged one ends them: what follows it could not be placed.
       if (fluxo == 2 && !textosParados) {
-        if (faixaEm(offset, offset + 2 + tamanho) < 0 && DecodificaBloco(bloco_.data(), tamanho))
+        if (faixaEm(offset, offset + 2 + tamanho) < 0 && DecodificaBloco(bloco_.data(), tamanho) && TomouOBloco())
           textosAposDano_.insert(textosAposDano_.end(), saida_, saida_ + tamanhoSaida_);
         else
           textosParados = true;
@@ -814,7 +851,7 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
     }
     if (!soltaPendente()) return false;
     if (!segueAposDano_) {
-      if (!entrega(fluxo, saida_, tamanhoSaida_, offset, offset + 2 + tamanho)) return false;
+      if (!entrega(fluxo, saida_, tamanhoSaida_, offset, offset + 2 + tamanho, bloco_[0])) return false;
     } else {
       pendente.ha = true;
       pendente.fluxo = fluxo;
@@ -1368,6 +1405,12 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> OrigemQuadros::Bytes(int 
   }
   if (primeiro == UINT64_MAX) return std::nullopt;
   return std::make_pair(ByteDoQuadro(primeiro, inicios_), ByteDoQuadro(ultimo, inicios_));
+}
+
+std::optional<DescompactadorPFD::Bloco> OrigemQuadros::BlocoDoByte(int fluxo, std::uint64_t byte) const {
+  for (const DescompactadorPFD::Bloco& b : blocos_)
+    if (b.fluxo == fluxo && b.inicioFluxo <= byte && byte < b.fimFluxo) return b;
+  return std::nullopt;
 }
 
 std::shared_ptr<const OrigemQuadros> QuadrosDosFluxos(const std::string& nomeFluxo1) {

@@ -89,6 +89,7 @@ class DescompactadorPFD {
     int fluxo;
     std::uint64_t inicioFluxo, fimFluxo;
     std::uint64_t inicioLimpo, fimLimpo;
+    bool codificado = false;  // one byte changed in it changes the bytes it gives after that one
   };
   const std::vector<Bloco>& Blocos() const { return blocos_; }
 
@@ -104,6 +105,9 @@ class DescompactadorPFD {
   bool OrdenacaoInversa(const std::uint8_t* dados, std::size_t n, std::uint8_t* saida,
                         std::size_t& gerados);
   bool Falha(std::string texto);
+  // Whether the coded data of the block just decoded end where its bytes do (false with the
+  // reason in Erro()); a block stored without coding proves nothing of its length.
+  bool TomouOBloco();
   // Whether the blocks read ahead are in step from p: each decodes, up to the end of the data
   // (soFim: nothing but filler from p) or to the end of what was read ahead.
   bool Encadeia(const std::vector<std::uint8_t>& janela, std::size_t p, bool fimDosDados, bool cabecalho,
@@ -120,6 +124,7 @@ class DescompactadorPFD {
   const std::uint8_t* saida_ = nullptr;
   std::size_t tamanhoSaida_ = 0;
   std::size_t naoLidos_ = 0;  // bytes of the last block its coded data left (SIZE_MAX: not coded)
+  std::size_t alem_ = 0;      // bytes past the last block its coded data took
   std::string erro_;
   std::int64_t cortado_ = -1;
   std::int64_t danificado_ = -1;
@@ -180,6 +185,8 @@ class OrigemQuadros {
   // stream (a byte at or past its end: its last block); none when the stream has no block.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> Bytes(int fluxo, std::uint64_t de, std::uint64_t ate) const;
   std::uint64_t Tamanho(int fluxo) const;
+  // The block that gave this byte of the stream.
+  std::optional<DescompactadorPFD::Bloco> BlocoDoByte(int fluxo, std::uint64_t byte) const;
 
  private:
   std::vector<DescompactadorPFD::Bloco> blocos_;
