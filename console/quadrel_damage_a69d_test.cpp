@@ -4,6 +4,8 @@
 // giving one character to two digits) is the damaged one: the other stands on every output, and
 // the warning names the damaged member and byte alone. Where nothing tells them apart the warning
 // names both places and blames neither.
+// On the full set each day's printer-data record states the header's texts again: where the
+// form does not tell the two apart, those statements do.
 // And a header slip that leaves the model's code in doubt: the model the capture's name and the
 // printer's serial both state is taken where a reading of the slip gives its code; otherwise the
 // lines keep no model and the doubt is told.
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testing/conjunto_completo.h"
 #include "testing/files.h"
 #include "testing/quadrel_e2e.h"
 
@@ -103,9 +106,56 @@ TEST_F(QuadrelImagemContraFita, TheSideOutOfItsFormIsTheDamagedOneAndATieBlamesN
         EXPECT_EQ(saida.find("mantido o da memoria fiscal"), std::string::npos) << saida;
         break;
     }
-    if (c.culpado != kEmpate) EXPECT_EQ(testkit::LinhasEmOrdem(), c.valido ? sadiasValido : sadiasAmostra);
+    if (c.culpado != kEmpate) {
+      EXPECT_EQ(testkit::LinhasEmOrdem(), c.valido ? sadiasValido : sadiasAmostra);
+    }
   }
   testkit::WriteFile(kImagem, quatroAmostra);
+}
+
+TEST_F(QuadrelImagemContraFita, WhereTheFormDoesNotTellThePrinterDataRecordsStatementsDo) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
+  testkit::WriteFile(kImagem, sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto sadias = testkit::LinhasEmOrdem();
+  // The header's texts come first in stream 2; each printer-data record states them again.
+  const size_t cnpjFita = sa.dois.find(std::string("12345678000199") + '\xFF');
+  const size_t gtFita = sa.dois.find(std::string("ABCDEFGHIJ") + '\xFF');
+  ASSERT_LT(cnpjFita, 300u);
+  ASSERT_LT(gtFita, 300u);
+  ASSERT_NE(sa.dois.find(std::string("12345678000199") + '\xFF', cnpjFita + 1), std::string::npos);
+  constexpr size_t kCnpjImagem = 4096 + 10, kGtImagem = 1024;
+  ASSERT_EQ(sa.quatro.substr(kCnpjImagem, 18), "12.345.678/0001-99");
+  ASSERT_EQ(sa.quatro.substr(kGtImagem, 10), "ABCDEFGHIJ");
+
+  struct Caso {
+    const char* nome;
+    bool naFita;
+    size_t byte;
+    char valor;
+  };
+  const Caso casos[] = {
+      {"a digit of the header's CNPJ, both CNPJs failing their check digits", true, cnpjFita + 2, '2'},
+      {"a letter of the header's GT encoding read as another", true, gtFita + 9, 'K'},
+      {"a digit of the image's CNPJ, both failing their check digits", false, kCnpjImagem + 3, '2'},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string dois = sa.dois, quatro = sa.quatro;
+    std::string& danificado = c.naFita ? dois : quatro;
+    ASSERT_NE(danificado[c.byte], c.valor);
+    danificado[c.byte] = c.valor;
+    testkit::WriteFile(kImagem, quatro);
+    EXPECT_EQ(RodaMembros(sa.um, dois), 2) << saida;
+    const std::string membro = c.naFita ? "QM510_12345678.2" : "QM510_12345678.4";
+    EXPECT_NE(saida.find("em " + membro + ", byte " + std::to_string(c.byte) + ", onde "), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("nada mostra qual"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("em " + std::string(c.naFita ? "QM510_12345678.4" : "QM510_12345678.2, byte")),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(testkit::LinhasEmOrdem(), sadias);
+  }
+  testkit::WriteFile(kImagem, sa.quatro);
 }
 
 TEST_F(QuadrelImagemContraFita, AModelCodeTheHeadersSlipLeavesInDoubtIsTheModelTheNameAndSerialState) {
@@ -148,7 +198,9 @@ TEST_F(QuadrelImagemContraFita, AModelCodeTheHeadersSlipLeavesInDoubtIsTheModelT
     if (c.modeloTomado) {
       EXPECT_NE(saida.find("codigo de modelo pelo nome da captura e pelo numero de serie"), std::string::npos) << saida;
       EXPECT_FALSE(semModelo);
-      if (c.comImagem) EXPECT_EQ(testkit::LinhasEmOrdem(), sadias);
+      if (c.comImagem) {
+        EXPECT_EQ(testkit::LinhasEmOrdem(), sadias);
+      }
     } else {
       EXPECT_NE(saida.find("em duvida codigo de modelo"), std::string::npos) << saida;
       EXPECT_TRUE(semModelo);

@@ -915,13 +915,53 @@ bool CodificacaoNaForma(std::string_view c) {
   return true;
 }
 
+// The header's texts as each printer-data record of a marked capture states them again (the
+// first `quantos` of each).
+std::vector<std::vector<std::string>> TextosDosDadosImpressora(const std::string& fluxo1, const std::string& fluxo2,
+                                                              size_t quantos) {
+  std::vector<std::vector<std::string>> registros;
+  const int fd1 = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd2 = ::open(platform::ResolvePath(fluxo2).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd1 >= 0 && fd2 >= 0) {
+    std::vector<uint32_t> inicios;
+    PercorreMarcas(fd1, 10, 10, nullptr, [&](uint64_t, std::string_view b, size_t p) {
+      if (b.substr(p + 7, 3) == "001") inicios.push_back(Deslocamento(b.substr(p, 7)));
+      return true;
+    });
+    for (const uint32_t inicio : inicios) {
+      const auto textos = TextosDesde(fd2, inicio, quantos);
+      if (textos.size() != quantos) continue;
+      registros.emplace_back();
+      for (const auto& t : textos) registros.back().push_back(t.second);
+    }
+  }
+  if (fd1 >= 0) ::close(fd1);
+  if (fd2 >= 0) ::close(fd2);
+  return registros;
+}
+
+// Of the image's value and the tape header's, which the printer-data records state more often:
+// 1 the image's, -1 the header's, 0 neither.
+int PelosRegistros(const std::vector<std::vector<std::string>>& registros, size_t texto, const std::string& daImagem,
+                   const std::string& daFita) {
+  int saldo = 0;
+  for (const auto& r : registros) saldo += r[texto] == daImagem ? 1 : r[texto] == daFita ? -1 : 0;
+  return (saldo > 0) - (saldo < 0);
+}
+
 // The image's field at `e` and the tape's text (at `byteFita` of membro2) differ at `d`. The one
 // out of its form (foraFita, foraImagem) is the damaged one: the image's value stands where the
 // tape's alone is out of it, and the tape's goes into the copy where the image's alone is. Where
-// nothing tells them apart the tape's goes into the copy, and the warning names both places.
+// the form does not tell them apart the printer-data records' statements do (registros, as
+// PelosRegistros gives it); where nothing does, the tape's goes into the copy and the warning
+// names both places.
 DanoDaImagem TomaDaFita(std::string& imagem, size_t e, size_t d, const std::string& campo, const std::string& lida,
                         const std::string& daFita, uint64_t byteFita, const std::string& membro2, bool foraFita,
-                        bool foraImagem) {
+                        bool foraImagem, int registros = 0) {
+  if (foraFita == foraImagem && registros != 0) {
+    foraFita = registros > 0;
+    foraImagem = registros < 0;
+  }
   if (foraFita && !foraImagem) {
     DanoDaImagem dano{byteFita + d, campo, SerieLegivel(daFita), lida, "a memoria fiscal"};
     dano.membro = membro2;
@@ -935,9 +975,9 @@ DanoDaImagem TomaDaFita(std::string& imagem, size_t e, size_t d, const std::stri
 
 // As above, a serial's or a code's character out of its sequence being its damage.
 DanoDaImagem TomaDaFita(std::string& imagem, size_t e, size_t d, const std::string& campo, const std::string& lida,
-                        const std::string& daFita, uint64_t byteFita, const std::string& membro2) {
+                        const std::string& daFita, uint64_t byteFita, const std::string& membro2, int registros) {
   return TomaDaFita(imagem, e, d, campo, lida, daFita, byteFita, membro2, ForaDaSequencia(daFita, d),
-                    ForaDaSequencia(lida, d));
+                    ForaDaSequencia(lida, d), registros);
 }
 
 }  // namespace
@@ -968,6 +1008,7 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
     }
   }
   if (cnpj.size() != 14) cnpj.clear();
+  const auto registros = TextosDosDadosImpressora(fluxo1, fluxo2, kTextoSerie + 2);
 
   // The model: the name's, the header code's and the serial's against the image's.
   const std::string campoModelo(imagem, kModelo, kLarguraModelo);
@@ -1025,7 +1066,11 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
       dano.membro = membro2;
       danos.push_back(dano);
     } else if (Digitos(digitos) && Digitos(cnpj) && (d || zero) && digitos != cnpj) {
-      const bool foraFita = !CnpjConfere(cnpj), foraImagem = zero || !CnpjConfere(digitos);
+      bool foraFita = !CnpjConfere(cnpj), foraImagem = zero || !CnpjConfere(digitos);
+      if (const int r = PelosRegistros(registros, kTextoSerie + 1, digitos, cnpj); foraFita == foraImagem && r != 0) {
+        foraFita = r > 0;
+        foraImagem = r < 0;
+      }
       if (foraFita && !foraImagem) {
         DanoDaImagem dano{byteCnpj + *d, campo, cnpj, lido, "a memoria fiscal"};
         dano.membro = membro2;
@@ -1085,7 +1130,8 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
     if (const auto d = UmaDiferenca(lida, tabelaGT))
       danos.push_back(TomaDaFita(imagem, e, *d, "codificacao do GT", lida, tabelaGT, byteTabelaGT, membro2,
                                  ForaDaSequencia(tabelaGT, *d) || !CodificacaoNaForma(tabelaGT),
-                                 ForaDaSequencia(lida, *d) || !CodificacaoNaForma(lida)));
+                                 ForaDaSequencia(lida, *d) || !CodificacaoNaForma(lida),
+                                 PelosRegistros(registros, kTextoTabelaGT, lida, tabelaGT)));
   }
   size_t moedas = 0;
   while (moedas < kMaxMoedas && Ocupada(b[kMoedas + 16 * moedas])) ++moedas;
@@ -1093,7 +1139,8 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
     const size_t e = kMoedas + 16 * (moedas - 1) + 4;
     const std::string lido(imagem, e, 2);
     if (const auto d = UmaDiferenca(lido, moeda))
-      danos.push_back(TomaDaFita(imagem, e, *d, "simbolo da moeda", lido, moeda, byteMoeda, membro2));
+      danos.push_back(TomaDaFita(imagem, e, *d, "simbolo da moeda", lido, moeda, byteMoeda, membro2,
+                                 PelosRegistros(registros, kTextoTabelaGT + 1, lido, moeda)));
   }
   const auto dataInvalida = [&](size_t entrada, size_t data, int arquivo, size_t linha, const char* campo) {
     const int k = ByteDataInvalida(b + entrada + data);
@@ -1129,7 +1176,8 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
     const std::string lida = Aparado(imagem.substr(e, 20));
     if (const auto d = UmaDiferenca(lida, serieMfd))
       danos.push_back(
-          TomaDaFita(imagem, e, *d, "numero de serie do dispositivo", lida, serieMfd, byteSerieMfd, membro2));
+          TomaDaFita(imagem, e, *d, "numero de serie do dispositivo", lida, serieMfd, byteSerieMfd, membro2,
+                     PelosRegistros(registros, kTextoSerie - 1, lida, serieMfd)));
   }
 
   if (imagem != original) {
