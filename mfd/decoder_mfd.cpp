@@ -4322,8 +4322,7 @@ void ConfereCamposCabecalho(Decodificador& d) {
   // A model the capture's name contradicts was put right as the header was read.
   if (!modeloContraditado.empty())
     d.CampoContraditado("codigo de modelo '" + codigoModeloCabecalho + "' (" + modeloContraditado +
-                            ") onde o nome da captura diz " + dd.CodigoImpressora +
-                            (modeloContraditado == "de nenhum modelo" ? ", como o numero de serie: vale o nome" : ": vale o nome"),
+                            ") onde o nome da captura diz " + dd.CodigoImpressora + ": vale o nome",
                         byteModeloCabecalho);
   // Each rate is a kind ('1' ICMS, '2' ISSQN) and four digits, or five zeros when not programmed.
   const uint64_t inicioAliquotas = byteCOOCabecalho + 6 * 5 + 4 * 3 + 6 + 2;
@@ -4661,33 +4660,30 @@ void LeCabecalho(Decodificador& d) {
   membro = membro.substr(membro.find_last_of("/\\") + 1);
   const size_t fimModelo = membro.rfind('_');
   const std::string modeloDoNome = fimModelo == std::string::npos ? std::string() : membro.substr(0, fimModelo);
-  // A code the header's slip (or a byte of no digit) left in doubt, or of no model and one digit
-  // from one: the model the capture's name and the printer's serial both state, where a reading
-  // of the code is that model's (the digit in doubt, or the one that differs, read as its).
-  bool umDigitoDoNome = false;
-  if (!conhecido) {
+  // A code the header's slip (or a byte of no digit) left in doubt: the model the capture's name
+  // and the printer's serial both state, where a reading of the slip is that model's code at
+  // every digit it holds (a code of no model with all its digits read stays unknown).
+  if (!conhecido && slipCabecalho.duvida[0]) {
     const std::string declarada = kestro::SerieDeclarada();
     const std::string& serie = declarada.empty() ? dd.NumeroSerie : declarada;
-    const std::vector<std::string> leituras =
-        slipCabecalho.duvida[0] ? slipCabecalho.leiturasModelo : std::vector<std::string>{codigo};
     for (const ModeloECF& m : kModelos) {
       if (modeloDoNome != m.nome || !SerieDoModelo(serie, m.nome)) continue;
       char certo[8];
       std::snprintf(certo, sizeof certo, "%05d", static_cast<int>(m.codigo % 100000));
+      const auto& leituras = slipCabecalho.leiturasModelo;
       const bool lido = std::any_of(leituras.begin(), leituras.end(), [&](const std::string& l) {
         if (l.size() != 5) return false;
-        int outros = 0;
         for (size_t k = 0; k < 5; ++k)
-          if (l[k] != '?' && l[k] != certo[k]) ++outros;
-        return slipCabecalho.duvida[0] ? outros == 0 : outros == 1;
+          if (l[k] != '?' && l[k] != certo[k]) return false;
+        return true;
       });
       if (!lido) continue;
       dd.CodigoImpressora = m.nome;
       dd.GrupoModelo = m.grupo;
       conhecido = true;
-      umDigitoDoNome = !slipCabecalho.duvida[0];
-      slipCabecalho.modeloPeloNome = slipCabecalho.duvida[0];
+      slipCabecalho.modeloPeloNome = true;
       slipCabecalho.duvida[0] = false;
+      break;
     }
   }
   // The records then carry no model name: none is shown rather than a guessed one.
@@ -4697,7 +4693,7 @@ void LeCabecalho(Decodificador& d) {
   // read in step).
   codigoModeloCabecalho = codigo;
   byteModeloCabecalho = inicioModelo;
-  modeloContraditado = umDigitoDoNome ? "de nenhum modelo" : "";
+  modeloContraditado.clear();
   for (const ModeloECF& m : kModelos) {
     if (!conhecido || modeloDoNome != m.nome || dd.CodigoImpressora == m.nome) continue;
     modeloContraditado = dd.CodigoImpressora;
