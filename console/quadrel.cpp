@@ -761,8 +761,10 @@ std::vector<Quadrel::ParteMfd> Quadrel::CopyMfdParts() {
 
 void Quadrel::ReportInputDamage() {
   const std::vector<std::string> linhas = AvisosDanosCaptura(danos_, opcoes_.nomeBase + ".1", opcoes_.nomeBase + ".2");
+  // A warning of just the box's width was left out of it as if cut: told here.
   for (const std::string& linha : linhas)
-    if (!DitoPeloMotor(linha)) ShowError(linha, false);
+    if (!DitoPeloMotor(linha) || std::find(cortadosDoMotor_.begin(), cortadosDoMotor_.end(), linha) != cortadosDoMotor_.end())
+      ShowError(linha, false);
   ReportCutWarnings(linhas);
 }
 

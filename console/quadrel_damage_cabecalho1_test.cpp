@@ -43,8 +43,9 @@ TEST_F(QuadrelCabecalhoNaoNumerico, ANonDigitInTheHeaderCostsNoDocument) {
       {kBloco + 15 + 5, "COO", kConferido},
       {kBloco + 21 + 5, "GNF", kConferido},
       {kBloco + 49 + 3, "CRZ", kConferido},  // its '4'
-      // An unknown code: the records show no model rather than a guessed one.
-      {kBloco, "codigo de modelo", "em duvida codigo de modelo"},
+      // A code in doubt: the model the capture's name and the serial state, whose code the
+      // header reads at every other digit.
+      {kBloco, "codigo de modelo", "codigo de modelo pelo nome da captura e pelo numero de serie"},
       {kBloco + 164 + 2, "data do software basico", "em duvida data do software basico"},
   };
   for (const Caso& c : casos) {

@@ -458,6 +458,31 @@ TEST_F(DecodeRunE2E, AFabricationNumberTheTapeOutvotesIsNotWritten) {
   }
 }
 
+// The image checked against the tape's header as Quadrel does: the tape's GT encoding giving
+// one letter to two digits leaves the image's, naming the tape's byte; a CNPJ digit where both
+// CNPJs fail their check digits names both places and blames neither.
+TEST_F(DecodeRunE2E, TheImageAgainstTheTapesHeaderKeepsTheSideInItsForm) {
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 2 3";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  const std::string membro = std::string("mfd/") + kConjunto;
+  std::string dois = testkit::ReadFile(membro + ".2");
+  const size_t gt = dois.find(std::string("ABCDEFGHIJ") + '\xFF');
+  const size_t cnpj = dois.find(std::string("12345678000199") + '\xFF');
+  ASSERT_LT(gt, 400u);
+  ASSERT_LT(cnpj, 400u);
+  dois[gt + 1] = 'C';
+  dois[cnpj + 2] = '2';
+  testkit::WriteFile(membro + ".2", dois);
+  fs::create_directories("Saida");
+  Corre(Arquivo("TDM", -1));
+  ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
+  ConfereAviso(kPasta, "ATENCAO: codificacao do GT 'ACCDEFGHIJ' em QM510_12345678.2, byte " + std::to_string(gt + 1) +
+                           ", onde a memoria fiscal traz ABCDEFGHIJ: mantido o da memoria fiscal");
+  ConfereAviso(kPasta, "ATENCAO: CNPJ do usuario 1 '12.345.678/0001-99' em QM510_12345678.4, byte 4109, onde "
+                       "QM510_12345678.2, byte " + std::to_string(cnpj + 2) +
+                           ", traz 12.245.678/0001-99: nada mostra qual dos dois esta danificado, mantido o da MFD");
+}
+
 // A reduction whose movement date was damaged into one no printer writes (2042): the reduction
 // is withdrawn as damage, its day gets no file, an amber line says where, and the other day is
 // delivered.

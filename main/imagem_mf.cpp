@@ -893,18 +893,91 @@ std::string Fontes(const std::vector<std::string>& quem) {
   return t;
 }
 
-// The image's field at `e` and the tape's text (at `byteFita` of membro2) differ at `d`: the
-// tape's value goes into the copy, unless its character there is out of its sequence where the
-// image's is not; then the tape's text is the damaged one and the image's stands.
-DanoDaImagem TomaDaFita(std::string& imagem, size_t e, size_t d, const char* campo, const std::string& lida,
-                        const std::string& daFita, uint64_t byteFita, const std::string& membro2) {
-  if (ForaDaSequencia(daFita, d) && !ForaDaSequencia(lida, d)) {
+// A CNPJ's last two digits check the twelve before them and then the thirteen (modulo 11, the
+// weights 2 to 9 from the right, a remainder below 2 giving 0).
+bool CnpjConfere(std::string_view c) {
+  if (c.size() != 14 || !Digitos(c)) return false;
+  const auto verificador = [&](size_t n) {
+    int soma = 0;
+    for (size_t i = 0; i < n; ++i) soma += (c[n - 1 - i] - '0') * static_cast<int>(2 + i % 8);
+    return soma % 11 < 2 ? 0 : 11 - soma % 11;
+  };
+  return verificador(12) == c[12] - '0' && verificador(13) == c[13] - '0';
+}
+
+// The GT's encoding gives each digit, 0 to 9, a character of its own: ten printable characters,
+// none twice (a character standing for two digits would read no total).
+bool CodificacaoNaForma(std::string_view c) {
+  if (c.size() != 10) return false;
+  for (size_t i = 0; i < c.size(); ++i)
+    if (static_cast<unsigned char>(c[i] - 0x21) > 0x7E - 0x21 || c.find(c[i], i + 1) != std::string_view::npos)
+      return false;
+  return true;
+}
+
+// The header's texts as each printer-data record of a marked capture states them again (the
+// first `quantos` of each).
+std::vector<std::vector<std::string>> TextosDosDadosImpressora(const std::string& fluxo1, const std::string& fluxo2,
+                                                              size_t quantos) {
+  std::vector<std::vector<std::string>> registros;
+  const int fd1 = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd2 = ::open(platform::ResolvePath(fluxo2).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd1 >= 0 && fd2 >= 0) {
+    std::vector<uint32_t> inicios;
+    PercorreMarcas(fd1, 10, 10, nullptr, [&](uint64_t, std::string_view b, size_t p) {
+      if (b.substr(p + 7, 3) == "001") inicios.push_back(Deslocamento(b.substr(p, 7)));
+      return true;
+    });
+    for (const uint32_t inicio : inicios) {
+      const auto textos = TextosDesde(fd2, inicio, quantos);
+      if (textos.size() != quantos) continue;
+      registros.emplace_back();
+      for (const auto& t : textos) registros.back().push_back(t.second);
+    }
+  }
+  if (fd1 >= 0) ::close(fd1);
+  if (fd2 >= 0) ::close(fd2);
+  return registros;
+}
+
+// Of the image's value and the tape header's, which the printer-data records state more often:
+// 1 the image's, -1 the header's, 0 neither.
+int PelosRegistros(const std::vector<std::vector<std::string>>& registros, size_t texto, const std::string& daImagem,
+                   const std::string& daFita) {
+  int saldo = 0;
+  for (const auto& r : registros) saldo += r[texto] == daImagem ? 1 : r[texto] == daFita ? -1 : 0;
+  return (saldo > 0) - (saldo < 0);
+}
+
+// The image's field at `e` and the tape's text (at `byteFita` of membro2) differ at `d`. The one
+// out of its form (foraFita, foraImagem) is the damaged one: the image's value stands where the
+// tape's alone is out of it, and the tape's goes into the copy where the image's alone is. Where
+// the form does not tell them apart the printer-data records' statements do (registros, as
+// PelosRegistros gives it); where nothing does, the tape's goes into the copy and the warning
+// names both places.
+DanoDaImagem TomaDaFita(std::string& imagem, size_t e, size_t d, const std::string& campo, const std::string& lida,
+                        const std::string& daFita, uint64_t byteFita, const std::string& membro2, bool foraFita,
+                        bool foraImagem, int registros = 0) {
+  if (foraFita == foraImagem && registros != 0) {
+    foraFita = registros > 0;
+    foraImagem = registros < 0;
+  }
+  if (foraFita && !foraImagem) {
     DanoDaImagem dano{byteFita + d, campo, SerieLegivel(daFita), lida, "a memoria fiscal"};
     dano.membro = membro2;
     return dano;
   }
   imagem.replace(e, daFita.size(), daFita);
-  return {e + d, campo, SerieLegivel(lida), daFita, membro2};
+  DanoDaImagem dano{e + d, campo, SerieLegivel(lida), daFita, membro2};
+  if (foraFita == foraImagem) dano.byteEmpate = byteFita + d;
+  return dano;
+}
+
+// As above, a serial's or a code's character out of its sequence being its damage.
+DanoDaImagem TomaDaFita(std::string& imagem, size_t e, size_t d, const std::string& campo, const std::string& lida,
+                        const std::string& daFita, uint64_t byteFita, const std::string& membro2, int registros) {
+  return TomaDaFita(imagem, e, d, campo, lida, daFita, byteFita, membro2, ForaDaSequencia(daFita, d),
+                    ForaDaSequencia(lida, d), registros);
 }
 
 }  // namespace
@@ -922,19 +995,20 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
   // symbol in force, the device's serial, the printer's, the user's CNPJ) and the marked header
   // of stream 1 (the model's code).
   std::string tabelaGT, moeda, serieMfd, serie, cnpj;
-  uint64_t byteTabelaGT = 0, byteSerieMfd = 0;
+  uint64_t byteTabelaGT = 0, byteSerieMfd = 0, byteCnpj = 0, byteMoeda = 0;
   if (const int fd2 = ::open(platform::ResolvePath(fluxo2).c_str(), O_RDONLY | O_CLOEXEC); fd2 >= 0) {
     const auto textos = TextosDesde(fd2, 0, kTextosCabecalho);
     ::close(fd2);
     if (textos.size() == kTextosCabecalho) {
       std::tie(byteTabelaGT, tabelaGT) = textos[kTextoTabelaGT];
-      moeda = textos[kTextoTabelaGT + 1].second;
+      std::tie(byteMoeda, moeda) = textos[kTextoTabelaGT + 1];
       std::tie(byteSerieMfd, serieMfd) = textos[kTextoSerie - 1];
       serie = textos[kTextoSerie].second;
-      cnpj = textos[kTextoSerie + 1].second;
+      std::tie(byteCnpj, cnpj) = textos[kTextoSerie + 1];
     }
   }
-  if (cnpj.size() != 14 || !Digitos(cnpj)) cnpj.clear();
+  if (cnpj.size() != 14) cnpj.clear();
+  const auto registros = TextosDosDadosImpressora(fluxo1, fluxo2, kTextoSerie + 2);
 
   // The model: the name's, the header code's and the serial's against the image's.
   const std::string campoModelo(imagem, kModelo, kLarguraModelo);
@@ -977,17 +1051,36 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
   // The users present, and the last one's CNPJ, which the tape's header states.
   size_t usuarios = 0;
   while (usuarios < kMaxUsuarios && Ocupada(b[kUsuarios + 80 * usuarios])) ++usuarios;
+  // A CNPJ that holds its check digits against one that does not is the sound one; a non-digit
+  // is the damage of the text that has it.
   if (usuarios > 0 && !cnpj.empty()) {
     const size_t texto = kUsuarios + 80 * (usuarios - 1) + 10;
     std::string digitos;
     for (const size_t p : kDigitosCnpj) digitos += static_cast<char>(b[texto + p]);
     const bool zero = digitos == std::string(14, '0');
     const auto d = UmaDiferenca(digitos, cnpj);
-    if (Digitos(digitos) && (d || zero) && digitos != cnpj) {
-      const std::string lido = Aparado(original.substr(texto, 20));
-      for (size_t k = 0; k < 14; ++k) b[texto + kDigitosCnpj[k]] = static_cast<unsigned char>(cnpj[k]);
-      danos.push_back({texto + kDigitosCnpj[d ? *d : 0], "CNPJ do usuario " + std::to_string(usuarios), lido,
-                       Aparado(imagem.substr(texto, 20)), membro2});
+    const std::string campo = "CNPJ do usuario " + std::to_string(usuarios);
+    const std::string lido = Aparado(original.substr(texto, 20));
+    if (Digitos(digitos) && !zero && d && !Digitos(cnpj)) {
+      DanoDaImagem dano{byteCnpj + *d, campo, SerieLegivel(cnpj), lido, "a memoria fiscal"};
+      dano.membro = membro2;
+      danos.push_back(dano);
+    } else if (Digitos(digitos) && Digitos(cnpj) && (d || zero) && digitos != cnpj) {
+      bool foraFita = !CnpjConfere(cnpj), foraImagem = zero || !CnpjConfere(digitos);
+      if (const int r = PelosRegistros(registros, kTextoSerie + 1, digitos, cnpj); foraFita == foraImagem && r != 0) {
+        foraFita = r > 0;
+        foraImagem = r < 0;
+      }
+      if (foraFita && !foraImagem) {
+        DanoDaImagem dano{byteCnpj + *d, campo, cnpj, lido, "a memoria fiscal"};
+        dano.membro = membro2;
+        danos.push_back(dano);
+      } else {
+        for (size_t k = 0; k < 14; ++k) b[texto + kDigitosCnpj[k]] = static_cast<unsigned char>(cnpj[k]);
+        DanoDaImagem dano{texto + kDigitosCnpj[d ? *d : 0], campo, lido, Aparado(imagem.substr(texto, 20)), membro2};
+        if (!zero && foraFita == foraImagem) dano.byteEmpate = byteCnpj + *d;
+        danos.push_back(dano);
+      }
     }
   }
 
@@ -1035,17 +1128,19 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
     const size_t e = kCodificacoes + 16 * (codificacoes - 1);
     const std::string lida(imagem, e, 10);
     if (const auto d = UmaDiferenca(lida, tabelaGT))
-      danos.push_back(TomaDaFita(imagem, e, *d, "codificacao do GT", lida, tabelaGT, byteTabelaGT, membro2));
+      danos.push_back(TomaDaFita(imagem, e, *d, "codificacao do GT", lida, tabelaGT, byteTabelaGT, membro2,
+                                 ForaDaSequencia(tabelaGT, *d) || !CodificacaoNaForma(tabelaGT),
+                                 ForaDaSequencia(lida, *d) || !CodificacaoNaForma(lida),
+                                 PelosRegistros(registros, kTextoTabelaGT, lida, tabelaGT)));
   }
   size_t moedas = 0;
   while (moedas < kMaxMoedas && Ocupada(b[kMoedas + 16 * moedas])) ++moedas;
   if (moedas > 0 && moeda.size() == 2) {
     const size_t e = kMoedas + 16 * (moedas - 1) + 4;
     const std::string lido(imagem, e, 2);
-    if (const auto d = UmaDiferenca(lido, moeda)) {
-      imagem.replace(e, 2, moeda);
-      danos.push_back({e + *d, "simbolo da moeda", SerieLegivel(lido), moeda, membro2});
-    }
+    if (const auto d = UmaDiferenca(lido, moeda))
+      danos.push_back(TomaDaFita(imagem, e, *d, "simbolo da moeda", lido, moeda, byteMoeda, membro2,
+                                 PelosRegistros(registros, kTextoTabelaGT + 1, lido, moeda)));
   }
   const auto dataInvalida = [&](size_t entrada, size_t data, int arquivo, size_t linha, const char* campo) {
     const int k = ByteDataInvalida(b + entrada + data);
@@ -1081,7 +1176,8 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
     const std::string lida = Aparado(imagem.substr(e, 20));
     if (const auto d = UmaDiferenca(lida, serieMfd))
       danos.push_back(
-          TomaDaFita(imagem, e, *d, "numero de serie do dispositivo", lida, serieMfd, byteSerieMfd, membro2));
+          TomaDaFita(imagem, e, *d, "numero de serie do dispositivo", lida, serieMfd, byteSerieMfd, membro2,
+                     PelosRegistros(registros, kTextoSerie - 1, lida, serieMfd)));
   }
 
   if (imagem != original) {
@@ -1100,6 +1196,9 @@ std::string AvisoDanoDaImagem(const DanoDaImagem& d, const std::string& membroIm
     return "ATENCAO: " + d.campo + " '" + d.lido + "' em " + d.membro + ", byte " + std::to_string(d.byte) +
            ", onde a memoria fiscal traz " + d.certo + ": mantido o da memoria fiscal";
   std::string t = "ATENCAO: " + d.campo + " '" + d.lido + "' em " + membroImagem + ", byte " + std::to_string(d.byte);
+  if (d.byteEmpate)
+    return t + ", onde " + d.fonte + ", byte " + std::to_string(*d.byteEmpate) + ", traz " + SerieLegivel(d.certo) +
+           ": nada mostra qual dos dois esta danificado, mantido o da MFD";
   if (d.arquivo != 0)
     return t + ": " + d.fonte + ", registro E0" + std::to_string(d.arquivo) + " " + std::to_string(d.linha + 1) +
            " retirado, a memoria fiscal pode estar danificada";

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ struct DanoDaImagem {
   int linha = 0;       // its line, from 0
   bool zeraDataE02 = false;  // the current user's registration moment in E02 becomes zeros
   std::string membro = {};  // the tape's member when the damage is the tape's and the image's value stands
+  // Where nothing shows which of the two is damaged (both of their kind, or neither): the tape's
+  // text's byte in fonte's member, told beside the image's; the tape's value is put in the copy.
+  std::optional<uint64_t> byteEmpate = {};
 };
 // Checks the image's work copy against the tape's first and second streams and the capture's
 // name (membro1, membro2: the members as the user has them), and puts right in the copy what

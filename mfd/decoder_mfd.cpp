@@ -1257,6 +1257,18 @@ bool SerieNaForma(const std::string& t) {
          std::all_of(t.begin() + 2, t.end(), [&](char c) { return letra(c) || digito(c); });
 }
 
+// Whether a serial in its form names the model: the model's two letters, then its number in
+// four digits (QM0510... for QM510, and for QM510 USB).
+bool SerieDoModelo(const std::string& serie, const std::string& modelo) {
+  if (!SerieNaForma(serie)) return false;
+  const std::string nome = modelo.substr(0, modelo.find(' '));
+  if (nome.size() < 3 || nome.size() > 6) return false;
+  const std::string numero = nome.substr(2);
+  if (!std::all_of(numero.begin(), numero.end(), [](char c) { return static_cast<unsigned char>(c - '0') < 10; }))
+    return false;
+  return serie.compare(0, 2, nome, 0, 2) == 0 && serie.compare(2, 4, std::string(4 - numero.size(), '0') + numero) == 0;
+}
+
 // A CNPJ out of its form that is one with `bytes` lost (negative) or made (positive): as long
 // as a plain (14) or punctuated (18) one with them, no more foreign bytes than were made.
 bool CNPJComBytes(const std::string& t, int64_t bytes) {
@@ -4516,6 +4528,8 @@ struct SlipCabecalho {
   std::array<bool, kNumCamposCabecalho> duvida{};
   bool decimaisPerdidos = false;  // a place of the slip has the lost byte among the decimals
   std::array<bool, kNumCamposCabecalho> pelaImagem{};  // rates put right by the image's table
+  std::vector<std::string> leiturasModelo;  // the model's code as each place reads it ('?' a byte unknown)
+  bool modeloPeloNome = false;  // the code in doubt, the model the name and the serial restate taken
 };
 SlipCabecalho slipCabecalho;
 // The header's COO and GNF as read, and as the first records proved them over the first pass
@@ -4538,6 +4552,12 @@ void NaoNumericosCabecalho(const char* lidos) {
     }
   }
   if (slipCabecalho.naoNumerico < 0) return;
+  if (slipCabecalho.duvida[0]) {
+    std::string codigo(lidos, 5);
+    for (char& c : codigo)
+      if (static_cast<unsigned char>(c - '0') >= 10) c = '?';
+    slipCabecalho.leiturasModelo.push_back(codigo);
+  }
   // A counter the first records proved (the first pass) and that reads so at its digits read
   // stands: its field is not in doubt.
   const auto provado = [&](size_t campo, size_t o, int largura, const std::optional<int32_t>& v) {
@@ -4665,6 +4685,7 @@ void RealinhaCamposCabecalho() {
     bool igual = true, posto = false;
     for (const std::string& h : lugares) {
       const std::string_view v(h.data() + o, w);
+      if (i == 0) slipCabecalho.leiturasModelo.emplace_back(v);
       if (v.find('?') != std::string_view::npos) {
         igual = false;
         if (i == 12) slipCabecalho.decimaisPerdidos = true;
@@ -4742,6 +4763,8 @@ void DizSlipCabecalho(Decodificador& d) {
                                           std::to_string(fimBloco - 1);
   d.LeituraEmDuvida(versao, aliquotas);
   if (!pelaImagem.empty()) pelaImagem += " pela memoria fiscal";
+  if (s.modeloPeloNome)
+    pelaImagem += (pelaImagem.empty() ? "" : "; ") + std::string("codigo de modelo pelo nome da captura e pelo numero de serie");
   // The first pass only weighs the counters the reductions state.
   // A decimals digit lost or no digit (an item's quantity and unit price are read by it) holds
   // back the coupons as the CCF does.
@@ -4781,6 +4804,36 @@ void LeCabecalho(Decodificador& d) {
       conhecido = true;
     }
   }
+  std::string membro = NomeDoMembro(1, "");
+  membro = membro.substr(membro.find_last_of("/\\") + 1);
+  const size_t fimModelo = membro.rfind('_');
+  const std::string modeloDoNome = fimModelo == std::string::npos ? std::string() : membro.substr(0, fimModelo);
+  // A code the header's slip (or a byte of no digit) left in doubt: the model the capture's name
+  // and the printer's serial both state, where a reading of the slip is that model's code at
+  // every digit it holds (a code of no model with all its digits read stays unknown).
+  if (!conhecido && slipCabecalho.duvida[0]) {
+    const std::string declarada = kestro::SerieDeclarada();
+    const std::string& serie = declarada.empty() ? dd.NumeroSerie : declarada;
+    for (const ModeloECF& m : kModelos) {
+      if (modeloDoNome != m.nome || !SerieDoModelo(serie, m.nome)) continue;
+      char certo[8];
+      std::snprintf(certo, sizeof certo, "%05d", static_cast<int>(m.codigo % 100000));
+      const auto& leituras = slipCabecalho.leiturasModelo;
+      const bool lido = std::any_of(leituras.begin(), leituras.end(), [&](const std::string& l) {
+        if (l.size() != 5) return false;
+        for (size_t k = 0; k < 5; ++k)
+          if (l[k] != '?' && l[k] != certo[k]) return false;
+        return true;
+      });
+      if (!lido) continue;
+      dd.CodigoImpressora = m.nome;
+      dd.GrupoModelo = m.grupo;
+      conhecido = true;
+      slipCabecalho.modeloPeloNome = true;
+      slipCabecalho.duvida[0] = false;
+      break;
+    }
+  }
   // The records then carry no model name: none is shown rather than a guessed one.
   if (!conhecido && !d.CabecalhoDanificado()) d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
   // The capture is named after the printer's model (as QM510_12345678.1): the code of another
@@ -4789,10 +4842,6 @@ void LeCabecalho(Decodificador& d) {
   codigoModeloCabecalho = codigo;
   byteModeloCabecalho = inicioModelo;
   modeloContraditado.clear();
-  std::string membro = NomeDoMembro(1, "");
-  membro = membro.substr(membro.find_last_of("/\\") + 1);
-  const size_t fimModelo = membro.rfind('_');
-  const std::string modeloDoNome = fimModelo == std::string::npos ? std::string() : membro.substr(0, fimModelo);
   for (const ModeloECF& m : kModelos) {
     if (!conhecido || modeloDoNome != m.nome || dd.CodigoImpressora == m.nome) continue;
     modeloContraditado = dd.CodigoImpressora;
