@@ -439,6 +439,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   retiradoPorTextos_ = false;
   retiradoEmPasso_ = false;
   cupomEmPasso_ = false;
+  tipoAntesDoDano_ = false;
   consumidorDuvidoso_ = false;
   tipoAntesDoRegistro_ = tipo_;
   tipo_ = estado_.TipoRegistro;
@@ -1873,7 +1874,10 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   // none that steps the COO holds a cancellation; none that steps the GNF, a reversal or a
   // non-fiscal totalizer's use; and without a coupon the grand total is known.
   const bool perdeuDocumento = passos[0] > 0, perdeuNaoFiscal = passos[1] > 0;
-  if (cancelamentoSemMarcas_ != 0 && !seguidorLido_ && perdeuDocumento) SeguidorPerdido();
+  // The one lost being the damaged coupon, read as one, the document before it was not cancelled.
+  if (cancelamentoSemMarcas_ != 0 && !seguidorLido_ && perdeuDocumento &&
+      !(passos[0] == 1 && perda == inicioRegistro_ && CupomAntesDoDano()))
+    SeguidorPerdido();
   if (!porDados && passos[2] > 0) estado_.GTIncerto = true;
   // Nothing numbered lost: the day's reduction, which sums its documents, stays if its count
   // agrees.
@@ -2167,7 +2171,10 @@ void Decodificador::DigitoDanificado(const char* campo, int n, uint64_t fim) {
     char onde[32];
     std::snprintf(onde, sizeof onde, lendoCabecalho_ ? " (cabecalho)" : " (registro %03d)",
                   kestro::EstadoMFD().TipoRegistro % 1000);
-    Aviso("dado nao numerico" + NoFluxo1(fim - static_cast<uint64_t>(n - i)) + onde);
+    const uint64_t byte = fim - static_cast<uint64_t>(n - i);
+    Aviso("dado nao numerico" + NoFluxo1(byte) + onde);
+    tipoAntesDoDano_ = !marcado_ && registroAberto_ && !lendoCabecalho_ && i < n && campo[i] != ':' &&
+                       byte >= inicioRegistro_ + 3;
   }
   if (registroAberto_) ++danosDeCampo_;
   Danifica();
@@ -3597,7 +3604,9 @@ void Decodificador::SegueCancelavel() {
     // texts or for its day is of the type it reads.
     if (cancelamentoSemMarcas_ == 0 || seguidorLido_) return;
     if (alteradoDito_) cancelamentoSemMarcas_ = 0;  // the consumer was told already
-    else if (Cancela(tipo_) || semTipo_ || (registroDanificado_ && !RetiradoEmPasso() && !reducaoSemDia_)) SeguidorPerdido();
+    else if (Cancela(tipo_) || semTipo_ ||
+             (registroDanificado_ && !RetiradoEmPasso() && !reducaoSemDia_ && !CupomAntesDoDano()))
+      SeguidorPerdido();
     else cancelamentoSemMarcas_ = 0;
     return;
   }
