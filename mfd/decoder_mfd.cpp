@@ -488,7 +488,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   // A reduction that states the COO, CRZ and GNF the count steps to shows that its day lost no
   // document unseen: those withdrawn are all it lost, as if withdrawn for a value. It is the
   // printer's, and stays with its day; only the totals summed from the documents are not.
-  if (tipo_ == 2 && diaComRetirada_ && !retirado && marcado_ && ReducaoConfereMalLido()) {
+  if (tipo_ == 2 && diaComRetirada_ && !retirado && ReducaoConfereMalLido()) {
     diaComRetirada_ = false;
     diaIncompleto_ = true;
   }
