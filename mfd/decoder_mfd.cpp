@@ -4436,6 +4436,33 @@ void NaoNumericosCabecalho(const char* lidos) {
   if (!TrocaFluxoNumerico(bloco.size(), bloco.data(), bloco.size())) slipCabecalho = SlipCabecalho{};
 }
 
+int ValorTipo(const std::string& texto);
+bool TipoValido(const std::string& texto);
+
+// Without marks: one byte that is no digit among the header's digits, a record's type where
+// they end and none a byte later, is a byte damaged in place, not one lost or added: the
+// header was read in step, and only the fields that byte falls in are in doubt.
+void NaoNumericoCabecalhoSemMarcas(Decodificador& d) {
+  slipCabecalho = SlipCabecalho{};
+  constexpr int kN = kTamanhoCamposCabecalho;
+  char lidos[kN + 4];
+  if (!EspiaFluxoNumerico(0, sizeof lidos, lidos)) {
+    // Nothing read yet: one byte read and put back brings the block in.
+    char primeiro[2];
+    if (Kestro_MFD_LeFluxoNumerico(1, primeiro, d.fluxo1.c_str()) != 1 || !TrocaFluxoNumerico(0, primeiro, 1) ||
+        !EspiaFluxoNumerico(0, sizeof lidos, lidos))
+      return;
+  }
+  int outros = 0;
+  for (int k = 0; k < kN; ++k)
+    if (static_cast<unsigned char>(lidos[k] - '0') > 9) outros += lidos[k] == ':' ? 2 : 1;
+  const auto tipo = [&](int p) {
+    const std::string t(lidos + p, 3);
+    return TipoValido(t) && TemLeitor(ValorTipo(t));
+  };
+  if (outros == 1 && tipo(kN) && !tipo(kN + 1)) NaoNumericosCabecalho(lidos);
+}
+
 // Marked layout: the header's digits end at the first mark, a fixed length after its start.
 // A mark a few bytes early or late shows bytes lost or inserted among them: read from the
 // start the fields are right before the slip, read back from the mark after it. Every place
@@ -4631,6 +4658,7 @@ void LeCabecalho(Decodificador& d) {
   slipCabecalho = SlipCabecalho{};
   cooPeloSlip = gnfPeloSlip = false;
   if (d.Marcado()) RealinhaCamposCabecalho();
+  else NaoNumericoCabecalhoSemMarcas(d);
   const uint64_t inicioModelo = PosicaoFluxo(1);
   const std::string codigo = d.Digitos(5);
   const int32_t modelo = Kestro_Util_CampoParaInteiro(codigo.c_str(), 5);
@@ -4642,8 +4670,11 @@ void LeCabecalho(Decodificador& d) {
       conhecido = true;
     }
   }
+  // Without marks, a code whose damaged digit was told in place is no model's: the name's is.
+  const bool modeloEmDuvida = !d.Marcado() && slipCabecalho.duvida[0];
   // The records then carry no model name: none is shown rather than a guessed one.
-  if (!conhecido && !d.CabecalhoDanificado()) d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
+  if (!conhecido && !d.CabecalhoDanificado() && !modeloEmDuvida)
+    d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
   // The capture is named after the printer's model (as QM510_12345678.1): the code of another
   // known model is a damaged digit, and the name's model stands (told once the header is known
   // read in step).
@@ -4655,6 +4686,11 @@ void LeCabecalho(Decodificador& d) {
   const size_t fimModelo = membro.rfind('_');
   const std::string modeloDoNome = fimModelo == std::string::npos ? std::string() : membro.substr(0, fimModelo);
   for (const ModeloECF& m : kModelos) {
+    if (modeloEmDuvida && !conhecido && modeloDoNome == m.nome) {
+      dd.CodigoImpressora = m.nome;
+      dd.GrupoModelo = m.grupo;
+      break;
+    }
     if (!conhecido || modeloDoNome != m.nome || dd.CodigoImpressora == m.nome) continue;
     modeloContraditado = dd.CodigoImpressora;
     dd.CodigoImpressora = m.nome;
