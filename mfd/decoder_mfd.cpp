@@ -2317,6 +2317,8 @@ void Decodificador::RetiraAntesDoDano() {
   // read as types may be where the record before them ended early, inside another record's
   // zero fields: that record goes, and the document it changes.
   if (marcado_ || julgamento_ != nullptr || julgado_ != nullptr || !(fechadoSemDocumento_ || aposZeros_)) return;
+  // Damaged past its type, in place: it started where the record before it ended.
+  if (tipoAntesDoDano_) return;
   uint64_t n = 0;
   if (anotados_ != nullptr) {
     n = fechadoSemDocumento_ ? RetiraSeguidosDeRegistros() : RetiraUltimoRetido();
