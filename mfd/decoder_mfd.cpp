@@ -440,6 +440,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   retiradoEmPasso_ = false;
   cupomEmPasso_ = false;
   tipoAntesDoDano_ = false;
+  tipoNoLugar_.clear();
   consumidorDuvidoso_ = false;
   tipoAntesDoRegistro_ = tipo_;
   tipo_ = estado_.TipoRegistro;
@@ -1876,7 +1877,7 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   const bool perdeuDocumento = passos[0] > 0, perdeuNaoFiscal = passos[1] > 0;
   // The one lost being the damaged coupon, read as one, the document before it was not cancelled.
   if (cancelamentoSemMarcas_ != 0 && !seguidorLido_ && perdeuDocumento &&
-      !(passos[0] == 1 && perda == inicioRegistro_ && CupomAntesDoDano()))
+      !(passos[0] == 1 && perda == inicioRegistro_ && (CupomAntesDoDano() || (semTipo_ && !TipoPodeCancelar()))))
     SeguidorPerdido();
   if (!porDados && passos[2] > 0) estado_.GTIncerto = true;
   // Nothing numbered lost: the day's reduction, which sums its documents, stays if its count
@@ -2334,8 +2335,12 @@ void Decodificador::RetiraAntesDoDano() {
 void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   const std::string legivel = Legivel(tipo);
   // Without marks the record that ended where no type stands was not read as it was written.
-  // One that stated a count that agreed was read in step to its end.
-  const bool retido = ultimoRetido_ && !ultimoConferido_;
+  // One that stated a count that agreed was read in step to its end, and so was one followed
+  // by a type whose one damaged byte is no digit: that byte is the damage, in place.
+  const bool noLugar = !marcado_ && tipo.size() == 3 &&
+                       std::count_if(tipo.begin(), tipo.end(), [](char c) { return static_cast<unsigned char>(c - '0') > 9; }) == 1 &&
+                       tipo.find(':') == std::string_view::npos;
+  const bool retido = ultimoRetido_ && !ultimoConferido_ && !noLugar;
   const bool anterior = !marcado_ && (anteriorRetirado_ || retido || (julgado_ != nullptr && ultimoJulgadoRetirado_));
   if (julgamento_ != nullptr && anterior && !julgamento_->registros.empty()) julgamento_->registros.back().retirado = true;
   uint64_t anteriores = anterior ? 1 : 0;
@@ -2389,6 +2394,7 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   AbreRegistro(true);
   porValor_ = false;  // lost, not read
   semTipo_ = true;
+  if (noLugar) tipoNoLugar_ = std::string(tipo);
   FechaRegistro();
   if (julgamento_ != nullptr) julgamento_->registros.back().tipo = -1;
   if (marcado_) {
@@ -3606,7 +3612,7 @@ void Decodificador::SegueCancelavel() {
     // texts or for its day is of the type it reads.
     if (cancelamentoSemMarcas_ == 0 || seguidorLido_) return;
     if (alteradoDito_) cancelamentoSemMarcas_ = 0;  // the consumer was told already
-    else if (Cancela(tipo_) || semTipo_ ||
+    else if (Cancela(tipo_) || (semTipo_ && TipoPodeCancelar()) ||
              (registroDanificado_ && !RetiradoEmPasso() && !reducaoSemDia_ && !CupomAntesDoDano()))
       SeguidorPerdido();
     else cancelamentoSemMarcas_ = 0;
@@ -3624,6 +3630,18 @@ void Decodificador::SegueCancelavel() {
     return;
   }
   if (cancelamentoSemMarcas_ != 0 && !seguidorLido_) seguidorLido_ = seguidorUltimo_ = true;
+}
+
+bool Decodificador::TipoPodeCancelar() const {
+  if (!semTipo_ || tipoNoLugar_.size() != 3) return true;
+  // Its other characters stand as written: one cancelling type must read them.
+  for (const char* c : {"029", "030", "039"}) {
+    bool le = true;
+    for (size_t i = 0; i < 3 && le; ++i)
+      le = static_cast<unsigned char>(tipoNoLugar_[i] - '0') > 9 || tipoNoLugar_[i] == c[i];
+    if (le) return true;
+  }
+  return false;
 }
 
 void Decodificador::SeguidorPerdido() {

@@ -958,6 +958,10 @@ class Decodificador {
   // than a time stamp's colon) past its type. One bad byte is that one, so the type was read as
   // written: a coupon so read is no cancellation misread.
   bool tipoAntesDoDano_ = false;
+  // ... and the type read there, when its one damaged byte is no digit (else empty).
+  std::string tipoNoLugar_;
+  // Whether the record whose type was not read may have been a cancellation.
+  bool TipoPodeCancelar() const;
   bool consumidorDuvidoso_ = false;  // its consumer's number is a number of no such form
   // Digit-only texts of stream 2 by length: those whose bar-code check holds, and the others
   // (counted once, on the first item code read).
