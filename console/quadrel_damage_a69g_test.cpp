@@ -37,34 +37,38 @@ TEST_F(QuadrelDamageOldLayoutInPlace, ANonDigitCostsWhatItTouches) {
     const char* nome;
     size_t byte;
     std::set<int> perdidos;
-    const char* aviso;
+    std::string aviso;
   };
-  const std::set<int> todos = coosSom;
+  const auto naoNumerico = [](size_t byte, const char* onde) {
+    return "dado nao numerico em QM510_12345678.1, byte " + std::to_string(byte) + onde;
+  };
   const std::vector<Caso> casos = {
       // Coupon 102 stays: the record after it read its type whole, a coupon's, no cancellation.
-      {"a coupon's first item", c103 + 23, {103}, " (registro 026)"},
-      {"a coupon's last item", c104 - 40, {103}, " (registro 026)"},
+      {"a coupon's first item", c103 + 23, {103}, naoNumerico(c103 + 23, " (registro 026)")},
+      {"a coupon's last item", c104 - 40, {103}, naoNumerico(c104 - 40, " (registro 026)")},
+      // Its other type digits read "26", which no cancelling type ends in.
+      {"a coupon's type", c103, {103},
+       "tipo de registro desconhecido 'p26' em QM510_12345678.1, byte " + std::to_string(c103)},
       // The day's last coupon: the reduction after it states the count, and stays.
-      {"the day's last coupon", c106 + 30, {106}, " (registro 026)"},
-      {"a rate in the header", 97, {}, " (cabecalho): em duvida aliquota 7"},
-      {"the user's CRO in the header", 194, {}, " (cabecalho): em duvida CRO do usuario"},
+      {"the day's last coupon", c106 + 30, {106}, naoNumerico(c106 + 30, " (registro 026)")},
+      {"a rate in the header", 97, {}, naoNumerico(97, " (cabecalho): em duvida aliquota 7")},
+      {"the user's CRO in the header", 194, {}, naoNumerico(194, " (cabecalho): em duvida CRO do usuario")},
       // The code no model's, the capture's name tells it.
-      {"the header's model code", 0, {}, " (cabecalho): em duvida codigo de modelo"},
+      {"the header's model code", 0, {}, naoNumerico(0, " (cabecalho): em duvida codigo de modelo")},
       // The COO numbers every document: nothing restates it before the first reduction.
-      {"the header's COO", 20, todos, " (cabecalho)"},
+      {"the header's COO", 20, coosSom, naoNumerico(20, " (cabecalho)")},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(RodaMembros(testkit::BitVirado(um, c.byte, 6), dois), 2) << saida;
-    EXPECT_NE(saida.find("dado nao numerico em QM510_12345678.1, byte " + std::to_string(c.byte) + c.aviso),
-              std::string::npos)
-        << saida;
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("registro anterior foi retirado"), std::string::npos) << saida;
     // Every line written is one of the sound run's.
     const std::set<int> escritos = testkit::CoosEscritos(som);
     for (int coo : coosSom) {
       EXPECT_EQ(escritos.count(coo), c.perdidos.count(coo) ? 0u : 1u) << coo << "\n" << saida;
     }
-    if (c.perdidos.empty() || c.perdidos.count(z1) == 0) {
+    if (c.perdidos.count(z1) == 0) {
       EXPECT_EQ(saida.find("sem arquivo do dia"), std::string::npos) << saida;
       EXPECT_EQ(Arquivos("QZ").size(), 3u) << saida;
     }

@@ -2337,8 +2337,8 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   // Without marks the record that ended where no type stands was not read as it was written.
   // One that stated a count that agreed was read in step to its end, and so was one followed
   // by a type whose one damaged byte is no digit: that byte is the damage, in place.
-  const bool noLugar = !marcado_ && tipo.size() == 3 &&
-                       std::count_if(tipo.begin(), tipo.end(), [](char c) { return static_cast<unsigned char>(c - '0') > 9; }) == 1 &&
+  const auto foraDosDigitos = [](char c) { return static_cast<unsigned char>(c - '0') > 9; };
+  const bool noLugar = !marcado_ && tipo.size() == 3 && std::count_if(tipo.begin(), tipo.end(), foraDosDigitos) == 1 &&
                        tipo.find(':') == std::string_view::npos;
   const bool retido = ultimoRetido_ && !ultimoConferido_ && !noLugar;
   const bool anterior = !marcado_ && (anteriorRetirado_ || retido || (julgado_ != nullptr && ultimoJulgadoRetirado_));
