@@ -45,6 +45,7 @@ TEST_F(QuadrelDamageOldLayoutInPlace, ANonDigitCostsWhatItTouches) {
   const std::vector<Caso> casos = {
       // Coupon 102 stays: the record after it read its type whole, a coupon's, no cancellation.
       {"a coupon's first item", c103 + 23, {103}, naoNumerico(c103 + 23, " (registro 026)")},
+      {"a coupon's opening time stamp", c103 + 10, {103}, naoNumerico(c103 + 10, " (registro 026)")},
       {"a coupon's last item", c104 - 40, {103}, naoNumerico(c104 - 40, " (registro 026)")},
       // Its other type digits read "26", which no cancelling type ends in.
       {"a coupon's type", c103, {103},

@@ -560,7 +560,7 @@ void Decodificador::FechaRegistro() {
   if (tipo_ == 26 && !registroCortado_) {
     cupomNoDia_ = true;
     cooCupomNoDia_ = estado_.Contadores.COO % 1000000;
-  } else if (tipo_ == 2 || (tipo_ == 26 && (porValor_ || (cupomEmPasso_ && !marcado_)))) {
+  } else if (tipo_ == 2 || (tipo_ == 26 && (porValor_ || (cupomEmPasso_ && !marcado_) || CupomAntesDoDano()))) {
     // Withdrawn in step for a value, or opened in step: still the day's last coupon, which a
     // reversal after it reaches.
     cupomNoDia_ = false;
@@ -2039,8 +2039,10 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
       if (SoDigitos(r1, p + carimbo, 10) && doDia(CampoNumerico(r1, p + carimbo, 10))) return true;
     return false;
   };
-  bool aberturaDanificada = false;
-  if (!anteriorEmPasso && !abertura(perda - busca)) {
+  // Damaged in place past its type, a coupon's: it started where the record before it ended,
+  // and is counted as the coupon it opened.
+  bool aberturaDanificada = !semTipo && perda == inicioRegistro_ && CupomAntesDoDano();
+  if (!anteriorEmPasso && !aberturaDanificada && !abertura(perda - busca)) {
     if (semTipo || !cupomComAberturaDanificada(perda - busca)) return false;
     aberturaDanificada = true;
   }
