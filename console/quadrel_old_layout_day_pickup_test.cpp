@@ -73,24 +73,29 @@ TEST_F(QuadrelOldLayoutDayPickUp, TheDaysReductionConfirmsAPickUpInsideTheDay) {
     std::string um, dois;
     int mantidosDesde;  // every document from this COO on written as in the sound run; 0: none after the damage
     int perdidoDesde;   // the first COO lost
-    bool reducaoMantida = false;  // the damaged day lost no document: its reduction and file stay
+    bool reducaoMantida = false;  // the damaged day's reduction stays: its count agrees
+    bool diaInteiro = false;      // the damaged day lost no document: its file stays as it was
   };
   const std::string tipoCupom = Troca(antigo, Registro("026", 1), "126");
   const std::vector<Caso> casos = {
       // The coupon reads on shifted into the next one, whose start is the first found whole.
       // The coupon, misread, reads on to a type that is none; its fields' tail is all the records
-      // lost hold. The day's reduction, summed from the documents kept, goes with its day.
-      {"a byte lost in the first coupon", std::string(antigo).erase(Registro("026", 0) + 113, 1), dois, 103, 102},
+      // lost hold. The day's reduction, whose count agrees, stays with its day.
+      {"a byte lost in the first coupon", std::string(antigo).erase(Registro("026", 0) + 113, 1), dois, 103, 102,
+       true},
       // Read in step all the same: that coupon alone is lost.
-      {"a digit of the first coupon read as a letter", Troca(antigo, Registro("026", 0) + 113, "A"), dois, 103, 102},
+      {"a digit of the first coupon read as a letter", Troca(antigo, Registro("026", 0) + 113, "A"), dois, 103, 102,
+       true},
       // The record before it may have run on into it, and goes too; the one lost opens as a coupon.
-      {"a coupon's type read as an unknown one", tipoCupom, dois, 104, 102},
+      {"a coupon's type read as an unknown one", tipoCupom, dois, 104, 102, true},
       // It steps no counter, and the count shows that nothing lost did.
-      {"the time stamp's type read as an unknown one", Troca(antigo, Registro(":58", 0), ";"), dois, 101, 0, true},
+      {"the time stamp's type read as an unknown one", Troca(antigo, Registro(":58", 0), ";"), dois, 101, 0, true,
+       true},
       // Counted as stepping nothing, the withdrawal's COO is missing from the count.
       {"the withdrawal's type read as an unknown one", Troca(antigo, Registro("041", 0), "1"), dois, 0, 106},
       // Read a byte long, the supply runs into the coupon, which opens a byte on: the supply goes.
-      {"a byte lost in the supply's amount", std::string(antigo).erase(Registro("570", 0) + 25, 1), dois, 102, 101},
+      {"a byte lost in the supply's amount", std::string(antigo).erase(Registro("570", 0) + 25, 1), dois, 102, 101,
+       true},
       {"the day's reduction states another GNF", Troca(tipoCupom, gnf + 5, "4"), dois, 0, 102},
       {"texts are left after the last record", tipoCupom, dois + "SOBRA\xFF", 0, 102},
   };
@@ -118,9 +123,9 @@ TEST_F(QuadrelOldLayoutDayPickUp, TheDaysReductionConfirmsAPickUpInsideTheDay) {
           EXPECT_EQ(ctp.count(l), 0u) << l;
         }
       }
-      // The later days are whole; the damaged one, when it lost documents, its reduction too.
+      // The later days are whole; the damaged one keeps its file with its reduction.
       EXPECT_EQ(linhas.count("QZ145678.ACA"), c.reducaoMantida ? 1u : 0u);
-      if (c.reducaoMantida) {
+      if (c.diaInteiro) {
         EXPECT_EQ(linhas.at("QZ145678.ACA"), sound.at("QZ145678.ACA"));
       }
       ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
@@ -141,13 +146,13 @@ TEST_F(QuadrelOldLayoutDayPickUp, TheDaysReductionConfirmsAPickUpInsideTheDay) {
 
 namespace {
 
-// A header that is not whole is part of every document: none is written, and the records after
-// it are told as not read, from where the header ended.
+// A header whose COO is not whole numbers every document wrong: none is written, and the
+// records after it are told as not read, from where the header ended.
 TEST_F(QuadrelOldLayoutDayPickUp, ADamagedHeaderWritesNoDocumentAndSaysTheRestWasNotRead) {
   const size_t fimCabecalho = Registro(":58", 0);
   ASSERT_EQ(fimCabecalho, 213u);
-  EXPECT_EQ(RodaMembros(Troca(antigo, 100, "A"), dois), 2) << saida;
-  EXPECT_NE(saida.find("dado nao numerico em QM510_12345678.1, byte 100 (cabecalho)"), std::string::npos) << saida;
+  EXPECT_EQ(RodaMembros(Troca(antigo, 20, "A"), dois), 2) << saida;
+  EXPECT_NE(saida.find("dado nao numerico em QM510_12345678.1, byte 20 (cabecalho)"), std::string::npos) << saida;
   EXPECT_NE(saida.find("registros ignorados em QM510_12345678.1: " + std::to_string(antigo.size() - fimCabecalho) +
                        " bytes danificados a partir do byte " + std::to_string(fimCabecalho)),
             std::string::npos)

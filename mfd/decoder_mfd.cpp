@@ -443,6 +443,8 @@ void Decodificador::AbreRegistro(bool retirado) {
   retiradoPorTextos_ = false;
   retiradoEmPasso_ = false;
   cupomEmPasso_ = false;
+  tipoAntesDoDano_ = false;
+  tipoNoLugar_.clear();
   consumidorDuvidoso_ = false;
   tipoAntesDoRegistro_ = tipo_;
   tipo_ = estado_.TipoRegistro;
@@ -492,7 +494,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   // A reduction that states the COO, CRZ and GNF the count steps to shows that its day lost no
   // document unseen: those withdrawn are all it lost, as if withdrawn for a value. It is the
   // printer's, and stays with its day; only the totals summed from the documents are not.
-  if (tipo_ == 2 && diaComRetirada_ && !retirado && marcado_ && ReducaoConfereMalLido()) {
+  if (tipo_ == 2 && diaComRetirada_ && !retirado && ReducaoConfereMalLido()) {
     diaComRetirada_ = false;
     diaIncompleto_ = true;
   }
@@ -563,7 +565,7 @@ void Decodificador::FechaRegistro() {
   if (tipo_ == 26 && !registroCortado_) {
     cupomNoDia_ = true;
     cooCupomNoDia_ = estado_.Contadores.COO % 1000000;
-  } else if (tipo_ == 2 || (tipo_ == 26 && (porValor_ || (cupomEmPasso_ && !marcado_)))) {
+  } else if (tipo_ == 2 || (tipo_ == 26 && (porValor_ || (cupomEmPasso_ && !marcado_) || CupomAntesDoDano()))) {
     // Withdrawn in step for a value, or opened in step: still the day's last coupon, which a
     // reversal after it reaches.
     cupomNoDia_ = false;
@@ -2013,7 +2015,10 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   // none that steps the COO holds a cancellation; none that steps the GNF, a reversal or a
   // non-fiscal totalizer's use; and without a coupon the grand total is known.
   const bool perdeuDocumento = passos[0] > 0, perdeuNaoFiscal = passos[1] > 0;
-  if (cancelamentoSemMarcas_ != 0 && !seguidorLido_ && perdeuDocumento) SeguidorPerdido();
+  // The one lost being the damaged coupon, read as one, the document before it was not cancelled.
+  if (cancelamentoSemMarcas_ != 0 && !seguidorLido_ && perdeuDocumento &&
+      !(passos[0] == 1 && perda == inicioRegistro_ && (CupomAntesDoDano() || (semTipo_ && !TipoPodeCancelar()))))
+    SeguidorPerdido();
   if (!porDados && passos[2] > 0) estado_.GTIncerto = true;
   // Nothing numbered lost: the day's reduction, which sums its documents, stays if its count
   // agrees.
@@ -2174,8 +2179,10 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
       if (SoDigitos(r1, p + carimbo, 10) && doDia(CampoNumerico(r1, p + carimbo, 10))) return true;
     return false;
   };
-  bool aberturaDanificada = false;
-  if (!anteriorEmPasso && !abertura(perda - busca)) {
+  // Damaged in place past its type, a coupon's: it started where the record before it ended,
+  // and is counted as the coupon it opened.
+  bool aberturaDanificada = !semTipo && perda == inicioRegistro_ && CupomAntesDoDano();
+  if (!anteriorEmPasso && !aberturaDanificada && !abertura(perda - busca)) {
     if (semTipo || !cupomComAberturaDanificada(perda - busca)) return false;
     aberturaDanificada = true;
   }
@@ -2307,7 +2314,10 @@ void Decodificador::DigitoDanificado(const char* campo, int n, uint64_t fim) {
     char onde[32];
     std::snprintf(onde, sizeof onde, lendoCabecalho_ ? " (cabecalho)" : " (registro %03d)",
                   kestro::EstadoMFD().TipoRegistro % 1000);
-    Aviso("dado nao numerico" + NoFluxo1(fim - static_cast<uint64_t>(n - i)) + onde);
+    const uint64_t byte = fim - static_cast<uint64_t>(n - i);
+    Aviso("dado nao numerico" + NoFluxo1(byte) + onde);
+    tipoAntesDoDano_ = !marcado_ && registroAberto_ && !lendoCabecalho_ && i < n && campo[i] != ':' &&
+                       byte >= inicioRegistro_ + 3;
   }
   if (registroAberto_) ++danosDeCampo_;
   Danifica();
@@ -2450,6 +2460,8 @@ void Decodificador::RetiraAntesDoDano() {
   // read as types may be where the record before them ended early, inside another record's
   // zero fields: that record goes, and the document it changes.
   if (marcado_ || julgamento_ != nullptr || julgado_ != nullptr || !(fechadoSemDocumento_ || aposZeros_)) return;
+  // Damaged past its type, in place: it started where the record before it ended.
+  if (tipoAntesDoDano_) return;
   uint64_t n = 0;
   if (anotados_ != nullptr) {
     n = fechadoSemDocumento_ ? RetiraSeguidosDeRegistros() : RetiraUltimoRetido();
@@ -2465,8 +2477,12 @@ void Decodificador::RetiraAntesDoDano() {
 void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   const std::string legivel = Legivel(tipo);
   // Without marks the record that ended where no type stands was not read as it was written.
-  // One that stated a count that agreed was read in step to its end.
-  const bool retido = ultimoRetido_ && !ultimoConferido_;
+  // One that stated a count that agreed was read in step to its end, and so was one followed
+  // by a type whose one damaged byte is no digit: that byte is the damage, in place.
+  const auto foraDosDigitos = [](char c) { return static_cast<unsigned char>(c - '0') > 9; };
+  const bool noLugar = !marcado_ && tipo.size() == 3 && std::count_if(tipo.begin(), tipo.end(), foraDosDigitos) == 1 &&
+                       tipo.find(':') == std::string_view::npos;
+  const bool retido = ultimoRetido_ && !ultimoConferido_ && !noLugar;
   const bool anterior = !marcado_ && (anteriorRetirado_ || retido || (julgado_ != nullptr && ultimoJulgadoRetirado_));
   if (julgamento_ != nullptr && anterior && !julgamento_->registros.empty()) julgamento_->registros.back().retirado = true;
   uint64_t anteriores = anterior ? 1 : 0;
@@ -2520,6 +2536,7 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   AbreRegistro(true);
   porValor_ = false;  // lost, not read
   semTipo_ = true;
+  if (noLugar) tipoNoLugar_ = std::string(tipo);
   FechaRegistro();
   if (julgamento_ != nullptr) julgamento_->registros.back().tipo = -1;
   if (marcado_) {
@@ -3737,7 +3754,9 @@ void Decodificador::SegueCancelavel() {
     // texts or for its day is of the type it reads.
     if (cancelamentoSemMarcas_ == 0 || seguidorLido_) return;
     if (alteradoDito_) cancelamentoSemMarcas_ = 0;  // the consumer was told already
-    else if (Cancela(tipo_) || semTipo_ || (registroDanificado_ && !RetiradoEmPasso() && !reducaoSemDia_)) SeguidorPerdido();
+    else if (Cancela(tipo_) || (semTipo_ && TipoPodeCancelar()) ||
+             (registroDanificado_ && !RetiradoEmPasso() && !reducaoSemDia_ && !CupomAntesDoDano()))
+      SeguidorPerdido();
     else cancelamentoSemMarcas_ = 0;
     return;
   }
@@ -3753,6 +3772,18 @@ void Decodificador::SegueCancelavel() {
     return;
   }
   if (cancelamentoSemMarcas_ != 0 && !seguidorLido_) seguidorLido_ = seguidorUltimo_ = true;
+}
+
+bool Decodificador::TipoPodeCancelar() const {
+  if (!semTipo_ || tipoNoLugar_.size() != 3) return true;
+  // Its other characters stand as written: one cancelling type must read them.
+  for (const char* c : {"029", "030", "039"}) {
+    bool le = true;
+    for (size_t i = 0; i < 3 && le; ++i)
+      le = static_cast<unsigned char>(tipoNoLugar_[i] - '0') > 9 || tipoNoLugar_[i] == c[i];
+    if (le) return true;
+  }
+  return false;
 }
 
 void Decodificador::SeguidorPerdido() {
@@ -4595,6 +4626,35 @@ void NaoNumericosCabecalho(const char* lidos) {
   if (!TrocaFluxoNumerico(bloco.size(), bloco.data(), bloco.size())) slipCabecalho = SlipCabecalho{};
 }
 
+int ValorTipo(const std::string& texto);
+bool TipoValido(const std::string& texto);
+
+// Without marks: one byte that is no digit among the header's digits, a record's type where
+// they end and none a byte later, is a byte damaged in place, not one lost or added: the
+// header was read in step, and only the fields that byte falls in are in doubt.
+void NaoNumericoCabecalhoSemMarcas(Decodificador& d) {
+  slipCabecalho = SlipCabecalho{};
+  constexpr int kN = kTamanhoCamposCabecalho;
+  char lidos[kN + 4];
+  if (!EspiaFluxoNumerico(0, sizeof lidos, lidos)) {
+    // Nothing read yet: one byte read and put back brings the block in.
+    char primeiro[2];
+    if (Kestro_MFD_LeFluxoNumerico(1, primeiro, d.fluxo1.c_str()) != 1 || !TrocaFluxoNumerico(0, primeiro, 1) ||
+        !EspiaFluxoNumerico(0, sizeof lidos, lidos))
+      return;
+  }
+  // (The reading's interval in doubt would take in records outside it: not read that way.)
+  constexpr int kInicioLeitura = kN - 16;
+  int outros = 0;
+  for (int k = 0; k < kN; ++k)
+    if (static_cast<unsigned char>(lidos[k] - '0') > 9) outros += lidos[k] == ':' || k >= kInicioLeitura ? 2 : 1;
+  const auto tipo = [&](int p) {
+    const std::string t(lidos + p, 3);
+    return TipoValido(t) && TemLeitor(ValorTipo(t));
+  };
+  if (outros == 1 && tipo(kN) && !tipo(kN + 1)) NaoNumericosCabecalho(lidos);
+}
+
 // Marked layout: the header's digits end at the first mark, a fixed length after its start.
 // A mark a few bytes early or late shows bytes lost or inserted among them: read from the
 // start the fields are right before the slip, read back from the mark after it. Every place
@@ -4793,6 +4853,7 @@ void LeCabecalho(Decodificador& d) {
   slipCabecalho = SlipCabecalho{};
   cooPeloSlip = gnfPeloSlip = false;
   if (d.Marcado()) RealinhaCamposCabecalho();
+  else NaoNumericoCabecalhoSemMarcas(d);
   const uint64_t inicioModelo = PosicaoFluxo(1);
   const std::string codigo = d.Digitos(5);
   const int32_t modelo = Kestro_Util_CampoParaInteiro(codigo.c_str(), 5);
@@ -4834,8 +4895,11 @@ void LeCabecalho(Decodificador& d) {
       break;
     }
   }
+  // Without marks, a code whose damaged digit was told in place is no model's: the name's is.
+  const bool modeloEmDuvida = !d.Marcado() && slipCabecalho.duvida[0];
   // The records then carry no model name: none is shown rather than a guessed one.
-  if (!conhecido && !d.CabecalhoDanificado()) d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
+  if (!conhecido && !d.CabecalhoDanificado() && !modeloEmDuvida)
+    d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
   // The capture is named after the printer's model (as QM510_12345678.1): the code of another
   // known model is a damaged digit, and the name's model stands (told once the header is known
   // read in step).
@@ -4843,6 +4907,11 @@ void LeCabecalho(Decodificador& d) {
   byteModeloCabecalho = inicioModelo;
   modeloContraditado.clear();
   for (const ModeloECF& m : kModelos) {
+    if (modeloEmDuvida && !conhecido && modeloDoNome == m.nome) {
+      dd.CodigoImpressora = m.nome;
+      dd.GrupoModelo = m.grupo;
+      break;
+    }
     if (!conhecido || modeloDoNome != m.nome || dd.CodigoImpressora == m.nome) continue;
     modeloContraditado = dd.CodigoImpressora;
     dd.CodigoImpressora = m.nome;

@@ -489,6 +489,7 @@ class Decodificador {
     if (registroDanificado_) retiradoEmPasso_ = true;
   }
   bool RetiradoEmPasso() const { return registroCortado_ && retiradoEmPasso_; }
+  bool CupomAntesDoDano() const { return tipo_ == 26 && tipoAntesDoDano_; }
   // Without marks: the open coupon's opening was read whole right after a record read whole, so
   // it is a coupon whatever damage follows, and the day's last one (a reversal after it reaches it).
   void CupomAbertoEmPasso() { cupomEmPasso_ = registroAberto_ && !registroDanificado_ && !aposZeros_; }
@@ -964,6 +965,14 @@ class Decodificador {
   bool leuTextoPerdido_ = false;
   void TextoPerdido();
   bool cupomEmPasso_ = false;     // the open coupon's opening read whole, in step (CupomAbertoEmPasso)
+  // Without marks: the open record's first damage is a byte no field holds (a non-digit other
+  // than a time stamp's colon) past its type. One bad byte is that one, so the type was read as
+  // written: a coupon so read is no cancellation misread.
+  bool tipoAntesDoDano_ = false;
+  // ... and the type read there, when its one damaged byte is no digit (else empty).
+  std::string tipoNoLugar_;
+  // Whether the record whose type was not read may have been a cancellation.
+  bool TipoPodeCancelar() const;
   bool consumidorDuvidoso_ = false;  // its consumer's number is a number of no such form
   // Digit-only texts of stream 2 by length: those whose bar-code check holds, and the others
   // (counted once, on the first item code read).
