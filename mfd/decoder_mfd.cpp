@@ -2608,6 +2608,21 @@ bool Decodificador::UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) cons
   return outros <= 1;
 }
 
+bool Decodificador::VoucherNoTrecho(uint64_t inicio, const MarcaLida& m) const {
+  // Type, time stamp, duration and amount: 32 digits, one lost or added; and its one text.
+  constexpr uint64_t kBytes = 3 + 10 + 7 + 12;
+  const uint64_t fim = m.inicio + m.saltados;
+  if (m.resultado != MarcaLida::Resultado::Marca || m.valor <= inicioTextos_ || fim + 1 < inicio + kBytes ||
+      fim > inicio + kBytes + 1 || !UmRegistroNoTrecho(inicio, m))
+    return false;
+  constexpr size_t kTexto = 700;
+  const size_t tamanho = m.valor - inicioTextos_;
+  std::string texto;
+  return tamanho <= kTexto &&
+         CopiaRestoArquivo(2, static_cast<uint64_t>(inicioTextos_ + DesvioFluxoAlfanumerico()), tamanho, texto) &&
+         texto.size() == tamanho && texto.find('\xff') == tamanho - 1;
+}
+
 namespace {
 bool TemLeitor(int tipo);
 
@@ -2718,6 +2733,31 @@ void Decodificador::ContaComoCupom(bool cancelado) {
   ContadoresIncertos(0, true);
   trechoPorJulgar_ = false;
   ++trechosJulgados_;
+}
+
+void Decodificador::ContaComoVoucher(bool relatorio) {
+  auto& c = estado_.Contadores;
+  // Read as a coupon, it summed what no coupon had; as a report, under a name it may not have.
+  if (c.CCF != ccfAbertura_) estado_.GTIncerto = true;
+  if (c.GRG != grgAbertura_)
+    for (int32_t& cer : estado_.ContadoresCER)
+      if (cer > 0) cer = -1;
+  c.COO = cooAbertura_;
+  c.GNF = gnfAbertura_;
+  c.CCF = ccfAbertura_;
+  c.GRG = grgAbertura_;
+  ContaPerdido(570);
+  // Counted as one, the next reduction's COO and GNF show whether it was: a document of
+  // another kind steps another set of them. A credit voucher's CDC, and a report's GRG when
+  // its bytes may be one, stay unknown.
+  tipoPeloGNF_ = true;
+  ContadoresIncertos(relatorio ? kCDC | kGRG : kCDC, true);
+  trechoPorJulgar_ = false;
+  ++trechosJulgados_;
+  if (relatorio) relatorioPossivel_ = true;
+  // Nor is it a cancellation, which takes three texts: the document before it is held with
+  // the others.
+  cancelamentoPossivel_ = 0;
 }
 
 void Decodificador::ContaPerdido(int tipo) {
@@ -3883,6 +3923,9 @@ void Decodificador::Assenta(bool emPasso) {
         if (reinicio) contadoresAntes_ = estado_.Contadores;
       } else if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && CupomNoTrecho(inicioRegistro_, mt, cancelado)) {
         ContaComoCupom(cancelado);
+        if (reinicio) contadoresAntes_ = estado_.Contadores;
+      } else if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && VoucherNoTrecho(inicioRegistro_, mt)) {
+        ContaComoVoucher(PodeSerRelatorio(inicioRegistro_, mt.inicio + mt.saltados));
         if (reinicio) contadoresAntes_ = estado_.Contadores;
       } else {
         if (reinicio) estado_.Contadores = lidos;

@@ -758,6 +758,9 @@ class Decodificador {
   enum class SoCOO { Nao, Reducao, Sim };
   // Whether that stretch holds one record only (no mark among its bytes).
   bool UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) const;
+  // Whether that stretch, its type read as none, is of a supply's or withdrawal's form: its
+  // length, and one text between the two marks' offsets.
+  bool VoucherNoTrecho(uint64_t inicio, const MarcaLida& m) const;
   // The counters a misread record stepped more than once put back to one step.
   void UmPassoPorRegistro();
   // Whether that stretch, read on past the misread record's own end, holds after it the whole
@@ -772,6 +775,9 @@ class Decodificador {
   void ContaComoRelatorio();
   // ... or a fiscal coupon: COO and CCF stepped once.
   void ContaComoCupom(bool cancelado);
+  // ... or a stretch of a supply's or withdrawal's form (VoucherNoTrecho): COO and GNF
+  // stepped once, to be shown by the next reduction. relatorio: its bytes may be a report's.
+  void ContaComoVoucher(bool relatorio);
   SoCOO PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const;
   uint8_t avisados_ = 0;         // the counters told as not shown again
   // The last record (marked layout) was withdrawn or lost.
