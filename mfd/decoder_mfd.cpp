@@ -2440,6 +2440,10 @@ bool Decodificador::PodeSerRelatorio(uint64_t inicio, uint64_t fim) const {
   // Past the type every byte is a digit: a mark among them would hold another record.
   for (size_t i = 3; i < n; ++i)
     if (static_cast<unsigned char>(bytes[i] - '0') > 9) return true;
+  return AberturaOuFechoDeRelatorio(bytes, n);
+}
+
+bool Decodificador::AberturaOuFechoDeRelatorio(const char* bytes, size_t n) {
   for (size_t i = 2; i <= 4; ++i)
     if (bytes[i] == '0' && bytes[i + 1] == '1') return true;
   for (size_t i = n - 10; i <= n - 8; ++i)
@@ -2608,13 +2612,26 @@ bool Decodificador::UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) cons
   return outros <= 1;
 }
 
-bool Decodificador::VoucherNoTrecho(uint64_t inicio, const MarcaLida& m) const {
+bool Decodificador::VoucherNoTrecho(uint64_t inicio, const MarcaLida& m, bool& relatorio) const {
   // Type, time stamp, duration and amount: 32 digits, one lost or added; and its one text.
   constexpr uint64_t kBytes = 3 + 10 + 7 + 12;
   const uint64_t fim = m.inicio + m.saltados;
   if (m.resultado != MarcaLida::Resultado::Marca || m.valor <= inicioTextos_ || fim + 1 < inicio + kBytes ||
-      fim > inicio + kBytes + 1 || !UmRegistroNoTrecho(inicio, m))
+      fim > inicio + kBytes + 1)
     return false;
+  // Past the type every byte is a digit but the one damaged. Read on to the end of stream 1
+  // (a misread that ran past the last mark), the bytes are no longer in the block: the file's.
+  const auto n = static_cast<size_t>(fim - inicio);
+  char bytes[kBytes + 1];
+  std::string doArquivo;
+  if (!CopiaFluxoNumerico(inicio, n, bytes)) {
+    if (!CopiaRestoArquivo(1, inicio, n, doArquivo) || doArquivo.size() != n) return false;
+    doArquivo.copy(bytes, n);
+  }
+  int outros = 0;
+  for (size_t i = 3; i < n; ++i) outros += static_cast<unsigned char>(bytes[i] - '0') > 9;
+  if (outros > 1) return false;
+  relatorio = outros != 0 || AberturaOuFechoDeRelatorio(bytes, n);
   constexpr size_t kTexto = 700;
   const size_t tamanho = m.valor - inicioTextos_;
   std::string texto;
@@ -3903,7 +3920,7 @@ void Decodificador::Assenta(bool emPasso) {
       if (UmRegistroNoTrecho(inicioRegistro_, mt)) UmPassoPorRegistro();
       // A report whole but for its type or its opening: it stepped what a report steps, whatever
       // it was read as, and the next stated count shows whether it was all.
-      bool cancelado = false;
+      bool cancelado = false, relatorioNoTrecho = false;
       // Read as a counters reset, its bytes are weighed against the count before it.
       const auto lidos = estado_.Contadores;
       const bool reinicio = perdido == 0 && (tipo_ == 1 || tipo_ == 20);
@@ -3924,8 +3941,9 @@ void Decodificador::Assenta(bool emPasso) {
       } else if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && CupomNoTrecho(inicioRegistro_, mt, cancelado)) {
         ContaComoCupom(cancelado);
         if (reinicio) contadoresAntes_ = estado_.Contadores;
-      } else if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && VoucherNoTrecho(inicioRegistro_, mt)) {
-        ContaComoVoucher(PodeSerRelatorio(inicioRegistro_, mt.inicio + mt.saltados));
+      } else if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ &&
+                 VoucherNoTrecho(inicioRegistro_, mt, relatorioNoTrecho)) {
+        ContaComoVoucher(relatorioNoTrecho);
         if (reinicio) contadoresAntes_ = estado_.Contadores;
       } else {
         if (reinicio) estado_.Contadores = lidos;

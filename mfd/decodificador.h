@@ -696,6 +696,8 @@ class Decodificador {
   // with its sub-code 13 and seven digits at its mark, and one byte damaged moves at most one
   // of the two, by one place. Without the bytes, or with more than one record in them, it can.
   bool PodeSerRelatorio(uint64_t inicio, uint64_t fim) const;
+  // ... its bytes, all digits past the type, holding a report's opening or closing there.
+  static bool AberturaOuFechoDeRelatorio(const char* bytes, size_t n);
   // Whether that stretch, up to the mark m, is a report whole but for its type or its opening
   // sub-code: every line of a known sub-code, the closing ending at the mark, the opening's
   // time stamp beside the record before, and one text per text line between the marks' offsets.
@@ -760,7 +762,9 @@ class Decodificador {
   bool UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) const;
   // Whether that stretch, its type read as none, is of a supply's or withdrawal's form: its
   // length, and one text between the two marks' offsets.
-  bool VoucherNoTrecho(uint64_t inicio, const MarcaLida& m) const;
+  // relatorio: its bytes may also be a report's (a report's opening or closing sub-code where
+  // one byte damaged leaves it).
+  bool VoucherNoTrecho(uint64_t inicio, const MarcaLida& m, bool& relatorio) const;
   // The counters a misread record stepped more than once put back to one step.
   void UmPassoPorRegistro();
   // Whether that stretch, read on past the misread record's own end, holds after it the whole

@@ -1,0 +1,70 @@
+// Quadrel end to end on the sample shape (only the day's reduction states counters): a byte
+// lost, changed or added in a supply's or withdrawal's type leaves between two sound marks a
+// stretch of a voucher's length with one text. Whatever it was read as, it is one document that
+// stepped the COO and the GNF, and the day's reduction shows it: only that voucher is lost, not
+// the coupon before it, nor its day's documents and reduction, nor the later days.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "testing/files.h"
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+class QuadrelVoucherTipoDanificado : public testkit::QuadrelE2EBase {};
+
+TEST_F(QuadrelVoucherTipoDanificado, ADamagedTypeDigitCostsThatVoucherOnly) {
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto som = testkit::LinhasPorArquivo();
+  const std::set<std::string> todas = testkit::LinhasDosDocumentos();
+  const std::set<int> coosSom = testkit::Coos(todas);
+  // Each day: supply, coupons, withdrawal, report, reduction (day 1: COO 101, 102-106, 107,
+  // 108, 109; 9 a day).
+  const auto tipo = [&um](const char* t, int n) { return testkit::InicioDoRegistro(um, t, n); };
+  const auto sem = [&um](size_t i) { return std::string(um).erase(i, 1); };
+  const auto com = [&um](size_t i, char c) { return std::string(um).insert(i, 1, c); };
+  const auto troca = [&um](size_t i, char c) { return std::string(um).replace(i, 1, 1, c); };
+  struct Dano {
+    const char* nome;
+    std::string um;
+    int coo;
+  };
+  const size_t suprimento1 = tipo("570", 0), suprimento2 = tipo("570", 1);
+  const size_t sangria1 = tipo("041", 0), sangria3 = tipo("041", 2);
+  for (size_t t : {suprimento1, suprimento2, sangria1, sangria3}) ASSERT_NE(t, std::string::npos);
+  const Dano casos[] = {
+      {"day 1's supply: its 5 lost (type 700)", sem(suprimento1), 101},
+      {"day 1's supply: its 7 lost", sem(suprimento1 + 1), 101},
+      {"day 1's supply: a non-digit over its 5", troca(suprimento1, 'u'), 101},
+      {"day 1's supply: a digit added inside its type", com(suprimento1 + 1, '3'), 101},
+      {"day 2's supply: its 5 lost", sem(suprimento2), 110},
+      {"day 1's withdrawal: its 0 lost (type 410)", sem(sangria1), 107},
+      {"day 1's withdrawal: its 4 lost (read as printer data 010)", sem(sangria1 + 1), 107},
+      {"day 1's withdrawal: its 1 lost (read as 040, a date past 2031)", sem(sangria1 + 2), 107},
+      {"day 3's withdrawal: its 1 lost", sem(sangria3 + 2), 125},
+  };
+  for (const Dano& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ASSERT_EQ(coosSom.count(c.coo), 1u);
+    EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
+    EXPECT_NE(saida.find("QM510_12345678.1"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("sem arquivo do dia"), std::string::npos) << saida;
+    // Every other document as the printer recorded it, no line of no sound run.
+    const std::set<int> escritos = testkit::CoosEscritos(todas);
+    for (int n : coosSom) EXPECT_EQ(escritos.count(n), n == c.coo ? 0u : 1u) << "COO " << n;
+    // Every day keeps its file; the days without the damage as they were.
+    const auto dias = testkit::LinhasPorArquivo();
+    const char* const doDano = c.coo < 110 ? "QZ145678.ACA" : c.coo < 119 ? "QZ145678.BCA" : "QZ145678.CCA";
+    for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}) {
+      ASSERT_EQ(dias.count(dia), 1u) << dia;
+      if (std::string(dia) != doDano) EXPECT_EQ(dias.at(dia), som.at(dia)) << dia;
+    }
+  }
+}
+
+}  // namespace
