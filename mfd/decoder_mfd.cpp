@@ -2612,32 +2612,42 @@ bool Decodificador::UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) cons
   return outros <= 1;
 }
 
-bool Decodificador::VoucherNoTrecho(uint64_t inicio, const MarcaLida& m, bool& relatorio) const {
-  // Type, time stamp, duration and amount: 32 digits, one lost or added; and its one text.
-  constexpr uint64_t kBytes = 3 + 10 + 7 + 12;
+int Decodificador::FormaNoTrecho(uint64_t inicio, const MarcaLida& m, bool& relatorio) const {
+  // A voucher: type, time stamp, duration and amount, 32 digits (one lost or added), and its
+  // one text. An X reading: 38 digits, or 48 with its power return, and no text; every record
+  // that steps the CCF reads texts.
+  constexpr uint64_t kVoucher = 3 + 10 + 7 + 12, kLeituraX = 38, kLeituraXEnergia = 48;
   const uint64_t fim = m.inicio + m.saltados;
-  if (m.resultado != MarcaLida::Resultado::Marca || m.valor <= inicioTextos_ || fim + 1 < inicio + kBytes ||
-      fim > inicio + kBytes + 1)
-    return false;
+  const auto perto = [&](uint64_t bytes) { return fim + 1 >= inicio + bytes && fim <= inicio + bytes + 1; };
+  if (m.resultado != MarcaLida::Resultado::Marca || m.valor < inicioTextos_) return 0;
+  const int tipo = m.valor > inicioTextos_ ? (perto(kVoucher) ? 570 : 0)
+                                           : (perto(kLeituraX) || perto(kLeituraXEnergia) ? 48 : 0);
+  if (tipo == 0) return 0;
+  constexpr uint64_t kBytes = kLeituraXEnergia + 1;
   // Past the type every byte is a digit but the one damaged. Read on to the end of stream 1
   // (a misread that ran past the last mark), the bytes are no longer in the block: the file's.
   const auto n = static_cast<size_t>(fim - inicio);
   char bytes[kBytes + 1];
   std::string doArquivo;
   if (!CopiaFluxoNumerico(inicio, n, bytes)) {
-    if (!CopiaRestoArquivo(1, inicio, n, doArquivo) || doArquivo.size() != n) return false;
+    if (!CopiaRestoArquivo(1, inicio, n, doArquivo) || doArquivo.size() != n) return 0;
     doArquivo.copy(bytes, n);
   }
   int outros = 0;
   for (size_t i = 3; i < n; ++i) outros += static_cast<unsigned char>(bytes[i] - '0') > 9;
-  if (outros > 1) return false;
-  relatorio = outros != 0 || AberturaOuFechoDeRelatorio(bytes, n);
+  if (outros > 1) return 0;
+  // A report reads a text per line.
+  relatorio = tipo == 570 && (outros != 0 || AberturaOuFechoDeRelatorio(bytes, n));
+  if (tipo == 48) return tipo;
   constexpr size_t kTexto = 700;
   const size_t tamanho = m.valor - inicioTextos_;
   std::string texto;
   return tamanho <= kTexto &&
-         CopiaRestoArquivo(2, static_cast<uint64_t>(inicioTextos_ + DesvioFluxoAlfanumerico()), tamanho, texto) &&
-         texto.size() == tamanho && texto.find('\xff') == tamanho - 1;
+                 CopiaRestoArquivo(2, static_cast<uint64_t>(inicioTextos_ + DesvioFluxoAlfanumerico()), tamanho,
+                                   texto) &&
+                 texto.size() == tamanho && texto.find('\xff') == tamanho - 1
+             ? tipo
+             : 0;
 }
 
 namespace {
@@ -2752,7 +2762,7 @@ void Decodificador::ContaComoCupom(bool cancelado) {
   ++trechosJulgados_;
 }
 
-void Decodificador::ContaComoVoucher(bool relatorio) {
+void Decodificador::ContaComoForma(int tipo, bool relatorio) {
   auto& c = estado_.Contadores;
   // Read as a coupon, it summed what no coupon had; as a report, under a name it may not have.
   if (c.CCF != ccfAbertura_) estado_.GTIncerto = true;
@@ -2763,7 +2773,12 @@ void Decodificador::ContaComoVoucher(bool relatorio) {
   c.GNF = gnfAbertura_;
   c.CCF = ccfAbertura_;
   c.GRG = grgAbertura_;
-  ContaPerdido(570);
+  if (tipo == 570) {
+    ContaPerdido(570);
+  } else {
+    diaIncompleto_ = true;
+    Kestro_MFD_IncrementaContador(1);
+  }
   // Counted as one, the next reduction's COO and GNF show whether it was: a document of
   // another kind steps another set of them. A credit voucher's CDC, and a report's GRG when
   // its bytes may be one, stay unknown.
@@ -3941,9 +3956,11 @@ void Decodificador::Assenta(bool emPasso) {
       } else if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && CupomNoTrecho(inicioRegistro_, mt, cancelado)) {
         ContaComoCupom(cancelado);
         if (reinicio) contadoresAntes_ = estado_.Contadores;
-      } else if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ &&
-                 VoucherNoTrecho(inicioRegistro_, mt, relatorioNoTrecho)) {
-        ContaComoVoucher(relatorioNoTrecho);
+      } else if (const int forma = perdido == 0 && estado_.Contadores.CRZ == crzAbertura_
+                                       ? FormaNoTrecho(inicioRegistro_, mt, relatorioNoTrecho)
+                                       : 0;
+                 forma != 0) {
+        ContaComoForma(forma, relatorioNoTrecho);
         if (reinicio) contadoresAntes_ = estado_.Contadores;
       } else {
         if (reinicio) estado_.Contadores = lidos;

@@ -760,11 +760,11 @@ class Decodificador {
   enum class SoCOO { Nao, Reducao, Sim };
   // Whether that stretch holds one record only (no mark among its bytes).
   bool UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) const;
-  // Whether that stretch, its type read as none, is of a supply's or withdrawal's form: its
-  // length, and one text between the two marks' offsets.
-  // relatorio: its bytes may also be a report's (a report's opening or closing sub-code where
-  // one byte damaged leaves it).
-  bool VoucherNoTrecho(uint64_t inicio, const MarcaLida& m, bool& relatorio) const;
+  // Whether that stretch, whatever its type was read as, is of a supply's or withdrawal's
+  // form (its length and one text between the two marks' offsets: 570) or an X reading's (its
+  // length and no text: 48); 0 if neither. relatorio: its bytes may also be a report's (a
+  // report's opening or closing sub-code where one byte damaged leaves it).
+  int FormaNoTrecho(uint64_t inicio, const MarcaLida& m, bool& relatorio) const;
   // The counters a misread record stepped more than once put back to one step.
   void UmPassoPorRegistro();
   // Whether that stretch, read on past the misread record's own end, holds after it the whole
@@ -779,9 +779,10 @@ class Decodificador {
   void ContaComoRelatorio();
   // ... or a fiscal coupon: COO and CCF stepped once.
   void ContaComoCupom(bool cancelado);
-  // ... or a stretch of a supply's or withdrawal's form (VoucherNoTrecho): COO and GNF
-  // stepped once, to be shown by the next reduction. relatorio: its bytes may be a report's.
-  void ContaComoVoucher(bool relatorio);
+  // ... or a stretch of a voucher's form (FormaNoTrecho 570): COO and GNF stepped once; of an
+  // X reading's (48): the COO alone. The next reduction shows it. relatorio: its bytes may be
+  // a report's.
+  void ContaComoForma(int tipo, bool relatorio);
   SoCOO PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const;
   uint8_t avisados_ = 0;         // the counters told as not shown again
   // The last record (marked layout) was withdrawn or lost.
