@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "testing/conjunto_completo.h"
 #include "testing/files.h"
 #include "testing/quadrel_e2e.h"
 
@@ -64,6 +65,33 @@ TEST_F(QuadrelVoucherTipoDanificado, ADamagedTypeDigitCostsThatVoucherOnly) {
       ASSERT_EQ(dias.count(dia), 1u) << dia;
       if (std::string(dia) != doDano) EXPECT_EQ(dias.at(dia), som.at(dia)) << dia;
     }
+  }
+}
+
+// The full set (printer data each day): an X reading reads no text, and every record that steps
+// the CCF reads one. A digit of its type lost leaves a stretch of its length with none: it
+// stepped the COO alone, and the coupons after it keep their CCF. Only the reading is lost.
+TEST_F(QuadrelVoucherTipoDanificado, AnXReadingsLostTypeDigitCostsThatReadingOnly) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto som = testkit::LinhasPorArquivo();
+  const std::set<std::string> todas = testkit::LinhasDosDocumentos();
+  const std::set<int> coosSom = testkit::Coos(todas);
+  const testkit::DocumentoCapturado& leitura = sa.Primeiro(48);
+  const size_t tipo = leitura.inicio1 + 7;
+  ASSERT_EQ(sa.um.substr(tipo, 3), "048");
+  ASSERT_EQ(coosSom.count(leitura.coo), 1u);
+  for (size_t digito = 0; digito < 3; ++digito) {
+    SCOPED_TRACE("type digit " + std::to_string(digito) + " lost");
+    EXPECT_EQ(RodaMembros(std::string(sa.um).erase(tipo + digito, 1), sa.dois), 2) << saida;
+    EXPECT_NE(saida.find("QM510_12345678.1"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
+    const std::set<int> escritos = testkit::CoosEscritos(todas);
+    for (int n : coosSom) EXPECT_EQ(escritos.count(n), n == leitura.coo ? 0u : 1u) << "COO " << n;
+    const auto dias = testkit::LinhasPorArquivo();
+    EXPECT_EQ(dias.size(), som.size());
   }
 }
 
