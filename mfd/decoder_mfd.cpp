@@ -2477,15 +2477,34 @@ bool Decodificador::RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const
   // Type, opening, one line and the closing at least.
   constexpr uint64_t kMenor = 3 + 14 + 2 + 9;
   Trecho t;
-  if (!TrechoAteMarca(inicio, m, kMenor, t) || !CarimboNoTrecho(t, 5)) return false;
+  if (!TrechoAteMarca(inicio, m, kMenor - 1, t)) return false;
+  const char* const bytes = t.bytes;
+  // One byte damaged: the type or the opening sub-code, not both; or a byte of the type lost
+  // or added, the opening a place nearer or farther.
+  const auto semUm = [](std::string_view longo, std::string_view curto) {
+    size_t i = 0;
+    while (i < curto.size() && longo[i] == curto[i]) ++i;
+    return longo.substr(i + 1) == curto.substr(i);
+  };
+  constexpr std::string_view kTipo = "045";
+  const std::string_view lido(bytes, std::min<size_t>(t.n, 4));
+  size_t abertura = 3;
+  if (std::memcmp(bytes, "045", 3) != 0 && std::memcmp(bytes + 3, "01", 2) != 0) {
+    if (std::memcmp(bytes + 2, "01", 2) == 0 && semUm(kTipo, lido.substr(0, 2))) abertura = 2;
+    else if (t.n >= 6 && std::memcmp(bytes + 4, "01", 2) == 0 && semUm(lido, kTipo)) abertura = 4;
+    else return false;
+  }
+  return RelatorioComAbertura(t, abertura, m);
+}
+
+bool Decodificador::RelatorioComAbertura(const Trecho& t, size_t abertura, const MarcaLida& m) const {
   const char* const bytes = t.bytes;
   const size_t n = t.n;
   const auto valor = [&t](size_t de, size_t k) { return t.Valor(de, k); };
-  // One byte damaged: the type or the opening sub-code, not both.
-  if (std::memcmp(bytes, "045", 3) != 0 && std::memcmp(bytes + 3, "01", 2) != 0) return false;
-  for (size_t i = 3; i < n; ++i)
+  if (!CarimboNoTrecho(t, abertura + 2)) return false;
+  for (size_t i = abertura; i < n; ++i)
     if (static_cast<unsigned char>(bytes[i] - '0') > 9) return false;
-  size_t i = 3 + 14, linhas = 0;
+  size_t i = abertura + 14, linhas = 0;
   while (i + 2 <= n) {
     const uint64_t sub = valor(i, 2);
     i += 2;
@@ -2741,6 +2760,8 @@ void Decodificador::ContaComoRelatorio() {
   ContadoresIncertos(0, true);
   trechoPorJulgar_ = false;
   ++trechosJulgados_;
+  // A report, it cancelled nothing before it.
+  cancelamentoPossivel_ = 0;
 }
 
 void Decodificador::ContaComoCupom(bool cancelado) {

@@ -701,6 +701,7 @@ class Decodificador {
   // Whether that stretch, up to the mark m, is a report whole but for its type or its opening
   // sub-code: every line of a known sub-code, the closing ending at the mark, the opening's
   // time stamp beside the record before, and one text per text line between the marks' offsets.
+  // Its type may also hold one byte lost or added, the opening a place nearer or farther.
   bool RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const;
   // Stream 1's bytes of such a stretch, as far as a record can run.
   struct Trecho {
@@ -721,6 +722,8 @@ class Decodificador {
   bool CupomNoTrecho(uint64_t inicio, const MarcaLida& m, bool& cancelado) const;
   // That coupon's lines read with its opening sub-code at `abertura` in the stretch.
   bool CupomComAbertura(const Trecho& t, size_t abertura, const MarcaLida& m, bool& cancelado) const;
+  // That report's lines read with its opening sub-code at `abertura` in the stretch.
+  bool RelatorioComAbertura(const Trecho& t, size_t abertura, const MarcaLida& m) const;
   bool cdcDoDiaIncerto_ = false;    // the open reduction's day lost what may have stepped the CDC
   uint32_t trechosJulgados_ = 0;    // records lost since the counters were unknown, weighed so
   bool relatorioPossivel_ = false;  // ... one of them, or a loss unseen, may have been a report
