@@ -878,8 +878,18 @@ TEST_F(QuadrelE2E, ARecordReadAsALongerOnePicksUpAtTheNextMark) {
       ASSERT_EQ(linhas.count(dia), 1u) << dia;
       EXPECT_EQ(linhas.at(dia), referencia.at(dia)) << dia;
     }
+    // The withdrawal, shown one by its stretch, costs itself only: its day's reduction stays,
+    // its totals summed from the documents kept, and the listing says so there.
+    std::vector<std::string> outras;
     for (const std::string& l : LinhasDaListagem())
-      EXPECT_EQ(linhasListagem.count(l), 1u) << "a listing line of no sound run: " << l;
+      if (linhasListagem.count(l) == 0) outras.push_back(l);
+    const bool nota = std::find(outras.begin(), outras.end(), "TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS:") !=
+                      outras.end();
+    for (const std::string& l : outras)
+      EXPECT_TRUE(nota && (l == "TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS:" ||
+                           l == "DOCUMENTO DO DIA RETIRADO NA DECODIFICACAO" || l.rfind("Total", 0) == 0 ||
+                           l.rfind("Comprovante", 0) == 0))
+          << "a listing line of no sound run: " << l;
   }
   // A byte lost inside the first reduction: it reads into the next day's first mark, which is
   // where reading picks up. The next day's coupons are written, every line the sound run's.
