@@ -1,5 +1,5 @@
 // Quadrel end to end on the sample shape (only the day's reduction states counters): a byte
-// lost, changed or added in a supply's or withdrawal's type leaves between two sound marks a
+// lost, changed or added in a supply's, withdrawal's or report's type leaves between two sound marks a
 // stretch of a voucher's length with one text. Whatever it was read as, it is one document that
 // stepped the COO and the GNF, and the day's reduction shows it: only that voucher is lost, not
 // the coupon before it, nor its day's documents and reduction, nor the later days.
@@ -16,6 +16,12 @@ namespace {
 
 class QuadrelVoucherTipoDanificado : public testkit::QuadrelE2EBase {};
 
+struct Dano {
+  const char* nome;
+  std::string um;
+  int coo;  // the document lost
+};
+
 TEST_F(QuadrelVoucherTipoDanificado, ADamagedTypeDigitCostsThatVoucherOnly) {
   const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
@@ -28,11 +34,6 @@ TEST_F(QuadrelVoucherTipoDanificado, ADamagedTypeDigitCostsThatVoucherOnly) {
   const auto sem = [&um](size_t i) { return std::string(um).erase(i, 1); };
   const auto com = [&um](size_t i, char c) { return std::string(um).insert(i, 1, c); };
   const auto troca = [&um](size_t i, char c) { return std::string(um).replace(i, 1, 1, c); };
-  struct Dano {
-    const char* nome;
-    std::string um;
-    int coo;
-  };
   const size_t suprimento1 = tipo("570", 0), suprimento2 = tipo("570", 1);
   const size_t sangria1 = tipo("041", 0), sangria3 = tipo("041", 2);
   for (size_t t : {suprimento1, suprimento2, sangria1, sangria3}) ASSERT_NE(t, std::string::npos);
@@ -64,6 +65,40 @@ TEST_F(QuadrelVoucherTipoDanificado, ADamagedTypeDigitCostsThatVoucherOnly) {
     for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}) {
       ASSERT_EQ(dias.count(dia), 1u) << dia;
       if (std::string(dia) != doDano) EXPECT_EQ(dias.at(dia), som.at(dia)) << dia;
+    }
+  }
+}
+
+// A management report's type with a byte lost or added: its opening stands a place nearer or
+// farther, and its lines, its closing at the mark and its one text per line still prove one
+// report, which stepped the GRG. Only that report is lost, not its day nor the later reports.
+TEST_F(QuadrelVoucherTipoDanificado, AReportsTypeWithAByteLostOrAddedCostsThatReportOnly) {
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto som = testkit::LinhasPorArquivo();
+  const std::set<std::string> todas = testkit::LinhasDosDocumentos();
+  const std::set<int> coosSom = testkit::Coos(todas);
+  const size_t tipo = testkit::InicioDoRegistro(um, "045", 0);
+  ASSERT_NE(tipo, std::string::npos);
+  const int coo = 108;  // day 1's report
+  ASSERT_EQ(coosSom.count(coo), 1u);
+  const Dano casos[] = {
+      {"its 0 lost", std::string(um).erase(tipo, 1), coo},
+      {"its 4 lost", std::string(um).erase(tipo + 1, 1), coo},
+      {"its 5 lost (read as 040)", std::string(um).erase(tipo + 2, 1), coo},
+      {"a digit added inside its type", std::string(um).insert(tipo + 1, 1, '7'), coo},
+  };
+  for (const Dano& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
+    EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("sem arquivo do dia"), std::string::npos) << saida;
+    const std::set<int> escritos = testkit::CoosEscritos(todas);
+    for (int n : coosSom) EXPECT_EQ(escritos.count(n), n == c.coo ? 0u : 1u) << "COO " << n;
+    const auto dias = testkit::LinhasPorArquivo();
+    for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
+      ASSERT_EQ(dias.count(dia), 1u) << dia;
+      EXPECT_EQ(dias.at(dia), som.at(dia)) << dia;
     }
   }
 }
