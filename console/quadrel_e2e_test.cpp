@@ -536,7 +536,9 @@ TEST_F(QuadrelE2E, AWithdrawnPaymentReversalTakesTheCouponItReversed) {
 // step as itself, takes the day's last coupon before the damage along: the coupon would be
 // written un-reversed. A count that agrees later does not show the lost record was no
 // reversal, nor does one that disagrees. The record before it read past its end does not
-// swallow it: reading picks up at its mark, and the coupon goes with it, held in doubt.
+// swallow it: reading picks up at its mark. That record, a withdrawal, is shown one by its
+// stretch's form and the reduction's count: the reversal read after it stays, and so does the
+// coupon, reversed as the printer recorded it.
 TEST_F(QuadrelE2E, AReversalLostWithItsTypeTakesTheLastCouponBeforeItAlong) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -562,6 +564,7 @@ TEST_F(QuadrelE2E, AReversalLostWithItsTypeTakesTheLastCouponBeforeItAlong) {
     const char* nome;
     std::string um;
     std::string aviso;
+    bool cupomFica = false;
   };
   const std::string perdido = " e seguintes podem conter um estorno de pagamento";
   const std::string antesLido = com(sa.um, anterior->inicio1 + 9, static_cast<char>(sa.um[anterior->inicio1 + 9] ^ 1));
@@ -572,19 +575,27 @@ TEST_F(QuadrelE2E, AReversalLostWithItsTypeTakesTheLastCouponBeforeItAlong) {
       {"the record before it read on through it", antesLido,
        "registro " + antesLido.substr(anterior->inicio1 + 7, 3) +
            " retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
-           std::to_string(anterior->inicio1 + 7) + " e " + std::to_string(estorno.inicio1 - 1)},
+           std::to_string(anterior->inicio1 + 7) + " e " + std::to_string(estorno.inicio1 - 1),
+       true},
   };
+  ASSERT_EQ(anterior->tipo, 41);
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(RodaMembros(c.um, sa.dois), 2) << saida;
     EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
-    EXPECT_NE(saida.find("Banco MFD " + std::to_string(cupom->coo) + ": documento retirado"), std::string::npos)
+    EXPECT_EQ(saida.find("Banco MFD " + std::to_string(cupom->coo) + ": documento retirado") != std::string::npos,
+              !c.cupomFica)
         << saida;
+    size_t doCupom = 0;
     for (const std::string& l : LinhasDosDocumentos()) {
       EXPECT_EQ(referencia.count(l), 1u) << "a line of no sound run: " << l;
-      if (l.find("E14") == 0 || l.find("E15") == 0 || l.find("E21") == 0)
-        EXPECT_NE(l.substr(l.find("E21") == 0 ? 46 : 52, 6), cooCupom) << "the coupon written un-reversed: " << l;
+      if (l.find("E14") == 0 || l.find("E15") == 0 || l.find("E21") == 0) {
+        const bool deste = l.substr(l.find("E21") == 0 ? 46 : 52, 6) == cooCupom;
+        doCupom += deste;
+        if (!c.cupomFica) EXPECT_FALSE(deste) << "the coupon written un-reversed: " << l;
+      }
     }
+    if (c.cupomFica) EXPECT_GT(doCupom, 0u);
   }
 }
 
@@ -867,8 +878,18 @@ TEST_F(QuadrelE2E, ARecordReadAsALongerOnePicksUpAtTheNextMark) {
       ASSERT_EQ(linhas.count(dia), 1u) << dia;
       EXPECT_EQ(linhas.at(dia), referencia.at(dia)) << dia;
     }
+    // The withdrawal, shown one by its stretch, costs itself only: its day's reduction stays,
+    // its totals summed from the documents kept, and the listing says so there.
+    std::vector<std::string> outras;
     for (const std::string& l : LinhasDaListagem())
-      EXPECT_EQ(linhasListagem.count(l), 1u) << "a listing line of no sound run: " << l;
+      if (linhasListagem.count(l) == 0) outras.push_back(l);
+    const bool nota = std::find(outras.begin(), outras.end(), "TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS:") !=
+                      outras.end();
+    for (const std::string& l : outras)
+      EXPECT_TRUE(nota && (l == "TOTAIS ACIMA SOMADOS DOS DOCUMENTOS MANTIDOS:" ||
+                           l == "DOCUMENTO DO DIA RETIRADO NA DECODIFICACAO" || l.rfind("Total", 0) == 0 ||
+                           l.rfind("Comprovante", 0) == 0))
+          << "a listing line of no sound run: " << l;
   }
   // A byte lost inside the first reduction: it reads into the next day's first mark, which is
   // where reading picks up. The next day's coupons are written, every line the sound run's.
@@ -1167,19 +1188,22 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
       {"the first mark after the header", com(um, r.front().marca, "777"), dois,
        {"registros ignorados em QM510_12345678.1: "},
        {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
-      // A supply lost unseen: the reduction's COO and GNF both lost one, so it was a voucher and
-      // no coupon: the next days' coupons are written. Its bytes neither open nor end as a
-      // management report's (the one record that steps the GRG), so the GRG is known too, and
-      // the next days are whole.
+      // A supply lost unseen: its stretch between two sound marks is of a voucher's length with
+      // one text, counted as one; the reduction's COO and GNF agree, so it was a voucher and no
+      // coupon, and only it is lost: its day stays, without the day's totals. Its bytes neither
+      // open nor end as a management report's (the one record that steps the GRG), so the GRG
+      // is known too, and the next days are whole.
       {"a voucher lost unseen", com(um, suprimento1 + 8, "?"), dois,
        {"tipo de registro desconhecido '5?0' em " + m1 + std::to_string(suprimento1 + 7)},
-       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}, {},
-       {"000111", "000115", "000117", "000120", "000125", "000126"}, {"000101"}},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {}, {"QZ145678.ACA"},
+       {"000102", "000106", "000107", "000108", "000111", "000115", "000117", "000120", "000125", "000126"},
+       {"000101"}},
       // The same with the withdrawal read as a type of its length that counts nothing.
       {"a withdrawal's type misread", com(um, sangria1 + 8, "5"), dois,
        {"registro 051 retirado: nao termina na marca seguinte; dano em " + std::string("QM510_12345678.1") +
         " entre os bytes " + std::to_string(sangria1 + 7)},
-       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}, {}, {"000117", "000126"}},
+       {"QZ145678.BCA", "QZ145678.CCA"}, {}, {"QZ145678.ACA"}, {"000106", "000108", "000117", "000126"},
+       {"000107"}},
       // The management report lost so: whether the record lost was one only its bytes show,
       // and they do, whole but for the type: it counted the GRG as a report does, and the
       // reduction's count keeps the next days whole with their reports.

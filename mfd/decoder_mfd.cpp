@@ -2597,6 +2597,10 @@ bool Decodificador::PodeSerRelatorio(uint64_t inicio, uint64_t fim) const {
   // Past the type every byte is a digit: a mark among them would hold another record.
   for (size_t i = 3; i < n; ++i)
     if (static_cast<unsigned char>(bytes[i] - '0') > 9) return true;
+  return AberturaOuFechoDeRelatorio(bytes, n);
+}
+
+bool Decodificador::AberturaOuFechoDeRelatorio(const char* bytes, size_t n) {
   for (size_t i = 2; i <= 4; ++i)
     if (bytes[i] == '0' && bytes[i + 1] == '1') return true;
   for (size_t i = n - 10; i <= n - 8; ++i)
@@ -2630,15 +2634,34 @@ bool Decodificador::RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const
   // Type, opening, one line and the closing at least.
   constexpr uint64_t kMenor = 3 + 14 + 2 + 9;
   Trecho t;
-  if (!TrechoAteMarca(inicio, m, kMenor, t) || !CarimboNoTrecho(t, 5)) return false;
+  if (!TrechoAteMarca(inicio, m, kMenor - 1, t)) return false;
+  const char* const bytes = t.bytes;
+  // One byte damaged: the type or the opening sub-code, not both; or a byte of the type lost
+  // or added, the opening a place nearer or farther.
+  const auto semUm = [](std::string_view longo, std::string_view curto) {
+    size_t i = 0;
+    while (i < curto.size() && longo[i] == curto[i]) ++i;
+    return longo.substr(i + 1) == curto.substr(i);
+  };
+  constexpr std::string_view kTipo = "045";
+  const std::string_view lido(bytes, std::min<size_t>(t.n, 4));
+  size_t abertura = 3;
+  if (std::memcmp(bytes, "045", 3) != 0 && std::memcmp(bytes + 3, "01", 2) != 0) {
+    if (std::memcmp(bytes + 2, "01", 2) == 0 && semUm(kTipo, lido.substr(0, 2))) abertura = 2;
+    else if (t.n >= 6 && std::memcmp(bytes + 4, "01", 2) == 0 && semUm(lido, kTipo)) abertura = 4;
+    else return false;
+  }
+  return RelatorioComAbertura(t, abertura, m);
+}
+
+bool Decodificador::RelatorioComAbertura(const Trecho& t, size_t abertura, const MarcaLida& m) const {
   const char* const bytes = t.bytes;
   const size_t n = t.n;
   const auto valor = [&t](size_t de, size_t k) { return t.Valor(de, k); };
-  // One byte damaged: the type or the opening sub-code, not both.
-  if (std::memcmp(bytes, "045", 3) != 0 && std::memcmp(bytes + 3, "01", 2) != 0) return false;
-  for (size_t i = 3; i < n; ++i)
+  if (!CarimboNoTrecho(t, abertura + 2)) return false;
+  for (size_t i = abertura; i < n; ++i)
     if (static_cast<unsigned char>(bytes[i] - '0') > 9) return false;
-  size_t i = 3 + 14, linhas = 0;
+  size_t i = abertura + 14, linhas = 0;
   while (i + 2 <= n) {
     const uint64_t sub = valor(i, 2);
     i += 2;
@@ -2765,6 +2788,44 @@ bool Decodificador::UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) cons
   return outros <= 1;
 }
 
+int Decodificador::FormaNoTrecho(uint64_t inicio, const MarcaLida& m, bool& relatorio) const {
+  // A voucher: type, time stamp, duration and amount, 32 digits (one lost or added), and its
+  // one text. An X reading: 38 digits, or 48 with its power return, and no text; every record
+  // that steps the CCF reads texts.
+  constexpr uint64_t kVoucher = 3 + 10 + 7 + 12, kLeituraX = 38, kLeituraXEnergia = 48;
+  const uint64_t fim = m.inicio + m.saltados;
+  const auto perto = [&](uint64_t bytes) { return fim + 1 >= inicio + bytes && fim <= inicio + bytes + 1; };
+  if (m.resultado != MarcaLida::Resultado::Marca || m.valor < inicioTextos_) return 0;
+  const int tipo = m.valor > inicioTextos_ ? (perto(kVoucher) ? 570 : 0)
+                                           : (perto(kLeituraX) || perto(kLeituraXEnergia) ? 48 : 0);
+  if (tipo == 0) return 0;
+  constexpr uint64_t kBytes = kLeituraXEnergia + 1;
+  // Past the type every byte is a digit but the one damaged. Read on to the end of stream 1
+  // (a misread that ran past the last mark), the bytes are no longer in the block: the file's.
+  const auto n = static_cast<size_t>(fim - inicio);
+  char bytes[kBytes + 1];
+  std::string doArquivo;
+  if (!CopiaFluxoNumerico(inicio, n, bytes)) {
+    if (!CopiaRestoArquivo(1, inicio, n, doArquivo) || doArquivo.size() != n) return 0;
+    doArquivo.copy(bytes, n);
+  }
+  int outros = 0;
+  for (size_t i = 3; i < n; ++i) outros += static_cast<unsigned char>(bytes[i] - '0') > 9;
+  if (outros > 1) return 0;
+  // A report reads a text per line.
+  relatorio = tipo == 570 && (outros != 0 || AberturaOuFechoDeRelatorio(bytes, n));
+  if (tipo == 48) return tipo;
+  constexpr size_t kTexto = 700;
+  const size_t tamanho = m.valor - inicioTextos_;
+  std::string texto;
+  return tamanho <= kTexto &&
+                 CopiaRestoArquivo(2, static_cast<uint64_t>(inicioTextos_ + DesvioFluxoAlfanumerico()), tamanho,
+                                   texto) &&
+                 texto.size() == tamanho && texto.find('\xff') == tamanho - 1
+             ? tipo
+             : 0;
+}
+
 namespace {
 bool TemLeitor(int tipo);
 
@@ -2856,6 +2917,8 @@ void Decodificador::ContaComoRelatorio() {
   ContadoresIncertos(0, true);
   trechoPorJulgar_ = false;
   ++trechosJulgados_;
+  // A report, it cancelled nothing before it.
+  cancelamentoPossivel_ = 0;
 }
 
 void Decodificador::ContaComoCupom(bool cancelado) {
@@ -2875,6 +2938,36 @@ void Decodificador::ContaComoCupom(bool cancelado) {
   ContadoresIncertos(0, true);
   trechoPorJulgar_ = false;
   ++trechosJulgados_;
+}
+
+void Decodificador::ContaComoForma(int tipo, bool relatorio) {
+  auto& c = estado_.Contadores;
+  // Read as a coupon, it summed what no coupon had; as a report, under a name it may not have.
+  if (c.CCF != ccfAbertura_) estado_.GTIncerto = true;
+  if (c.GRG != grgAbertura_)
+    for (int32_t& cer : estado_.ContadoresCER)
+      if (cer > 0) cer = -1;
+  c.COO = cooAbertura_;
+  c.GNF = gnfAbertura_;
+  c.CCF = ccfAbertura_;
+  c.GRG = grgAbertura_;
+  if (tipo == 570) {
+    ContaPerdido(570);
+  } else {
+    diaIncompleto_ = true;
+    Kestro_MFD_IncrementaContador(1);
+  }
+  // Counted as one, the next reduction's COO and GNF show whether it was: a document of
+  // another kind steps another set of them. A credit voucher's CDC, and a report's GRG when
+  // its bytes may be one, stay unknown.
+  tipoPeloGNF_ = true;
+  ContadoresIncertos(relatorio ? kCDC | kGRG : kCDC, true);
+  trechoPorJulgar_ = false;
+  ++trechosJulgados_;
+  if (relatorio) relatorioPossivel_ = true;
+  // Nor is it a cancellation, which takes three texts: the document before it is held with
+  // the others.
+  cancelamentoPossivel_ = 0;
 }
 
 void Decodificador::ContaPerdido(int tipo) {
@@ -4034,7 +4127,7 @@ void Decodificador::Assenta(bool emPasso) {
       if (UmRegistroNoTrecho(inicioRegistro_, mt)) UmPassoPorRegistro();
       // A report whole but for its type or its opening: it stepped what a report steps, whatever
       // it was read as, and the next stated count shows whether it was all.
-      bool cancelado = false;
+      bool cancelado = false, relatorioNoTrecho = false;
       // Read as a counters reset or a reduction, its bytes are weighed against the count before it.
       const auto lidos = estado_.Contadores;
       const bool reinicio = perdido == 0 && (tipo_ == 1 || tipo_ == 2 || tipo_ == 20);
@@ -4060,6 +4153,12 @@ void Decodificador::Assenta(bool emPasso) {
       } else if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && CupomNoTrecho(inicioRegistro_, mt, cancelado)) {
         documento();
         ContaComoCupom(cancelado);
+        if (reinicio) contadoresAntes_ = estado_.Contadores;
+      } else if (const int forma = perdido == 0 && estado_.Contadores.CRZ == crzAbertura_
+                                       ? FormaNoTrecho(inicioRegistro_, mt, relatorioNoTrecho)
+                                       : 0;
+                 forma != 0) {
+        ContaComoForma(forma, relatorioNoTrecho);
         if (reinicio) contadoresAntes_ = estado_.Contadores;
       } else {
         if (reinicio) estado_.Contadores = lidos;

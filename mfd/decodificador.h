@@ -708,9 +708,12 @@ class Decodificador {
   // with its sub-code 13 and seven digits at its mark, and one byte damaged moves at most one
   // of the two, by one place. Without the bytes, or with more than one record in them, it can.
   bool PodeSerRelatorio(uint64_t inicio, uint64_t fim) const;
+  // ... its bytes, all digits past the type, holding a report's opening or closing there.
+  static bool AberturaOuFechoDeRelatorio(const char* bytes, size_t n);
   // Whether that stretch, up to the mark m, is a report whole but for its type or its opening
   // sub-code: every line of a known sub-code, the closing ending at the mark, the opening's
   // time stamp beside the record before, and one text per text line between the marks' offsets.
+  // Its type may also hold one byte lost or added, the opening a place nearer or farther.
   bool RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const;
   // Stream 1's bytes of such a stretch, as far as a record can run.
   struct Trecho {
@@ -731,6 +734,8 @@ class Decodificador {
   bool CupomNoTrecho(uint64_t inicio, const MarcaLida& m, bool& cancelado) const;
   // That coupon's lines read with its opening sub-code at `abertura` in the stretch.
   bool CupomComAbertura(const Trecho& t, size_t abertura, const MarcaLida& m, bool& cancelado) const;
+  // That report's lines read with its opening sub-code at `abertura` in the stretch.
+  bool RelatorioComAbertura(const Trecho& t, size_t abertura, const MarcaLida& m) const;
   bool cdcDoDiaIncerto_ = false;    // the open reduction's day lost what may have stepped the CDC
   uint32_t trechosJulgados_ = 0;    // records lost since the counters were unknown, weighed so
   bool relatorioPossivel_ = false;  // ... one of them, or a loss unseen, may have been a report
@@ -770,6 +775,11 @@ class Decodificador {
   enum class SoCOO { Nao, Reducao, Sim };
   // Whether that stretch holds one record only (no mark among its bytes).
   bool UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) const;
+  // Whether that stretch, whatever its type was read as, is of a supply's or withdrawal's
+  // form (its length and one text between the two marks' offsets: 570) or an X reading's (its
+  // length and no text: 48); 0 if neither. relatorio: its bytes may also be a report's (a
+  // report's opening or closing sub-code where one byte damaged leaves it).
+  int FormaNoTrecho(uint64_t inicio, const MarcaLida& m, bool& relatorio) const;
   // The counters a misread record stepped more than once put back to one step.
   void UmPassoPorRegistro();
   // Whether that stretch, read on past the misread record's own end, holds after it the whole
@@ -784,6 +794,10 @@ class Decodificador {
   void ContaComoRelatorio();
   // ... or a fiscal coupon: COO and CCF stepped once.
   void ContaComoCupom(bool cancelado);
+  // ... or a stretch of a voucher's form (FormaNoTrecho 570): COO and GNF stepped once; of an
+  // X reading's (48): the COO alone. The next reduction shows it. relatorio: its bytes may be
+  // a report's.
+  void ContaComoForma(int tipo, bool relatorio);
   SoCOO PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const;
   uint8_t avisados_ = 0;         // the counters told as not shown again
   // The last record (marked layout) was withdrawn or lost.
