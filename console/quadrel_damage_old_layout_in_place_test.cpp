@@ -55,7 +55,7 @@ TEST_F(QuadrelDamageOldLayoutInPlace, ANonDigitCostsWhatItTouches) {
       {"a rate in the header", 97, {}, naoNumerico(97, " (cabecalho): em duvida aliquota 7")},
       {"the user's CRO in the header", 194, {}, naoNumerico(194, " (cabecalho): em duvida CRO do usuario")},
       // The code no model's, the capture's name tells it.
-      {"the header's model code", 0, {}, naoNumerico(0, " (cabecalho): em duvida codigo de modelo")},
+      {"the header's model code", 0, {}, naoNumerico(0, " (cabecalho): codigo de modelo pelo nome da captura e pelo numero de serie")},
       // The COO numbers every document: nothing restates it before the first reduction.
       {"the header's COO", 20, coosSom, naoNumerico(20, " (cabecalho)")},
   };

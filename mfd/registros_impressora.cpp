@@ -157,8 +157,11 @@ void Registro01(Decodificador& d) {
   d.PulaTextos(4);
   Guarda(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
   bool fora = false;
+  // A reader may keep a register's blank fill (the serial's 21st place): blanks at the end differ
+  // in nothing the printer stated.
+  const auto semBrancos = [](const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); };
   for (size_t i = conferidos; i < conferidos + 3; ++i)
-    fora = fora || (!textos[i].emVigor->empty() && *textos[i].campo != *textos[i].emVigor);
+    fora = fora || (!textos[i].emVigor->empty() && semBrancos(*textos[i].campo) != semBrancos(*textos[i].emVigor));
   // A control byte in a text that restates another is that text damaged in place.
   const auto controle = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
   for (const TextoDados& t : textos)
