@@ -82,14 +82,7 @@ class BlocoDeTextosRZ : public testkit::DecodificaRZTeste {
     EXPECT_LE(de, byte) << aviso;
     EXPECT_GE(ate, byte) << aviso;
   }
-  std::pair<int16_t, std::set<std::string>> Roda(const std::string& quadros) {
-    testkit::WriteFile("mfd/QM510_12345678.5", quadros);
-    PreparaPasta();
-    Kestro_MFD_NomeiaMembros("QM510_12345678.5", "QM510_12345678.5");
-    mensagens.clear();
-    const int16_t r = Decodifica();
-    return {r, LinhasDoAto()};
-  }
+  std::pair<int16_t, std::set<std::string>> Roda(const std::string& quadros) { return RodaQuadros(quadros); }
 };
 
 // Bits changed across the texts' blocks after the header's (every 7th byte, two bits each).

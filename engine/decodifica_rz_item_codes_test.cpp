@@ -41,12 +41,6 @@ void Captura(testkit::CaptureWriterRZ& w, const std::vector<std::string>& codigo
 
 class CodigosRZ : public testkit::DecodificaRZTeste {
  protected:
-  static std::set<std::string> CoosDosCupons(const std::set<std::string>& linhas) {
-    std::set<std::string> coos;
-    for (const std::string& l : linhas)
-      if (l.rfind("E14", 0) == 0) coos.insert(l.substr(52, 6));
-    return coos;
-  }
   std::string Mensagens() const {
     std::string texto;
     for (const std::string& m : mensagens) texto += m + "\n";

@@ -73,17 +73,7 @@ void Relatorio(testkit::CaptureWriterRZ& w, uint32_t n) {
 
 class TextosDanificadosRZ : public testkit::DecodificaRZTeste {
  protected:
-  // A run on this frames member, named as the window program names it: its result and its
-  // record lines (header records left out; none when no record file was written).
-  std::pair<int16_t, std::set<std::string>> Roda(const std::string& quadros) {
-    std::filesystem::create_directories("mfd");
-    testkit::WriteFile("mfd/QM510_12345678.5", quadros);
-    PreparaPasta();
-    Kestro_MFD_NomeiaMembros("QM510_12345678.5", "QM510_12345678.5");
-    mensagens.clear();
-    const int16_t r = Decodifica();
-    return {r, LinhasDoAto()};
-  }
+  std::pair<int16_t, std::set<std::string>> Roda(const std::string& quadros) { return RodaQuadros(quadros); }
   // The two streams in one block each, as a short report is scanned.
   std::pair<int16_t, std::set<std::string>> RodaFluxos(const std::string& um, const std::string& dois) {
     return Roda(enc::Frames(enc::EncodeStream(1, 0xF8, um, 3000) + enc::EncodeStream(2, 0xF8, dois, 3000)));

@@ -43,16 +43,7 @@ void Captura(testkit::CaptureWriterRZ& w) {
   w.ReducaoZComCRZ(kCarimbo + 3600, 41);
 }
 
-class TextosRZ : public testkit::DecodificaRZTeste {
- protected:
-  // The COO of an E14 line (one per coupon).
-  static std::set<std::string> CoosDosCupons(const std::set<std::string>& linhas) {
-    std::set<std::string> coos;
-    for (const std::string& l : linhas)
-      if (l.rfind("E14", 0) == 0) coos.insert(l.substr(52, 6));
-    return coos;
-  }
-};
+class TextosRZ : public testkit::DecodificaRZTeste {};
 
 // The texts of the coupon named `cliente` start (its consumer's name) in stream 2.
 size_t NomeDoCliente(const std::string& dois, char cliente) {

@@ -775,6 +775,15 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
       offset += 2 + tamanho;
       continue;
     }
+    // The block as read, its header with it, chained to what stands after it in place: 1 when a
+    // block follows there, 0 when none does, -1 on a read error; `j` keeps what was read past it.
+    const auto encadeiaBloco = [&](std::vector<std::uint8_t>& j, bool& soFim) {
+      std::vector<std::uint8_t> lido(cabecalho, cabecalho + 2);
+      lido.insert(lido.end(), bloco_.begin(), bloco_.begin() + static_cast<std::ptrdiff_t>(tamanho));
+      bool fimDosDados = false;
+      if (!janela(lido, j, fimDosDados)) return -1;
+      return Encadeia(j, 2 + tamanho, fimDosDados, false, &soFim) ? 1 : 0;
+    };
     bool danificado = !fluxoParado && !DecodificaBloco(bloco_.data(), tamanho);
     if (!fluxoParado && !danificado && segueAposDano_ && !TomouOBloco()) {
       danificado = true;
@@ -783,13 +792,11 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
         // was made longer. Only the block after it in place (or the data's end) proves that length;
         // else the length is what was damaged, and the header after it is looked for as such.
         const std::string erroBloco = erro_;
-        std::vector<std::uint8_t> lido(cabecalho, cabecalho + 2);
-        lido.insert(lido.end(), bloco_.begin(), bloco_.begin() + static_cast<std::ptrdiff_t>(tamanho));
         std::vector<std::uint8_t> j;
-        bool fimDosDados = false;
-        if (!janela(lido, j, fimDosDados)) return Falha("erro de leitura do fluxo limpo");
         bool soFim = false;
-        const bool provado = Encadeia(j, 2 + tamanho, fimDosDados, false, &soFim) || soFim;
+        const int seguido = encadeiaBloco(j, soFim);
+        if (seguido < 0) return Falha("erro de leitura do fluxo limpo");
+        const bool provado = seguido > 0 || soFim;
         adiante = std::move(j);
         usados = 2 + tamanho;
         erro_ = erroBloco;
@@ -802,13 +809,11 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
       if (segueAposDano_) {
         // A block that does not decode, or has no block after it, had a length damaged (its
         // own, or the one before, which put its header here); else only its data.
-        std::vector<std::uint8_t> lido(cabecalho, cabecalho + 2);
-        lido.insert(lido.end(), bloco_.begin(), bloco_.begin() + static_cast<std::ptrdiff_t>(tamanho));
         std::vector<std::uint8_t> j;
-        bool fimDosDados = false;
-        if (!janela(lido, j, fimDosDados)) return Falha("erro de leitura do fluxo limpo");
         bool soFim = false;
-        if (Encadeia(j, 2 + tamanho, fimDosDados, false, &soFim) && !soFim) {
+        const int seguido = encadeiaBloco(j, soFim);
+        if (seguido < 0) return Falha("erro de leitura do fluxo limpo");
+        if (seguido > 0 && !soFim) {
           adiante = std::move(j);
         } else {
           // Read again from this header, with the block waiting before it. Only filler after

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mfd/dados_impressora.h"
 #include "mfd/descompactar_pfd.h"
 #include "platform/dynlib.h"
 #include "platform/msgbox.h"
@@ -135,6 +136,26 @@ class DecodificaRZTeste : public testing::Test {
     mensagens.clear();
     const int16_t r = Decodifica();
     return {r, LinhasDoAto()};
+  }
+
+  // A run on a frames member, named as the window program names it: its result and its record
+  // lines.
+  std::pair<int16_t, std::set<std::string>> RodaQuadros(const std::string& quadros) {
+    std::filesystem::create_directories("mfd");
+    WriteFile("mfd/QM510_12345678.5", quadros);
+    PreparaPasta();
+    Kestro_MFD_NomeiaMembros("QM510_12345678.5", "QM510_12345678.5");
+    mensagens.clear();
+    const int16_t r = Decodifica();
+    return {r, LinhasDoAto()};
+  }
+
+  // The COO of each E14 line (one per coupon).
+  static std::set<std::string> CoosDosCupons(const std::set<std::string>& linhas) {
+    std::set<std::string> coos;
+    for (const std::string& l : linhas)
+      if (l.rfind("E14", 0) == 0) coos.insert(l.substr(52, 6));
+    return coos;
   }
 
   platform::DynamicLibrary motor;
