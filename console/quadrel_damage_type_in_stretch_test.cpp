@@ -64,7 +64,9 @@ TEST_F(QuadrelVoucherTipoDanificado, ADamagedTypeDigitCostsThatVoucherOnly) {
     const char* const doDano = c.coo < 110 ? "QZ145678.ACA" : c.coo < 119 ? "QZ145678.BCA" : "QZ145678.CCA";
     for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}) {
       ASSERT_EQ(dias.count(dia), 1u) << dia;
-      if (std::string(dia) != doDano) EXPECT_EQ(dias.at(dia), som.at(dia)) << dia;
+      if (std::string(dia) != doDano) {
+        EXPECT_EQ(dias.at(dia), som.at(dia)) << dia;
+      }
     }
   }
 }
