@@ -26,6 +26,12 @@ void Registro62(Decodificador& d);
 // Back to the start of a decode: coupon state, the CRZ reading's first COO, the ticket texts.
 void IniciaCuponsMFD();
 
+// The decimals in force were read from the header at stream-1 offset `byte` (the quantity's
+// digit there, the price's after it): the first items' totals confirm or settle them.
+void CasasDecimaisDoCabecalho(uint64_t byte);
+// A record set the decimals: the printer's own, nothing to settle.
+void CasasDecimaisDoRegistro();
+
 // One entry of TabelaItensCupom, the texts its item line stored.
 struct ItemCupom {
   bool presente = false;
@@ -47,6 +53,7 @@ inline constexpr int kMaiorItemCupom = 999;
 struct DadosCupomAberto {
   std::string indicador = "A";   // rounding of the next item: "T" cut, "A" round
   int casasQuantidade = 0;       // quantity decimals of the next item
+  bool casasDoSubcodigo = false;  // ...given by the coupon's sub-code 18, not the header
   bool layoutPreco = true;       // unit price shown with the currency and unit
   bool colunaLarga = false;      // tax column three to the right (never cleared in a decode)
   bool cancelado = false;

@@ -32,6 +32,7 @@ EstadoCupons& Cupons() {
 
 void IniciaCuponsMFD() { Cupons() = EstadoCupons{}; }
 
+
 void AlinhaDireita(std::string& linha, std::string_view texto) {
   if (texto.size() > kColunasListagem) texto.remove_prefix(texto.size() - kColunasListagem);
   Poe(linha, kColunasListagem - texto.size(), texto);
@@ -221,6 +222,34 @@ bool PercentualExplica(int64_t base, std::string_view campo, int64_t quanto) {
   return false;
 }
 
+namespace {
+
+// Whether the item's total follows from its gross and adjustment, and the adjustment's amount
+// (-1 when a percentage's is unknown without the gross).
+bool ExplicaVenda(const FaixaCentavos* bruto, int tipo, std::string_view campoAjuste, int64_t liquido,
+                  int64_t& proprio) {
+  const bool percentual = tipo == 0 || tipo == 2;
+  const auto campo = static_cast<int64_t>(ValorDigitos(campoAjuste));
+  proprio = 0;
+  // No adjustment (a kind the layout does not have must come without one).
+  if (tipo > 3 || campo == 0) return campo == 0 && (bruto == nullptr || bruto->Contem(liquido));
+  if (bruto == nullptr) {
+    // Without the gross a percentage's amount is unknown.
+    proprio = percentual ? -1 : campo;
+    return true;
+  }
+  for (int64_t g = bruto->de; g <= bruto->ate; ++g) {
+    const int64_t diferenca = tipo < 2 ? g - liquido : liquido - g;
+    if (percentual ? PercentualExplica(g, campoAjuste, diferenca) : diferenca == campo) {
+      proprio = diferenca;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void ConfereVenda(Decodificador& d, ItemCupom& it, const FaixaCentavos* bruto, int tipo, std::string_view campoAjuste,
                   std::string_view valor, uint64_t inicio) {
   const auto liquido = static_cast<int64_t>(ValorDigitos(valor));
@@ -229,25 +258,10 @@ void ConfereVenda(Decodificador& d, ItemCupom& it, const FaixaCentavos* bruto, i
   it.cancelado = false;
   Cupons().cupom.somaItens += liquido;
   if (valor.size() != 11 || campoAjuste.size() != 11 || d.RegistroRetirado()) return;
-  const bool percentual = tipo == 0 || tipo == 2;
-  const auto campo = static_cast<int64_t>(ValorDigitos(campoAjuste));
-  bool explica = false;
-  if (tipo > 3 || campo == 0) {
-    // No adjustment (a kind the layout does not have must come without one).
-    explica = campo == 0 && (bruto == nullptr || bruto->Contem(liquido));
-  } else {
-    int64_t& proprio = tipo < 2 ? it.desconto : it.acrescimo;
-    if (bruto == nullptr) {
-      // Without the gross a percentage's amount is unknown.
-      explica = true;
-      proprio = percentual ? -1 : campo;
-    }
-    for (int64_t g = bruto != nullptr ? bruto->de : 1, fim = bruto != nullptr ? bruto->ate : 0; g <= fim && !explica;
-         ++g) {
-      const int64_t diferenca = tipo < 2 ? g - liquido : liquido - g;
-      explica = percentual ? PercentualExplica(g, campoAjuste, diferenca) : diferenca == campo;
-      if (explica) proprio = diferenca;
-    }
+  int64_t proprio = 0;
+  const bool explica = ExplicaVenda(bruto, tipo, campoAjuste, liquido, proprio);
+  if (tipo <= 3 && ValorDigitos(campoAjuste) != 0) {
+    (tipo < 2 ? it.desconto : it.acrescimo) = proprio;
     (tipo < 2 ? it.ultimoDesconto : it.ultimoAcrescimo) = proprio;
   }
   if (explica) return;
@@ -341,6 +355,7 @@ std::string LinhaValores(const std::string& quantidade, const std::string& unida
 void ValoresAbertura(CupomAberto& c) {
   c.indicador = E().Dados.GrupoModelo == 1 ? "T" : "A";
   c.casasQuantidade = Digito(E().Dados.CasasDecimais[0]);
+  c.casasDoSubcodigo = false;
 }
 
 // Sub-code 1.
@@ -410,6 +425,81 @@ void Abertura(Decodificador& d) {
   EscreveLinha(d.pasta, e.LinhaSeparadora);
 }
 
+// The header's decimals (quantity, unit price) while no item has proved them: the printer
+// writes only 2 or 3, and an item's total is its price times its quantity at those.
+struct CasasCabecalho {
+  bool aConferir = false;
+  uint64_t byte = 0;
+};
+CasasCabecalho casasCabecalho;
+
+// The item's total at the decimals (quantity, price), its adjustment as the record gives it.
+bool TotalConfere(int cq, int cp, std::string_view preco, std::string_view quantidade, std::string_view valor,
+                  int tipo, std::string_view campoAjuste, char modo) {
+  const FaixaCentavos bruto =
+      CentavosDe(static_cast<unsigned __int128>(ValorDigitos(preco)) * ValorDigitos(quantidade), cp + cq, modo);
+  int64_t proprio = 0;
+  return ExplicaVenda(&bruto, tipo, campoAjuste, static_cast<int64_t>(ValorDigitos(valor)), proprio);
+}
+
+// The header's decimals against an item read whole at them. The pair of allowed values that
+// makes its total agree and changes the fewest header digits, when it is the only one, is
+// the printer's: a damaged header digit is put right by it, told once. When none is proved
+// so (the total gives only the sum of the two), the item is not written at decimals in
+// doubt: its coupon goes, told, and the next item is weighed again.
+void ConfereCasasDoCabecalho(Decodificador& d, CupomAberto& c, std::string_view preco, std::string_view quantidade,
+                             std::string_view valor, int tipo, std::string_view campoAjuste, char modo) {
+  auto& dd = E().Dados;
+  // The first pass weighs a slipped header by the records as the digits read them.
+  if (!casasCabecalho.aConferir || c.casasDoSubcodigo || d.RegistroRetirado() || Passagem() == 1) return;
+  const std::array<char, 2> lidas = dd.CasasDecimais;
+  const auto valida = [](char casa) { return casa == '2' || casa == '3'; };
+  if (valida(lidas[0]) && valida(lidas[1]) &&
+      TotalConfere(lidas[0] - '0', lidas[1] - '0', preco, quantidade, valor, tipo, campoAjuste, modo)) {
+    casasCabecalho.aConferir = false;
+    return;
+  }
+  int melhor = 3, vezes = 0;
+  std::array<char, 2> provadas{};
+  for (const char q : {'2', '3'}) {
+    for (const char p : {'2', '3'}) {
+      if (!TotalConfere(q - '0', p - '0', preco, quantidade, valor, tipo, campoAjuste, modo)) continue;
+      const int mudadas = (q != lidas[0]) + (p != lidas[1]);
+      if (mudadas < melhor) {
+        melhor = mudadas;
+        vezes = 0;
+        provadas = {q, p};
+      }
+      if (mudadas == melhor) ++vezes;
+    }
+  }
+  if (vezes == 1) {
+    const uint64_t byte = casasCabecalho.byte + (lidas[0] != provadas[0] ? 0 : 1);
+    casasCabecalho.aConferir = false;
+    dd.CasasDecimais = provadas;
+    c.casasQuantidade = provadas[0] - '0';
+    d.CampoContraditado(std::string("casas decimais do cabecalho danificadas ('") + lidas[0] + lidas[1] +
+                            "'): valem '" + provadas[0] + provadas[1] + "' pelos totais dos itens",
+                        byte);
+    return;
+  }
+  // Allowed digits no pair explains: the item's own damage, told by its own check.
+  if (vezes == 0 && valida(lidas[0]) && valida(lidas[1])) return;
+  char texto[160];
+  std::snprintf(texto, sizeof texto,
+                "COO %06d: casas decimais do cabecalho em duvida ('%c%c'), nao provadas pelo total do item: cupom "
+                "retirado",
+                E().Contadores.COO % 1000000, lidas[0], lidas[1]);
+  d.ValoresDiscordantes(texto, casasCabecalho.byte + (valida(lidas[0]) && !valida(lidas[1]) ? 1 : 0));
+}
+
+}  // namespace
+
+void CasasDecimaisDoCabecalho(uint64_t byte) { casasCabecalho = {true, byte}; }
+void CasasDecimaisDoRegistro() { casasCabecalho.aConferir = false; }
+
+namespace {
+
 // Sub-codes 2 and 3.
 void ItemVendido(Decodificador& d, bool umaLinha) {
   auto& e = E();
@@ -458,8 +548,13 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   it.ajuste = ComVirgula(std::string(ajuste));
   d.Item(2, {it.ajuste});
 
-  const char casasPreco = dd.CasasDecimais[1];
   const std::string precoDigitos = d.Digitos(8);
+  const std::string qtdDigitos = d.Digitos(7);
+  const std::string valorDigitos = d.Digitos(11);
+  if (precoDigitos.size() == 8 && qtdDigitos.size() == 7 && valorDigitos.size() == 11 && campoAjuste.size() == 11)
+    ConfereCasasDoCabecalho(d, c, precoDigitos, qtdDigitos, valorDigitos, tipo, campoAjuste, modo);
+
+  const char casasPreco = dd.CasasDecimais[1];
   it.preco = precoDigitos;
   Kestro_MFD_InsereVirgula(Digito(casasPreco), it.preco);
   Kestro_MFD_BrancoZerosEsquerda(it.preco, " ");
@@ -467,7 +562,6 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   d.Item(2, {it.preco, casasPreco == 0 ? std::string_view() : std::string_view(&casasPreco, 1)});
 
   const int casasQtd = c.casasQuantidade;
-  const std::string qtdDigitos = d.Digitos(7);
   it.quantidade = qtdDigitos;
   Kestro_MFD_AjustaCasasDecimais(casasQtd, casasQtd, it.quantidade);
   Kestro_MFD_BrancoZerosEsquerda(it.quantidade, " ");
@@ -475,7 +569,6 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   d.Item(2, {it.quantidade, std::to_string(casasQtd)});
   ValoresAbertura(c);
 
-  const std::string valorDigitos = d.Digitos(11);
   it.valor = ValorBranqueado(valorDigitos);
   if (it.valor.size() > 12) it.valor.resize(12);
   d.Item(2, {it.valor});
@@ -1056,7 +1149,10 @@ void Registro26(Decodificador& d) {
       case 2:
       case 3: ItemVendido(d, subcodigo == 3); continue;
       case 17: c.colunaLarga = true; continue;
-      case 18: c.casasQuantidade = Digito(d.Digitos(1)); continue;
+      case 18:
+        c.casasQuantidade = Digito(d.Digitos(1));
+        c.casasDoSubcodigo = true;
+        continue;
       case 21: Arredondamento(d); continue;
       default: break;
     }

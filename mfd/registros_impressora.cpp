@@ -9,6 +9,7 @@
 #include "link/formatters.h"
 #include "mfd/cabecalhos_documento.h"
 #include "mfd/controles_texto.h"
+#include "mfd/cupom_fiscal.h"
 #include "mfd/decodificador.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/guarda_textos.h"
@@ -80,6 +81,7 @@ void LeContadoresCabecalho(Decodificador& d) {
   c.CRZ = d.Numero(4);
   d.Pula({4});  // a counter nothing else uses
   dd.Versao = d.Digitos(6);
+  CasasDecimaisDoCabecalho(PosicaoFluxo(1));
   for (char& casa : dd.CasasDecimais) {
     const std::string digito = d.Digitos(1);
     casa = digito.empty() ? '\0' : digito[0];
@@ -306,7 +308,9 @@ void Registro16(Decodificador& d) {
 
 void Registro17(Decodificador& d) {
   const std::string casas = d.Digitos(12);
-  if (casas.size() == 12) D().CasasDecimais = {casas[10], casas[11]};
+  if (casas.size() != 12) return;
+  D().CasasDecimais = {casas[10], casas[11]};
+  CasasDecimaisDoRegistro();
 }
 
 void Registro18(Decodificador& d) {

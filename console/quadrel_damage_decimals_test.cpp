@@ -1,0 +1,83 @@
+// Quadrel end to end: a damaged digit of the header's decimals (quantity, unit price). The
+// printer writes only 2 or 3, and every item's total is its price times its quantity at them:
+// the items prove the digit, which is put right with a warning naming it. Where the totals
+// cannot tell which digit is wrong, the coupons go, told; nothing is written at decimals the
+// printer did not record.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+using testkit::BitVirado;
+using testkit::LinhasDosDocumentos;
+
+class QuadrelCasasDecimais : public testkit::QuadrelE2EBase {};
+
+TEST_F(QuadrelCasasDecimais, TheItemsTotalsProveTheHeadersDecimals) {
+  const auto [marcado, dois] = Amostra("QM510_12345678", 2, 3);
+  const std::string antigo = testkit::SemMarcas(marcado);
+  // The decimals follow the version mark (7 bytes, marked layout only) and 63 digits.
+  constexpr size_t kMarcado = 7 + 63, kAntigo = 63;
+  ASSERT_EQ(marcado.substr(kMarcado, 2), "32");
+  ASSERT_EQ(antigo.substr(kAntigo, 2), "32");
+
+  ASSERT_EQ(RodaMembros(marcado, dois), 0) << saida;
+  const std::set<std::string> som = LinhasDosDocumentos();
+  const auto itens = [](const std::set<std::string>& linhas) {
+    size_t n = 0;
+    for (const std::string& l : linhas) n += l.find("E15") != std::string::npos;
+    return n;
+  };
+  ASSERT_GT(itens(som), 0u);
+  // The old layout is always told (a capture of an older version).
+  ASSERT_EQ(RodaMembros(antigo, dois), 2) << saida;
+  const std::set<std::string> somAntigo = LinhasDosDocumentos();
+  ASSERT_EQ(itens(somAntigo), itens(som));
+
+  struct Caso {
+    bool semMarcas;
+    size_t byte;
+    int bit;
+    const char* aviso;  // the member and the byte follow
+    bool provado;       // every document as the sound capture's; else the coupons withdrawn
+  };
+  const Caso casos[] = {
+      // Quantity '3' read '1' (no value the printer writes): 3 proved.
+      {false, kMarcado, 1, "casas decimais do cabecalho danificadas ('12'): valem '32' pelos totais dos itens", true},
+      // Quantity '3' read '7'.
+      {false, kMarcado, 2, "casas decimais do cabecalho danificadas ('72'): valem '32' pelos totais dos itens", true},
+      // Unit price '2' read '0'.
+      {false, kMarcado + 1, 1, "casas decimais do cabecalho danificadas ('30'): valem '32' pelos totais dos itens",
+       true},
+      {true, kAntigo, 1, "casas decimais do cabecalho danificadas ('12'): valem '32' pelos totais dos itens", true},
+      {true, kAntigo + 1, 1, "casas decimais do cabecalho danificadas ('30'): valem '32' pelos totais dos itens", true},
+      // Quantity '3' read '2': the totals give only the sum, '32' and '23' both explain them.
+      {false, kMarcado, 0, "casas decimais do cabecalho em duvida ('22'), nao provadas pelo total do item: cupom retirado",
+       false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.semMarcas ? "unmarked" : "marked") + " byte " + std::to_string(c.byte) + " bit " +
+                 std::to_string(c.bit));
+    const std::string um = BitVirado(c.semMarcas ? antigo : marcado, c.byte, c.bit);
+    EXPECT_EQ(RodaMembros(um, dois), 2) << saida;
+    // The warning names the digit (both in doubt: the first).
+    EXPECT_NE(saida.find(std::string(c.aviso) + " em QM510_12345678.1, byte " + std::to_string(c.byte)),
+              std::string::npos)
+        << saida;
+    const std::set<std::string> linhas = LinhasDosDocumentos();
+    if (c.provado) {
+      EXPECT_EQ(linhas, c.semMarcas ? somAntigo : som);
+      continue;
+    }
+    // Nothing foreign: the rest as the sound capture's, no item written.
+    for (const std::string& l : linhas) EXPECT_TRUE(som.count(l)) << l;
+    EXPECT_EQ(itens(linhas), 0u);
+    EXPECT_LT(linhas.size(), som.size());
+  }
+}
+
+}  // namespace
