@@ -32,16 +32,7 @@ constexpr uint32_t kCupons = 34;
 void Relatorio(testkit::CaptureWriterRZ& w) {
   w.Cabecalho(testkit::CabecalhoDeTeste());
   for (uint32_t k = 0; k < kCupons; ++k) {
-    testkit::CaptureWriterRZ::Venda v;
-    v.preco = 250;
-    v.quantidade = 2000;
-    v.total = 500;
-    w.Cupom(26);
-    w.Abertura(kCarimbo + 60 * k, "", "CLIENTE " + std::to_string(k));
-    w.VendaItem(2, v);
-    w.Totalizacao(500, '0', 0, 500);
-    w.Pagamento(1, 1000);
-    w.Fechamento(30, 500);
+    testkit::CupomDeUmItem(w, kCarimbo + 60 * k, "", "CLIENTE " + std::to_string(k));
   }
   w.ReducaoZComCRZ(kCarimbo + 60 * kCupons + 60, 41);
 }

@@ -21,16 +21,7 @@ constexpr size_t kCabecalho = 149;        // the header's digits in stream 1
 void Captura(testkit::CaptureWriterRZ& w) {
   w.Cabecalho(testkit::CabecalhoDeTeste());
   for (uint32_t i = 0; i < 2; ++i) {
-    testkit::CaptureWriterRZ::Venda v;
-    v.preco = 250;
-    v.quantidade = 2000;
-    v.total = 500;
-    w.Cupom(26);
-    w.Abertura(kCarimbo + 100 * i, "", "CLIENTE " + std::to_string(i));
-    w.VendaItem(2, v);
-    w.Totalizacao(500, '0', 0, 500);
-    w.Pagamento(1, 1000);
-    w.Fechamento(30, 500);
+    testkit::CupomDeUmItem(w, kCarimbo + 100 * i, "", "CLIENTE " + std::to_string(i));
   }
   w.RelatorioGerencial(kCarimbo + 400, 1);
   w.Documento(38, kCarimbo + 500);

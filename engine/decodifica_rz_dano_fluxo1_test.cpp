@@ -26,20 +26,6 @@ namespace enc = testkit::pfd;
 
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
 
-void CupomSimples(testkit::CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf, const std::string& nome,
-                  const std::string& endereco, uint32_t duracao) {
-  testkit::CaptureWriterRZ::Venda v;
-  v.preco = 250;
-  v.quantidade = 2000;
-  v.total = 500;
-  w.Cupom(26);
-  w.Abertura(carimbo, cpf, nome, endereco);
-  w.VendaItem(2, v);
-  w.Totalizacao(500, '0', 0, 500);
-  w.Pagamento(1, 1000);
-  w.Fechamento(duracao, 500);
-}
-
 // Where each coupon (COO 11, 12 and 21 to 23) starts in stream 1, and the reduction (COO 24).
 struct Marcos {
   size_t cupom12 = 0, reducao = 0;
@@ -52,7 +38,7 @@ Marcos Captura(testkit::CaptureWriterRZ& w) {
   c.campoImpressora = "010210";
   w.Cabecalho(c);
   Marcos m;
-  CupomSimples(w, kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1", 95);
+  testkit::CupomDeUmItem(w, kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1", 95);
   m.cupom12 = w.Fluxos().fluxo1().size();
   {
     testkit::CaptureWriterRZ::Venda v;
@@ -78,7 +64,7 @@ Marcos Captura(testkit::CaptureWriterRZ& w) {
   w.EstornoVoucher(kCarimbo + 540);
   w.Documento(41, kCarimbo + 560);
   w.Documento(57, kCarimbo + 580);
-  for (uint32_t i = 0; i < 3; ++i) CupomSimples(w, kCarimbo + 590 + i, "", "CLIENTE " + std::to_string(i), "", 30);
+  for (uint32_t i = 0; i < 3; ++i) testkit::CupomDeUmItem(w, kCarimbo + 590 + i, "", "CLIENTE " + std::to_string(i), "", 30);
   m.reducao = w.Fluxos().fluxo1().size();
   w.ReducaoZComCRZ(kCarimbo + 700, 41);
   return m;

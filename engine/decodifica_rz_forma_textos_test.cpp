@@ -34,17 +34,8 @@ const std::string kSerie = "QM051000000012345678";
 void Captura(testkit::CaptureWriterRZ& w) {
   w.Cabecalho(testkit::CabecalhoDeTeste());
   for (uint32_t k = 0; k < 2; ++k) {
-    testkit::CaptureWriterRZ::Venda v;
-    v.preco = 250;
-    v.quantidade = 2000;
-    v.total = 500;
-    w.Cupom(26);
-    if (k == 0) w.Abertura(kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1");
-    else w.Abertura(kCarimbo + 300);
-    w.VendaItem(2, v);
-    w.Totalizacao(500, '0', 0, 500);
-    w.Pagamento(1, 1000);
-    w.Fechamento(30, 500);
+    if (k == 0) testkit::CupomDeUmItem(w, kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1");
+    else testkit::CupomDeUmItem(w, kCarimbo + 300);
   }
   w.RelatorioGerencial(kCarimbo + 400, 1);
   w.ReducaoZComCRZ(kCarimbo + 600, 41);

@@ -24,17 +24,8 @@ void Captura(testkit::CaptureWriterRZ& w, const std::vector<std::string>& codigo
   c.campoImpressora = "010210";
   w.Cabecalho(c);
   for (size_t i = 0; i < codigos.size(); ++i) {
-    testkit::CaptureWriterRZ::Venda v;
-    v.codigo = codigos[i];
-    v.preco = 250;
-    v.quantidade = 2000;
-    v.total = 500;
-    w.Cupom(26);
-    w.Abertura(kCarimbo + 60 * static_cast<uint32_t>(i), "", "CLIENTE " + std::string(1, static_cast<char>('A' + i)));
-    w.VendaItem(2, v);
-    w.Totalizacao(500, '0', 0, 500);
-    w.Pagamento(1, 1000);
-    w.Fechamento(30, 500);
+    testkit::CupomDeUmItem(w, kCarimbo + 60 * static_cast<uint32_t>(i), "",
+                           "CLIENTE " + std::string(1, static_cast<char>('A' + i)), "", 30, codigos[i]);
   }
   w.ReducaoZComCRZ(kCarimbo + 3600, 41);
 }

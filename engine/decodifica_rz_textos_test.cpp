@@ -27,18 +27,8 @@ void Captura(testkit::CaptureWriterRZ& w) {
   c.campoImpressora = "010210";
   w.Cabecalho(c);
   for (int i = 0; i < kCupons; ++i) {
-    testkit::CaptureWriterRZ::Venda v;
-    v.codigo = kCodigo;
-    v.preco = 250;
-    v.quantidade = 2000;
-    v.total = 500;
-    w.Cupom(26);
-    w.Abertura(kCarimbo + 60 * static_cast<uint32_t>(i), i == 0 ? "123.456.789-09" : "",
-               i == 0 ? "" : "CLIENTE " + std::string(1, static_cast<char>('A' + i)));
-    w.VendaItem(2, v);
-    w.Totalizacao(500, '0', 0, 500);
-    w.Pagamento(1, 1000);
-    w.Fechamento(30, 500);
+    testkit::CupomDeUmItem(w, kCarimbo + 60 * static_cast<uint32_t>(i), i == 0 ? "123.456.789-09" : "",
+                           i == 0 ? "" : "CLIENTE " + std::string(1, static_cast<char>('A' + i)), "", 30, kCodigo);
   }
   w.ReducaoZComCRZ(kCarimbo + 3600, 41);
 }

@@ -312,4 +312,19 @@ void CaptureWriterRZ::Arredondamento(int digito) {
   w_.Numero(1, static_cast<uint64_t>(digito));
 }
 
+void CupomDeUmItem(CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf, const std::string& nome,
+                   const std::string& endereco, uint32_t duracao, const std::string& codigo) {
+  CaptureWriterRZ::Venda v;
+  if (!codigo.empty()) v.codigo = codigo;
+  v.preco = 250;
+  v.quantidade = 2000;
+  v.total = 500;
+  w.Cupom(26);
+  w.Abertura(carimbo, cpf, nome, endereco);
+  w.VendaItem(2, v);
+  w.Totalizacao(500, '0', 0, 500);
+  w.Pagamento(1, 1000);
+  w.Fechamento(duracao, 500);
+}
+
 }  // namespace testkit

@@ -143,4 +143,9 @@ class CaptureWriterRZ {
   Guarda guarda8K_{8192};
 };
 
+// A whole coupon of one item of 5,00 (2 x 2,50), paid 10,00 in slot 1, closed `duracao` seconds
+// after `carimbo`; `codigo` empty keeps the item's own code.
+void CupomDeUmItem(CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf = "", const std::string& nome = "",
+                   const std::string& endereco = "", uint32_t duracao = 30, const std::string& codigo = "");
+
 }  // namespace testkit
