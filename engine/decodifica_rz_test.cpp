@@ -43,19 +43,7 @@ using Tabela = testkit::TabelaTexto;
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
 const char* const kTrabalho = "temp/qm510/ReducaoZ";
 
-// A coupon of one item of 5,00 (2 x 2,50) opened at `carimbo`, up to its total: the payments
-// and the close are the caller's.
-void CupomAteOTotal(testkit::CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf = "",
-                    const std::string& nome = "", const std::string& endereco = "") {
-  testkit::CaptureWriterRZ::Venda v;
-  v.preco = 250;
-  v.quantidade = 2000;
-  v.total = 500;
-  w.Cupom(26);
-  w.Abertura(carimbo, cpf, nome, endereco);
-  w.VendaItem(2, v);
-  w.Totalizacao(500, '0', 0, 500);
-}
+using testkit::CupomAteOTotal;
 
 // The warning names the frames member and a range of its bytes that holds the damaged one.
 void ConfereQuadrosDanificados(const std::string& m, size_t byte) {

@@ -312,8 +312,8 @@ void CaptureWriterRZ::Arredondamento(int digito) {
   w_.Numero(1, static_cast<uint64_t>(digito));
 }
 
-void CupomDeUmItem(CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf, const std::string& nome,
-                   const std::string& endereco, uint32_t duracao, const std::string& codigo) {
+void CupomAteOTotal(CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf, const std::string& nome,
+                    const std::string& endereco, const std::string& codigo) {
   CaptureWriterRZ::Venda v;
   if (!codigo.empty()) v.codigo = codigo;
   v.preco = 250;
@@ -323,6 +323,11 @@ void CupomDeUmItem(CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf,
   w.Abertura(carimbo, cpf, nome, endereco);
   w.VendaItem(2, v);
   w.Totalizacao(500, '0', 0, 500);
+}
+
+void CupomDeUmItem(CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf, const std::string& nome,
+                   const std::string& endereco, uint32_t duracao, const std::string& codigo) {
+  CupomAteOTotal(w, carimbo, cpf, nome, endereco, codigo);
   w.Pagamento(1, 1000);
   w.Fechamento(duracao, 500);
 }

@@ -143,6 +143,10 @@ class CaptureWriterRZ {
   Guarda guarda8K_{8192};
 };
 
+// A coupon of one item of 5,00 (2 x 2,50) opened at `carimbo`, up to its total: the payments
+// and the close are the caller's.
+void CupomAteOTotal(CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf = "", const std::string& nome = "",
+                    const std::string& endereco = "", const std::string& codigo = "");
 // A whole coupon of one item of 5,00 (2 x 2,50), paid 10,00 in slot 1, closed `duracao` seconds
 // after `carimbo`; `codigo` empty keeps the item's own code.
 void CupomDeUmItem(CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf = "", const std::string& nome = "",
