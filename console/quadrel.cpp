@@ -405,7 +405,7 @@ int Quadrel::ConvertDosFiles(const std::string& nome) {
   return 0;
 }
 
-bool Quadrel::ReadDataDate(std::array<char, 20>& de) { return LeDatasMFD(de, Membro(".1")); }
+bool Quadrel::ReadDataDate(std::array<char, 20>& de) { return LeDatasMFD(de, Membro(".1"), ReducoesAoLado()); }
 
 void Quadrel::CleanWorkFolder() {
   const std::string t = kTrabalho;
@@ -593,6 +593,12 @@ bool Quadrel::CarregaKestroDec() {
 }
 
 std::string Quadrel::Imagem() const { return Existe(Membro(".4")) ? Membro(".4") : Membro(".MF"); }
+
+std::vector<ReducaoDaImagem> Quadrel::ReducoesAoLado() const {
+  const bool comImagem = tipoEntrada_ == kTDM && !imagemEmDuvida_ && Existe(Imagem()) &&
+                         VerificaImagemMF(Imagem()).defeito == ImagemMF::kNenhum;
+  return comImagem ? ReducoesDaImagemMF(Imagem(), tipoModelo_) : std::vector<ReducaoDaImagem>{};
+}
 
 bool Quadrel::PassoMF() {
   WriteLogLine("Decodificando MF...");
@@ -891,6 +897,21 @@ bool Quadrel::PassoMFD() {
     }
     for (const ReducaoCorrigida& r : datas) ShowError(AvisoReducaoCorrigida(r, opcoes_.nomeBase + ".1", nomeImagem), false);
     if (!datas.empty()) aviso_ = kWarning;
+    // A reading's start the image's reductions prove damaged, as the image step took it.
+    std::optional<InicioLeituraDanificado> inicio;
+    for (const std::string& copia : copias[0].para) {
+      int erro = 0;
+      auto feito = CorrigeInicioLeitura(copia, reducoes, &erro);
+      if (erro != 0) {
+        ShowError("Erro ao gravar " + copia, true, erro);
+        return false;
+      }
+      if (!inicio) inicio = std::move(feito);
+    }
+    if (inicio) {
+      ShowError(AvisoInicioLeitura(*inicio, opcoes_.nomeBase + ".1", nomeImagem), false);
+      aviso_ = kWarning;
+    }
   }
   struct Textos {
     SysString a = SysAllocString(".\\temp\\");

@@ -13,6 +13,7 @@
 
 #include "main/assinatura.h"
 #include "main/divide_ato.h"
+#include "main/imagem_mf.h"
 #include "main/pastas_run.h"
 #include "platform/console.h"
 #include "platform/dynlib.h"
@@ -157,6 +158,9 @@ class Quadrel {
   std::string Membro(const std::string& extensao) const;
   // The fiscal-memory image of the set: ".4", else ".MF".
   std::string Imagem() const;
+  // The reductions of the image beside the tape, where the run takes the image as the tape's
+  // (none otherwise).
+  std::vector<ReducaoDaImagem> ReducoesAoLado() const;
   // The engine's messages in "-MSG1" mode: a console program's box is its error line.
   int CaixaDoMotor(std::string_view texto, unsigned estilo);
   // Whether the engine's boxes told this warning already.

@@ -1,6 +1,10 @@
 // Dates of a detail-tape capture's stream header.
 #include "main/datas_mfd.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,10 +14,74 @@
 
 namespace kestro {
 
-bool LeDatasMFD(std::array<char, 20>& campo, const std::string& membro1) {
-  std::ifstream f(platform::ResolvePath(membro1), std::ios::binary);
+namespace {
+
+bool Digitos(const char* p, int n) {
+  for (int i = 0; i < n; ++i)
+    if (p[i] < '0' || p[i] > '9') return false;
+  return true;
+}
+
+int Valor(const char* p, int n) { return std::atoi(std::string(p, static_cast<size_t>(n)).c_str()); }
+
+bool LeCabecalho(const std::string& fluxo1, char (&cabecalho)[256]) {
+  std::ifstream f(platform::ResolvePath(fluxo1), std::ios::binary);
+  return f && f.read(cabecalho, sizeof cabecalho);
+}
+
+// The header's 213 digits, the COO at 15, the CRZ at 49, the reading's start and end at 197 and 205.
+constexpr int kCOO = 15, kCRZ = 49, kInicio = 197, kFim = 205, kCampos = 213;
+
+std::optional<InicioLeituraDanificado> InicioDanificado(const char (&cabecalho)[256],
+                                                        const std::vector<ReducaoDaImagem>& reducoes) {
+  const bool marcado = cabecalho[0] == 0x16 && cabecalho[1] == 0x16 && cabecalho[2] == 0x16;
+  const int base = marcado ? 7 : 0;
+  const char* h = cabecalho + base;
+  // Only a header read in step with no other damage: every field digits, and on the marked
+  // layout the first record's mark right after them.
+  if (!Digitos(h, kCampos)) return std::nullopt;
+  if (marcado && (h[kCampos] != 0x16 || h[kCampos + 1] != 0x16 || h[kCampos + 2] != 0x16)) return std::nullopt;
+  const char* ini = h + kInicio;
+  const char* fim = h + kFim;
+  const int coo = Valor(h + kCOO, 6), crz = Valor(h + kCRZ, 4);
+  const int primeiro = coo >= 999999 ? 1 : coo + 1;
+  char certo[16];
+  std::snprintf(certo, sizeof certo, "%08d", primeiro);
+  // A reading by COO ends at a COO ("00" and six digits) that the first document does not pass.
+  if (fim[0] != '0' || fim[1] != '0' || Valor(fim, 8) < primeiro) return std::nullopt;
+  int k = -1;
+  for (int i = 0; i < 8; ++i) {
+    if (ini[i] == certo[i]) continue;
+    if (k >= 0) return std::nullopt;
+    k = i;
+  }
+  if (k < 0) return std::nullopt;
+  const unsigned bits = static_cast<unsigned char>(ini[k] ^ certo[k]);
+  if ((bits & (bits - 1)) != 0) return std::nullopt;
+  const auto reducao = [&](int n) -> const ReducaoDaImagem* {
+    for (const ReducaoDaImagem& r : reducoes)
+      if (r.crz == n) return &r;
+    return nullptr;
+  };
+  const ReducaoDaImagem* dia = reducao(crz);
+  if (crz == 0 || dia == nullptr || dia->coo != coo) return std::nullopt;
+  const int lido = Valor(ini, 8);
+  InicioLeituraDanificado d{static_cast<uint64_t>(base + kInicio + k), std::string(ini, 8), certo, dia->crz, dia->coo};
+  if (lido > primeiro) {
+    // The start leaves out the capture's whole first day, its reduction included.
+    const ReducaoDaImagem* seguinte = reducao(crz + 1);
+    if (seguinte == nullptr || seguinte->coo <= coo || seguinte->coo >= lido) return std::nullopt;
+    d.crz = seguinte->crz;
+    d.coo = seguinte->coo;
+  }
+  return d;
+}
+
+}  // namespace
+
+bool LeDatasMFD(std::array<char, 20>& campo, const std::string& membro1, const std::vector<ReducaoDaImagem>& reducoes) {
   char cabecalho[256];
-  if (!f || !f.read(cabecalho, sizeof cabecalho)) return false;
+  if (!LeCabecalho(membro1, cabecalho)) return false;
   const bool marcado = cabecalho[0] == 0x16 && cabecalho[1] == 0x16 && cabecalho[2] == 0x16;
   const char* datas = cabecalho + (marcado ? 204 : 197);
   // The interval is the header's last field: bytes lost or inserted before it (or in the
@@ -27,22 +95,56 @@ bool LeDatasMFD(std::array<char, 20>& campo, const std::string& membro1) {
   }
   std::memcpy(campo.data() + 2, datas, 8);
   std::memcpy(campo.data() + 11, datas + 8, 8);
+  if (const auto d = InicioDanificado(cabecalho, reducoes)) {
+    std::memcpy(campo.data() + 2, d->certo.data(), 8);
+    return true;
+  }
   // A reading by COO ("00" and six digits) whose start is damaged: the tape's records start
   // after the header's COO, so the reading covers no reduction before it. Read up to the
   // damaged byte, the start would take in the image's earlier reductions.
-  const auto digitos = [](const char* p, int n) {
-    for (int i = 0; i < n; ++i)
-      if (p[i] < '0' || p[i] > '9') return false;
-    return true;
-  };
   const char* coo = cabecalho + (marcado ? 7 : 0) + 15;
-  if (!digitos(datas, 8) && datas[0] == '0' && datas[1] == '0' && digitos(datas + 8, 8) && datas[8] == '0' &&
-      digitos(coo, 6)) {
+  if (!Digitos(datas, 8) && datas[0] == '0' && datas[1] == '0' && Digitos(datas + 8, 8) && datas[8] == '0' &&
+      Digitos(coo, 6)) {
     char inicio[16];
     std::snprintf(inicio, sizeof inicio, "00%06d", (std::atoi(std::string(coo, 6).c_str()) + 1) % 1000000);
     std::memcpy(campo.data() + 2, inicio, 8);
   }
   return true;
+}
+
+std::optional<InicioLeituraDanificado> ConfereInicioLeitura(const std::string& fluxo1,
+                                                          const std::vector<ReducaoDaImagem>& reducoes) {
+  char cabecalho[256];
+  if (!LeCabecalho(fluxo1, cabecalho)) return std::nullopt;
+  return InicioDanificado(cabecalho, reducoes);
+}
+
+std::optional<InicioLeituraDanificado> CorrigeInicioLeitura(const std::string& fluxo1,
+                                                          const std::vector<ReducaoDaImagem>& reducoes, int* erro) {
+  auto d = ConfereInicioLeitura(fluxo1, reducoes);
+  if (!d) return d;
+  // The field's eight digits, counted back from the one in doubt.
+  size_t k = 0;
+  while (k < 7 && d->lido[k] == d->certo[k]) ++k;
+  errno = 0;
+  const int fd = ::open(platform::ResolvePath(fluxo1).c_str(), O_WRONLY | O_CLOEXEC);
+  const bool ok = fd >= 0 && ::pwrite(fd, d->certo.data(), 8, static_cast<off_t>(d->byte - k)) == 8;
+  const int e = errno;
+  if (fd >= 0) ::close(fd);
+  if (!ok) {
+    if (erro != nullptr) *erro = e != 0 ? e : EIO;
+    return std::nullopt;
+  }
+  return d;
+}
+
+std::string AvisoInicioLeitura(const InicioLeituraDanificado& d, const std::string& membro1, const std::string& imagem) {
+  char crz[8], coo[8];
+  std::snprintf(crz, sizeof crz, "%06d", d.crz);
+  std::snprintf(coo, sizeof coo, "%06d", d.coo);
+  return "ATENCAO: inicio da leitura lido como '" + d.lido + "' em " + membro1 + ", byte " + std::to_string(d.byte) +
+         ", onde a captura comeca no COO " + d.certo.substr(2) + " e a memoria fiscal em " + imagem +
+         " traz a reducao Z CRZ " + crz + " com COO " + coo + ": lida a partir do COO " + d.certo.substr(2);
 }
 
 }  // namespace kestro

@@ -708,6 +708,11 @@ bool DecodeRun::DecodificaMF(std::vector<Saida>& saidas) {
       Envia(kErro, ComCausa("Erro ao gravar " + mfBin, erro) + ".");
       return false;
     }
+    // A reading's start the image's reductions prove damaged: the reading from the tape's first COO.
+    if (registro_.tipoFonte == kTipoTDM && !LeDatasMFD(campo, Membro(".1"), ReducoesDaImagemMF(imagem, tipoModelo_))) {
+      Envia(kErro, ComCausa("Erro de Limite", errno) + ".");
+      return false;
+    }
     // Its own fields against what the tape states: put right in the copy, or their lines withdrawn.
     std::vector<DanoDaImagem> danosImagem;
     if (registro_.tipoFonte == kTipoTDM && platform::FileExists(Membro(".2"))) {
@@ -898,6 +903,21 @@ bool DecodeRun::EtapaIX() {
     }
     for (const ReducaoCorrigida& r : datas) Envia(kAviso, AvisoReducaoCorrigida(r, registro_.conjunto + ".1", nomeImagem));
     if (!datas.empty()) painel_.Sinaliza(9, Led::Aviso);
+    // A reading's start the image's reductions prove damaged, as the image step took it.
+    std::optional<InicioLeituraDanificado> inicio;
+    for (const char* copia : {"mfd1.bin", "qm510\\mfd\\mfd1.bin"}) {
+      int erro = 0;
+      auto feito = CorrigeInicioLeitura(CaminhoTemp(copia), reducoes, &erro);
+      if (erro != 0) {
+        Envia(kErro, ComCausa("Erro ao gravar " + CaminhoTemp(copia), erro) + ".");
+        return false;
+      }
+      if (!inicio) inicio = std::move(feito);
+    }
+    if (inicio) {
+      Envia(kAviso, AvisoInicioLeitura(*inicio, registro_.conjunto + ".1", nomeImagem));
+      painel_.Sinaliza(9, Led::Aviso);
+    }
   }
   int32_t resultado = 2;
   // The engine's warning names the members as AvisaDanos does.
@@ -935,7 +955,8 @@ bool DecodeRun::EtapaIX() {
     std::array<char, 20> intervalo{};
     const std::string pastaImagem = CaminhoTemp("imagem\\");
     const std::array<char, 20> todas = CampoTodasReducoes();
-    if (LeDatasMFD(intervalo, Membro(".1")) && platform::CreateFolders(pastaImagem) &&
+    const std::string imagem = platform::FileExists(Membro(".4")) ? Membro(".4") : Membro(".MF");
+    if (LeDatasMFD(intervalo, Membro(".1"), ReducoesDaImagemMF(imagem, tipoModelo_)) && platform::CreateFolders(pastaImagem) &&
         c_.driver.MontaAtoCotep(CaminhoTemp("MF.bin").c_str(), pastaImagem.c_str(), "MF", 0, todas.data(), nullptr,
                                 tipoModelo_) > 0) {
       const std::string aviso =

@@ -1,0 +1,122 @@
+// Quadrel end to end: one bad bit in the start of the header's reading interval (a reading by
+// COO from the capture's first document). Where the image's reductions prove the start could
+// not be the printer's (it leaves out the capture's whole first day, or takes in the image's
+// reductions before the capture), the run warns naming the byte and every output is the sound
+// run's; a reading that starts inside the capture stays the reading asked.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "testing/files.h"
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+class QuadrelInicioDaLeitura : public testkit::QuadrelE2EBase {};
+
+struct Forma {
+  const char* nome;
+  std::string um, dois, quatro;
+  int sa;  // the sound run's exit (the old layout warns of its version)
+  size_t inicio;  // of the interval's start in stream 1
+};
+
+std::vector<Forma> Formas(const std::pair<std::string, std::string>& amostra) {
+  const testkit::ConjuntoCompleto completo = testkit::MontaConjuntoCompleto();
+  const std::string quatro = testkit::ReadFile("inst/mfd/QM510_12345678.4");
+  // The interval's start and end (8 digits each) are the header's last field, right before the
+  // first record's mark; the old layout has no version mark (7 bytes) before the header.
+  return {{"sample", amostra.first, amostra.second, quatro, 0, 204},
+          {"sample, old layout", testkit::SemMarcas(amostra.first), amostra.second, quatro, 2, 197},
+          {"full set", completo.um, completo.dois, completo.quatro, 0, 204}};
+}
+
+TEST_F(QuadrelInicioDaLeitura, AStartOneBitOffTheFirstDocumentIsTakenFromItWhereTheImageProvesIt) {
+  const auto amostra = Amostra("QM510_12345678", 3, 5);
+  ASSERT_FALSE(amostra.first.empty());
+  for (const Forma& f : Formas(amostra)) {
+    SCOPED_TRACE(f.nome);
+    ASSERT_EQ(f.um.substr(f.inicio, 16), "0000010100999999");
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", f.quatro);
+    ASSERT_EQ(RodaMembros(f.um, f.dois), f.sa) << saida;
+    const auto sadias = testkit::LinhasEmOrdem();
+    ASSERT_GE(sadias.size(), 3u) << "the joined file and a day file a day";
+
+    struct Caso {
+      const char* nome;
+      size_t digito;  // in the start's 8 digits
+      int bit;
+      const char* lido;
+    };
+    const Caso casos[] = {
+        {"the first two days left out", 6, 1, "00000121"},
+        {"the whole capture left out", 6, 2, "00000141"},
+        {"the image's reductions before the capture taken in", 5, 0, "00000001"},
+        {"the image's reduction before the capture taken in", 7, 0, "00000100"},
+        {"read as a reading by date", 0, 1, "20000101"},
+    };
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.nome);
+      const size_t byte = f.inicio + c.digito;
+      const std::string um = testkit::BitVirado(f.um, byte, c.bit);
+      ASSERT_EQ(um.substr(f.inicio, 8), c.lido);
+      EXPECT_EQ(RodaMembros(um, f.dois), 2) << saida;
+      EXPECT_NE(saida.find("ATENCAO: inicio da leitura lido como '" + std::string(c.lido) +
+                           "' em QM510_12345678.1, byte " + std::to_string(byte) + ", onde a captura comeca no COO 000101"),
+                std::string::npos)
+          << saida;
+      EXPECT_EQ(testkit::LinhasEmOrdem(), sadias);
+    }
+  }
+}
+
+// Where nothing proves the start damaged, the reading stays the one the header asks: it starts
+// anywhere in the capture (here a bit off the first document but in its first day, or two digits
+// off in a later day), or the image that would prove it is not beside the tape.
+TEST_F(QuadrelInicioDaLeitura, AReadingStartingInsideTheCaptureStaysAsAsked) {
+  const auto amostra = Amostra("QM510_12345678", 3, 5);
+  ASSERT_FALSE(amostra.first.empty());
+  const auto coos = [] {
+    std::set<int> c;
+    for (const auto& [nome, linhas] : testkit::LinhasEmOrdem())
+      for (const std::string& l : linhas)
+        if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) c.insert(std::stoi(coo));
+    return c;
+  };
+  for (const Forma& f : Formas(amostra)) {
+    SCOPED_TRACE(f.nome);
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", f.quatro);
+    ASSERT_EQ(RodaMembros(f.um, f.dois), f.sa) << saida;
+    const std::set<int> sadios = coos();
+    ASSERT_EQ(*sadios.begin(), 101);
+    struct Caso {
+      const char* nome;
+      const char* inicio;
+      bool imagem;
+    };
+    const Caso casos[] = {
+        {"a bit off, in the first day", "00000103", true},
+        {"two digits off, in a later day", "00000119", true},
+        {"a bit off, two days on, without the image", "00000121", false},
+    };
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.nome);
+      if (!c.imagem) std::remove("inst/mfd/QM510_12345678.4");
+      std::string um = f.um;
+      um.replace(f.inicio, 8, c.inicio);
+      EXPECT_EQ(RodaMembros(um, f.dois), f.sa) << saida;
+      EXPECT_EQ(saida.find("inicio da leitura"), std::string::npos) << saida;
+      // The reading's documents are the sound run's from its start on.
+      std::set<int> esperados;
+      for (const int coo : sadios)
+        if (coo >= std::atoi(c.inicio)) esperados.insert(coo);
+      EXPECT_EQ(coos(), esperados);
+      if (!c.imagem) testkit::WriteFile("inst/mfd/QM510_12345678.4", f.quatro);
+    }
+  }
+}
+
+}  // namespace
