@@ -22,6 +22,7 @@ struct Forma {
   std::string um, dois, quatro;
   int sa;  // the sound run's exit (the old layout warns of its version)
   size_t inicio;  // of the interval's start in stream 1
+  bool marcado = true;
 };
 
 std::vector<Forma> Formas(const std::pair<std::string, std::string>& amostra) {
@@ -30,7 +31,7 @@ std::vector<Forma> Formas(const std::pair<std::string, std::string>& amostra) {
   // The interval's start and end (8 digits each) are the header's last field, right before the
   // first record's mark; the old layout has no version mark (7 bytes) before the header.
   return {{"sample", amostra.first, amostra.second, quatro, 0, 204},
-          {"sample, old layout", testkit::SemMarcas(amostra.first), amostra.second, quatro, 2, 197},
+          {"sample, old layout", testkit::SemMarcas(amostra.first), amostra.second, quatro, 2, 197, false},
           {"full set", completo.um, completo.dois, completo.quatro, 0, 204}};
 }
 
@@ -50,6 +51,7 @@ TEST_F(QuadrelInicioDaLeitura, AStartOneBitOffTheFirstDocumentIsTakenFromItWhere
       size_t digito;  // in the start's 8 digits
       int bit;
       const char* lido;
+      bool numerico = true;  // else told as a byte of no digit
     };
     const Caso casos[] = {
         {"the first two days left out", 6, 1, "00000121"},
@@ -57,17 +59,21 @@ TEST_F(QuadrelInicioDaLeitura, AStartOneBitOffTheFirstDocumentIsTakenFromItWhere
         {"the image's reductions before the capture taken in", 5, 0, "00000001"},
         {"the image's reduction before the capture taken in", 7, 0, "00000100"},
         {"read as a reading by date", 0, 1, "20000101"},
+        {"a byte of no digit among its zeros", 1, 6, "0p000101", false},
     };
     for (const Caso& c : casos) {
+      // (Without marks a byte of no digit there leaves the header's place in doubt.)
+      if (!c.numerico && !f.marcado) continue;
       SCOPED_TRACE(c.nome);
       const size_t byte = f.inicio + c.digito;
       const std::string um = testkit::BitVirado(f.um, byte, c.bit);
       ASSERT_EQ(um.substr(f.inicio, 8), c.lido);
       EXPECT_EQ(RodaMembros(um, f.dois), 2) << saida;
-      EXPECT_NE(saida.find("ATENCAO: inicio da leitura lido como '" + std::string(c.lido) +
-                           "' em QM510_12345678.1, byte " + std::to_string(byte) + ", onde a captura comeca no COO 000101"),
-                std::string::npos)
-          << saida;
+      const std::string aviso =
+          c.numerico ? "ATENCAO: inicio da leitura lido como '" + std::string(c.lido) + "' em QM510_12345678.1, byte " +
+                         std::to_string(byte) + ", onde a captura comeca no COO 000101"
+                   : "ATENCAO: dado nao numerico em QM510_12345678.1, byte " + std::to_string(byte);
+      EXPECT_NE(saida.find(aviso), std::string::npos) << saida;
       EXPECT_EQ(testkit::LinhasEmOrdem(), sadias);
     }
   }

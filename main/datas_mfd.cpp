@@ -99,12 +99,14 @@ bool LeDatasMFD(std::array<char, 20>& campo, const std::string& membro1, const s
     std::memcpy(campo.data() + 2, d->certo.data(), 8);
     return true;
   }
-  // A reading by COO ("00" and six digits) whose start is damaged: the tape's records start
-  // after the header's COO, so the reading covers no reduction before it. Read up to the
-  // damaged byte, the start would take in the image's earlier reductions.
+  // A reading by COO ("00" and six digits, its end tells it) whose start is damaged: the tape's
+  // records start after the header's COO, so the reading covers no reduction before it. Read
+  // up to the damaged byte, the start would take in the image's earlier reductions. (The
+  // damaged byte may be one of the two zeros.)
   const char* coo = cabecalho + (marcado ? 7 : 0) + 15;
-  if (!Digitos(datas, 8) && datas[0] == '0' && datas[1] == '0' && Digitos(datas + 8, 8) && datas[8] == '0' &&
-      Digitos(coo, 6)) {
+  const auto zero = [](char c) { return c == '0' || c < '0' || c > '9'; };
+  if (!Digitos(datas, 8) && zero(datas[0]) && zero(datas[1]) && Digitos(datas + 8, 8) && datas[8] == '0' &&
+      datas[9] == '0' && Digitos(coo, 6)) {
     char inicio[16];
     std::snprintf(inicio, sizeof inicio, "00%06d", (std::atoi(std::string(coo, 6).c_str()) + 1) % 1000000);
     std::memcpy(campo.data() + 2, inicio, 8);
