@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,19 +60,17 @@ std::optional<InicioLeituraDanificado> InicioDanificado(const char (&cabecalho)[
   if (k < 0) return std::nullopt;
   const unsigned bits = static_cast<unsigned char>(ini[k] ^ certo[k]);
   if ((bits & (bits - 1)) != 0) return std::nullopt;
-  const auto reducao = [&](int n) -> const ReducaoDaImagem* {
-    for (const ReducaoDaImagem& r : reducoes)
-      if (r.crz == n) return &r;
-    return nullptr;
-  };
-  const ReducaoDaImagem* dia = reducao(crz);
-  if (crz == 0 || dia == nullptr || dia->coo != coo) return std::nullopt;
+  // The image's reduction at the header's CRZ closes at its COO, and the next one follows it.
+  const auto dia = std::find_if(reducoes.begin(), reducoes.end(),
+                                [&](const ReducaoDaImagem& r) { return r.crz == crz && r.coo == coo; });
+  if (crz == 0 || dia == reducoes.end()) return std::nullopt;
   const int lido = Valor(ini, 8);
   InicioLeituraDanificado d{static_cast<uint64_t>(base + kInicio + k), std::string(ini, 8), certo, dia->crz, dia->coo};
   if (lido > primeiro) {
     // The start leaves out the capture's whole first day, its reduction included.
-    const ReducaoDaImagem* seguinte = reducao(crz + 1);
-    if (seguinte == nullptr || seguinte->coo <= coo || seguinte->coo >= lido) return std::nullopt;
+    const auto seguinte = std::next(dia);
+    if (seguinte == reducoes.end() || seguinte->crz != crz + 1 || seguinte->coo <= coo || seguinte->coo >= lido)
+      return std::nullopt;
     d.crz = seguinte->crz;
     d.coo = seguinte->coo;
   }

@@ -955,8 +955,8 @@ bool DecodeRun::EtapaIX() {
     std::array<char, 20> intervalo{};
     const std::string pastaImagem = CaminhoTemp("imagem\\");
     const std::array<char, 20> todas = CampoTodasReducoes();
-    const std::string imagem = platform::FileExists(Membro(".4")) ? Membro(".4") : Membro(".MF");
-    if (LeDatasMFD(intervalo, Membro(".1"), ReducoesDaImagemMF(imagem, tipoModelo_)) && platform::CreateFolders(pastaImagem) &&
+    if (LeDatasMFD(intervalo, Membro(".1"), ReducoesDaImagemMF(imagem, tipoModelo_)) &&
+        platform::CreateFolders(pastaImagem) &&
         c_.driver.MontaAtoCotep(CaminhoTemp("MF.bin").c_str(), pastaImagem.c_str(), "MF", 0, todas.data(), nullptr,
                                 tipoModelo_) > 0) {
       const std::string aviso =
