@@ -2,6 +2,8 @@
 // The items' totals prove only the sum of the quantity's and the price's decimals (the total
 // is the price times the quantity scaled by both): between readings of equal sum ('23', '32')
 // something else must decide, here the readings a slip of the header allows, or the coupons go.
+// The user number is stated again by the fiscal-memory image, whose users' registration moments
+// the header states for its own user.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -64,6 +66,35 @@ TEST_F(QuadrelCamposCabecalho, ADecimalsSlipIsSettledOnlyByAReadingTheSlipAllows
     // Nothing foreign: no item written at decimals the printer may not have recorded.
     for (const std::string& l : linhas) EXPECT_TRUE(som.count(l)) << l;
     EXPECT_EQ(Itens(linhas), 0u);
+  }
+}
+
+TEST_F(QuadrelCamposCabecalho, TheImagesUsersPutRightTheHeadersUserNumber) {
+  const auto [um, dois] = Amostra("QM510_12345678", 2, 3);
+  // The user number follows the version mark (7 bytes) and 178 digits; the moment of its
+  // registration follows it.
+  constexpr size_t kUsuario = 7 + 178;
+  ASSERT_EQ(um.substr(kUsuario, 16), "0101012010080000");
+  ASSERT_TRUE(std::filesystem::exists("inst/mfd/QM510_12345678.4"));
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const std::set<std::string> som = LinhasDosDocumentos();
+  // The user number is on every line of a document.
+  ASSERT_GT(Itens(som), 0u);
+
+  struct Caso {
+    size_t byte;
+    int bit;
+    const char* lido;
+  };
+  const Caso casos[] = {{kUsuario + 1, 0, "00"}, {kUsuario + 1, 1, "03"}, {kUsuario, 0, "11"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE("byte " + std::to_string(c.byte) + " bit " + std::to_string(c.bit));
+    EXPECT_EQ(RodaMembros(testkit::BitVirado(um, c.byte, c.bit), dois), 2) << saida;
+    EXPECT_NE(saida.find(std::string("numero do usuario '") + c.lido + "' em QM510_12345678.1, byte " +
+                         std::to_string(c.byte) + ", onde a memoria fiscal traz 01"),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(LinhasDosDocumentos(), som);
   }
 }
 
