@@ -882,6 +882,21 @@ bool Quadrel::PassoMFD() {
       if (a.fonte == 3) aliquotasDaFita_.insert((a.posicao < 10 ? "0" : "") + std::to_string(a.posicao));
     }
     if (!corrigidas.empty()) aviso_ = kWarning;
+    // The header's user number the image's users contradict, the same way.
+    std::optional<UsuarioCorrigido> usuario;
+    for (const std::string& copia : comImagem ? copias[0].para : std::vector<std::string>{}) {
+      int erro = 0;
+      auto feito = CorrigeUsuarioCabecalho(copia, Imagem(), &erro);
+      if (erro != 0) {
+        ShowError("Erro ao gravar " + copia, true, erro);
+        return false;
+      }
+      if (!usuario) usuario = std::move(feito);
+    }
+    if (usuario) {
+      ShowError(AvisoUsuarioCorrigido(*usuario, opcoes_.nomeBase + ".1"), false);
+      aviso_ = kWarning;
+    }
     // A reduction's type, counters or dates the image contradicts, the same way: the day it
     // closes names its day file.
     const auto reducoes = comImagem ? ReducoesDaImagemMF(Imagem(), tipoModelo_) : std::vector<ReducaoDaImagem>{};

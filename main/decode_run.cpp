@@ -888,6 +888,22 @@ bool DecodeRun::EtapaIX() {
       if (a.fonte == 3) aliquotasDaFita.insert((a.posicao < 10 ? "0" : "") + std::to_string(a.posicao));
     }
     if (!corrigidas.empty()) painel_.Sinaliza(9, Led::Aviso);
+    // The header's user number the image's users contradict, the same way.
+    std::optional<UsuarioCorrigido> usuario;
+    for (const char* copia : {"mfd1.bin", "qm510\\mfd\\mfd1.bin"}) {
+      if (!comImagem) break;
+      int erro = 0;
+      auto feito = CorrigeUsuarioCabecalho(CaminhoTemp(copia), imagem, &erro);
+      if (erro != 0) {
+        Envia(kErro, ComCausa("Erro ao gravar " + CaminhoTemp(copia), erro) + ".");
+        return false;
+      }
+      if (!usuario) usuario = std::move(feito);
+    }
+    if (usuario) {
+      Envia(kAviso, AvisoUsuarioCorrigido(*usuario, registro_.conjunto + ".1"));
+      painel_.Sinaliza(9, Led::Aviso);
+    }
     // A reduction's type, counters or dates the image contradicts, the same way: the day it
     // closes names its day file.
     const auto reducoes = comImagem ? ReducoesDaImagemMF(imagem, tipoModelo_) : std::vector<ReducaoDaImagem>{};

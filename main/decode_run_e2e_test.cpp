@@ -483,6 +483,26 @@ TEST_F(DecodeRunE2E, TheImageAgainstTheTapesHeaderKeepsTheSideInItsForm) {
                            ", traz 12.245.678/0001-99: nada mostra qual dos dois esta danificado, mantido o da MFD");
 }
 
+// The header's user number read as another: the image's only user registered at the moment the
+// header states is the header's own, put right before the decode and told naming the header's byte.
+TEST_F(DecodeRunE2E, TheImagesUsersPutRightTheHeadersUserNumber) {
+  const std::string comando = std::string(KESTRO_AMOSTRA_TOOL) + " mfd " + kConjunto + " 2 3";
+  ASSERT_EQ(std::system(comando.c_str()), 0);
+  const std::string membro = std::string("mfd/") + kConjunto;
+  std::string um = testkit::ReadFile(membro + ".1");
+  constexpr size_t kUsuario = 7 + 178;  // after the version mark and 178 digits, then its moment
+  ASSERT_EQ(um.substr(kUsuario, 16), "0101012010080000");
+  um[kUsuario + 1] = '0';
+  testkit::WriteFile(membro + ".1", um);
+  fs::create_directories("Saida");
+  Corre(Arquivo("TDM", -1));
+  ASSERT_TRUE(janela_.Contem("***** FIM DA DECODIFICAÇÃO *****")) << janela_.Texto();
+  ConfereAviso(kPasta, "ATENCAO: numero do usuario '00' em QM510_12345678.1, byte " + std::to_string(kUsuario + 1) +
+                           ", onde a memoria fiscal traz 01, o usuario cadastrado no momento que o cabecalho traz: "
+                           "mantido o da memoria fiscal");
+  EXPECT_EQ(janela_.leds()[8], Led::Aviso);
+}
+
 // A reduction whose movement date was damaged into one no printer writes (2042): the reduction
 // is withdrawn as damage, its day gets no file, an amber line says where, and the other day is
 // delivered.

@@ -65,6 +65,8 @@ std::optional<LeitorReducoes> Leitor(int tipoModelo) {
 constexpr size_t kInicioAliquotas = 72;
 // Where the first record's mark stands after the header's fields of set widths.
 constexpr size_t kPrimeiroRegistro = 220;
+// The user's number, then the moment of its registration (ddmmyyyy, hhmmss), in that header.
+constexpr size_t kUsuarioCabecalho = 185;
 // A printer-data record (type 001) states the table again: after its mark (7), its type (3),
 // its time stamp (10), the flags (7), the ECF number (3), five counters of 6, three of 4, the
 // version (6) and the decimals (2).
@@ -1189,6 +1191,63 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
     if (fd >= 0) ::close(fd);
   }
   return danos;
+}
+
+std::optional<UsuarioCorrigido> CorrigeUsuarioCabecalho(const std::string& fluxo1, const std::string& caminhoImagem,
+                                                        int* erro) {
+  if (erro != nullptr) *erro = 0;
+  std::string imagem;
+  if (!LeImagemInteira(caminhoImagem, imagem) || imagem.size() < kUsuarios + 80 * kMaxUsuarios) return std::nullopt;
+  const auto* b = reinterpret_cast<const unsigned char*>(imagem.data());
+  const int fd = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    if (erro != nullptr) *erro = errno;
+    return std::nullopt;
+  }
+  std::optional<UsuarioCorrigido> corrigido;
+  char cabecalho[kPrimeiroRegistro + 3];
+  const ssize_t lidos = ::pread(fd, cabecalho, sizeof cabecalho, 0);
+  if (lidos < 0 && erro != nullptr) *erro = errno;
+  // Only a marked header whose first record's mark stands at its own holds the field at its place.
+  const bool marcado = lidos == static_cast<ssize_t>(sizeof cabecalho) &&
+                       std::string_view(cabecalho, 7) == std::string_view("\x16\x16\x16\0\0\0\0", 7) &&
+                       std::string_view(cabecalho + kPrimeiroRegistro, 3) == "\x16\x16\x16";
+  const std::string_view numero(cabecalho + kUsuarioCabecalho, 2), momento(cabecalho + kUsuarioCabecalho + 2, 14);
+  if (marcado && Digitos(numero) && Digitos(momento)) {
+    // The header's moment as the image writes it: BCD day, month, year (of 2000), hour, minute, second.
+    const auto bcd = [&](size_t i) {
+      return static_cast<unsigned char>((momento[i] - '0') << 4 | (momento[i + 1] - '0'));
+    };
+    const unsigned char doCabecalho[6] = {bcd(0), bcd(2), bcd(6), bcd(8), bcd(10), bcd(12)};
+    const bool seculo = momento.substr(4, 2) == "20";
+    size_t usuarios = 0;
+    while (usuarios < kMaxUsuarios && Ocupada(b[kUsuarios + 80 * usuarios])) ++usuarios;
+    const auto mesmo = [&](size_t i) { return seculo && std::memcmp(b + kUsuarios + 80 * i, doCabecalho, 6) == 0; };
+    const int lido = std::stoi(std::string(numero));
+    std::vector<size_t> quem;
+    for (size_t i = 0; i < usuarios; ++i)
+      if (mesmo(i)) quem.push_back(i);
+    // The header's own user holds its moment, or none does, or more than one: nothing to put right.
+    const bool proprio = lido >= 1 && static_cast<size_t>(lido) <= usuarios && mesmo(static_cast<size_t>(lido - 1));
+    if (!proprio && quem.size() == 1) {
+      char certo[3];
+      std::snprintf(certo, sizeof certo, "%02zu", quem[0] + 1 > 99 ? size_t{0} : quem[0] + 1);
+      const size_t k = numero[0] == certo[0] ? 1 : 0;
+      if (::pwrite(fd, certo, 2, kUsuarioCabecalho) != 2) {
+        if (erro != nullptr) *erro = errno != 0 ? errno : EIO;
+      } else {
+        corrigido = UsuarioCorrigido{kUsuarioCabecalho + k, std::string(numero), certo};
+      }
+    }
+  }
+  ::close(fd);
+  return corrigido;
+}
+
+std::string AvisoUsuarioCorrigido(const UsuarioCorrigido& u, const std::string& membro1) {
+  return "ATENCAO: numero do usuario '" + u.lido + "' em " + membro1 + ", byte " + std::to_string(u.byte) +
+         ", onde a memoria fiscal traz " + u.certo +
+         ", o usuario cadastrado no momento que o cabecalho traz: mantido o da memoria fiscal";
 }
 
 std::string AvisoDanoDaImagem(const DanoDaImagem& d, const std::string& membroImagem) {

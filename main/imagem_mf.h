@@ -127,6 +127,18 @@ std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& flux
 std::string AvisoAliquotaCorrigida(const AliquotaCorrigida& a, const std::string& membro1,
                                    const std::string& imagem = std::string());
 
+// The header's user number that the image's users contradict: the image records each user's
+// registration moment, and the header states its user's again. Where the header's number names
+// an entry of another moment and exactly one entry holds the header's, the number is a misread
+// digit and is put right in the work copy of the first stream (marked layout, header in place).
+struct UsuarioCorrigido {
+  uint64_t byte = 0;  // of the first digit that differs
+  std::string lido, certo;
+};
+std::optional<UsuarioCorrigido> CorrigeUsuarioCabecalho(const std::string& fluxo1, const std::string& imagem,
+                                                        int* erro);
+std::string AvisoUsuarioCorrigido(const UsuarioCorrigido& u, const std::string& membro1);
+
 // A reduction as the image records it: its CRZ and COO, the moment it was made and its
 // movement day, both counted from 01/01/2000 (seconds, days; -1 where the image holds no
 // date).

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mfd/decodificador.h"
 #include "mfd/documentos_mfd.h"
@@ -29,6 +30,11 @@ void IniciaCuponsMFD();
 // The decimals in force were read from the header at stream-1 offset `byte` (the quantity's
 // digit there, the price's after it): the first items' totals confirm or settle them.
 void CasasDecimaisDoCabecalho(uint64_t byte);
+// After a slip of the header, the decimals as each place of it left reads them ('?' a byte
+// unknown): the only pairs the items' totals may choose from. porLugar: as the slip at each byte
+// of the block (from `inicio`) would read them, to name where the proved pair puts it.
+void LeiturasCasasDoCabecalho(const std::vector<std::string>& leituras, const std::vector<std::string>& porLugar,
+                              uint64_t inicio);
 // A record set the decimals: the printer's own, nothing to settle.
 void CasasDecimaisDoRegistro();
 

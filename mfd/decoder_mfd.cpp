@@ -4635,6 +4635,12 @@ constexpr int kTamanhoCamposCabecalho = [] {
   return n;
 }();
 static_assert(kTamanhoCamposCabecalho == 213);
+// The decimals' place in the block (field 12).
+constexpr size_t kOffsetCasas = [] {
+  size_t o = 0;
+  for (size_t i = 0; i < 12; ++i) o += static_cast<size_t>(kCamposCabecalho[i].largura);
+  return o;
+}();
 
 bool CampoCabecalhoNaForma(const CampoCabecalho& c, std::string_view v) {
   if (!std::all_of(v.begin(), v.end(), [](char x) { return static_cast<unsigned char>(x - '0') < 10; })) return false;
@@ -4659,6 +4665,8 @@ struct SlipCabecalho {
   bool decimaisPerdidos = false;  // a place of the slip has the lost byte among the decimals
   std::array<bool, kNumCamposCabecalho> pelaImagem{};  // rates put right by the image's table
   std::vector<std::string> leiturasModelo;  // the model's code as each place reads it ('?' a byte unknown)
+  std::vector<std::string> leiturasCasas;   // the decimals as each place left reads them
+  std::vector<std::string> casasPorLugar;   // and as the slip at each byte of the block would
   bool modeloPeloNome = false;  // the code in doubt, the model the name and the serial restate taken
 };
 SlipCabecalho slipCabecalho;
@@ -4789,6 +4797,7 @@ void RealinhaCamposCabecalho() {
       if (v.find('?') == std::string_view::npos) forma = CampoCabecalhoNaForma(kCamposCabecalho[i], v);
     }
     if (forma) plausiveis.push_back(h);
+    slipCabecalho.casasPorLugar.push_back(h.substr(kOffsetCasas, 2));
     todos.push_back(std::move(h));
   }
   // The counters the first records proved leave only the places that read them so; a place
@@ -4845,6 +4854,7 @@ void RealinhaCamposCabecalho() {
     for (const std::string& h : lugares) {
       const std::string_view v(h.data() + o, w);
       if (i == 0) slipCabecalho.leiturasModelo.emplace_back(v);
+      if (i == 12) slipCabecalho.leiturasCasas.emplace_back(v);
       if (v.find('?') != std::string_view::npos) {
         igual = false;
         if (i == 12) slipCabecalho.decimaisPerdidos = true;
@@ -5020,6 +5030,8 @@ void LeCabecalho(Decodificador& d) {
   // The COO follows the seven flags and the ECF number.
   byteCOOCabecalho = PosicaoFluxo(1) + 10;
   LeContadoresCabecalho(d);
+  if (slipCabecalho.duvida[12])
+    LeiturasCasasDoCabecalho(slipCabecalho.leiturasCasas, slipCabecalho.casasPorLugar, slipCabecalho.inicio);
   cooLidoCabecalho = e.Contadores.COO;
   gnfLidoCabecalho = e.Contadores.GNF;
   crzLidoCabecalho = e.Contadores.CRZ;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "link/driver_log.h"
 #include "link/formatters.h"
@@ -430,6 +431,10 @@ void Abertura(Decodificador& d) {
 struct CasasCabecalho {
   bool aConferir = false;
   uint64_t byte = 0;
+  // After a slip of the header, the pair as each place of it reads it ('?' a byte unknown).
+  std::vector<std::array<char, 2>> leituras;
+  std::vector<std::string> porLugar;  // the pair as the slip at each byte from `inicioSlip` reads it
+  uint64_t inicioSlip = 0;
 };
 CasasCabecalho casasCabecalho;
 
@@ -442,11 +447,13 @@ bool TotalConfere(int cq, int cp, std::string_view preco, std::string_view quant
   return ExplicaVenda(&bruto, tipo, campoAjuste, static_cast<int64_t>(ValorDigitos(valor)), proprio);
 }
 
-// The header's decimals against an item read whole at them. The pair of allowed values that
-// makes its total agree and changes the fewest header digits, when it is the only one, is
-// the printer's: a damaged header digit is put right by it, told once. When none is proved
-// so (the total gives only the sum of the two), the item is not written at decimals in
-// doubt: its coupon goes, told, and the next item is weighed again.
+// The header's decimals against an item read whole at them. The total is the price times the
+// quantity scaled by the SUM of the two, so it tells apart only pairs of different sums ('23'
+// and '32' explain it alike). The pairs weighed are those the damage allows: the readings of
+// a slipped header, else the pair read with at most one digit changed. The one pair among them
+// that makes the total agree is the printer's: a damaged header digit is put right by it, told
+// once. When none is proved so, the item is not written at decimals in doubt: its coupon goes,
+// told, and the next item is weighed again.
 void ConfereCasasDoCabecalho(Decodificador& d, CupomAberto& c, std::string_view preco, std::string_view quantidade,
                              std::string_view valor, int tipo, std::string_view campoAjuste, char modo) {
   auto& dd = E().Dados;
@@ -454,27 +461,44 @@ void ConfereCasasDoCabecalho(Decodificador& d, CupomAberto& c, std::string_view 
   if (!casasCabecalho.aConferir || c.casasDoSubcodigo || d.RegistroRetirado() || Passagem() == 1) return;
   const std::array<char, 2> lidas = dd.CasasDecimais;
   const auto valida = [](char casa) { return casa == '2' || casa == '3'; };
-  if (valida(lidas[0]) && valida(lidas[1]) &&
+  const auto& leituras = casasCabecalho.leituras;
+  // Read in step, allowed digits the total agrees with are the printer's.
+  if (leituras.empty() && valida(lidas[0]) && valida(lidas[1]) &&
       TotalConfere(lidas[0] - '0', lidas[1] - '0', preco, quantidade, valor, tipo, campoAjuste, modo)) {
     casasCabecalho.aConferir = false;
     return;
   }
-  int melhor = 3, vezes = 0;
+  const auto permitido = [&](char q, char p) {
+    if (leituras.empty()) return (q != lidas[0]) + (p != lidas[1]) <= 1;
+    return std::any_of(leituras.begin(), leituras.end(), [&](const std::array<char, 2>& l) {
+      return (l[0] == '?' || l[0] == q) && (l[1] == '?' || l[1] == p);
+    });
+  };
+  int vezes = 0;
   std::array<char, 2> provadas{};
   for (const char q : {'2', '3'}) {
     for (const char p : {'2', '3'}) {
-      if (!TotalConfere(q - '0', p - '0', preco, quantidade, valor, tipo, campoAjuste, modo)) continue;
-      const int mudadas = (q != lidas[0]) + (p != lidas[1]);
-      if (mudadas < melhor) {
-        melhor = mudadas;
-        vezes = 0;
-        provadas = {q, p};
-      }
-      if (mudadas == melhor) ++vezes;
+      if (!permitido(q, p) || !TotalConfere(q - '0', p - '0', preco, quantidade, valor, tipo, campoAjuste, modo))
+        continue;
+      ++vezes;
+      provadas = {q, p};
     }
   }
+  if (vezes == 1 && provadas == lidas) {
+    casasCabecalho.aConferir = false;
+    return;
+  }
   if (vezes == 1) {
-    const uint64_t byte = casasCabecalho.byte + (lidas[0] != provadas[0] ? 0 : 1);
+    uint64_t byte = casasCabecalho.byte + (lidas[0] != provadas[0] ? 0 : 1);
+    // After a slip, the first byte where it reads the proved pair.
+    const auto& porLugar = casasCabecalho.porLugar;
+    for (size_t p = 0; p < porLugar.size(); ++p) {
+      const std::string& l = porLugar[p];
+      if (l.size() == 2 && (l[0] == '?' || l[0] == provadas[0]) && (l[1] == '?' || l[1] == provadas[1])) {
+        byte = casasCabecalho.inicioSlip + p;
+        break;
+      }
+    }
     casasCabecalho.aConferir = false;
     dd.CasasDecimais = provadas;
     c.casasQuantidade = provadas[0] - '0';
@@ -495,7 +519,14 @@ void ConfereCasasDoCabecalho(Decodificador& d, CupomAberto& c, std::string_view 
 
 }  // namespace
 
-void CasasDecimaisDoCabecalho(uint64_t byte) { casasCabecalho = {true, byte}; }
+void CasasDecimaisDoCabecalho(uint64_t byte) { casasCabecalho = {true, byte, {}, {}, 0}; }
+void LeiturasCasasDoCabecalho(const std::vector<std::string>& leituras, const std::vector<std::string>& porLugar,
+                              uint64_t inicio) {
+  for (const std::string& l : leituras)
+    if (l.size() == 2) casasCabecalho.leituras.push_back({l[0], l[1]});
+  casasCabecalho.porLugar = porLugar;
+  casasCabecalho.inicioSlip = inicio;
+}
 void CasasDecimaisDoRegistro() { casasCabecalho.aConferir = false; }
 
 namespace {
