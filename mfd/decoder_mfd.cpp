@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -608,6 +609,8 @@ void Decodificador::FechaRegistro() {
     // withdrawn before it is no longer missing from the next reduction's.
     diaComRetirada_ = diaIncompleto_ = false;
     malLido_ = 0;
+  } else if (registroCortado_ && tipo_ == 1 && dadosForaDePasso_ == inicioRegistro_) {
+    // Printer data shown misread by a byte among its fields is no document: the day lacks none.
   } else if (registroCortado_ && !porValor_) {
     DiaComRetirada();
   } else if (registroCortado_) {
@@ -3250,6 +3253,59 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
   if (!marcado_ || !registroAberto_ || registroCortado_ || duvida_ != Duvida::Nenhuma || incertos_ != 0 ||
       emCabecalho_ || cabecalhoDanificado_)
     return;
+  {
+    // A counter holds one value only where the record was read in step: more than one field
+    // read otherwise (a byte lost or made among them) is the record damaged, not the count.
+    struct Campo {
+      std::string lido, contado;
+      uint64_t desvio;
+    };
+    const auto seis = [](int32_t v, int largura) {
+      char t[8];
+      std::snprintf(t, sizeof t, "%0*d", largura, v % (largura == 6 ? 1000000 : 10000));
+      return std::string(t);
+    };
+    std::vector<Campo> outros;
+    const auto confere = [&](int32_t lido, int32_t contado, int largura, uint64_t desvio) {
+      const int32_t modulo = largura == 6 ? 1000000 : 10000;
+      if (lido % modulo != 0 && contado % modulo != 0 && lido % modulo != contado % modulo)
+        outros.push_back({seis(lido, largura), seis(contado, largura), desvio});
+    };
+    if (!contados.numeroEcf.empty() && lidos.numeroEcf != contados.numeroEcf)
+      outros.push_back({lidos.numeroEcf, contados.numeroEcf, 7});
+    confere(lidos.coo, contados.coo, 6, 10);
+    confere(lidos.gnf, contados.gnf, 6, 16);
+    confere(lidos.grg, contados.grg, 6, 22);
+    confere(lidos.ccf, contados.ccf, 6, 28);
+    confere(lidos.crz, contados.crz, 4, 44);
+    if (!contados.versao.empty() && lidos.versao != contados.versao)
+      outros.push_back({lidos.versao, contados.versao, 52});
+    if (outros.size() > 1 && lidos.campos != 0) {
+      // The first of them shows how far the damage may lie.
+      const Campo& primeiro = *std::min_element(
+          outros.begin(), outros.end(), [](const Campo& a, const Campo& b) { return a.desvio < b.desvio; });
+      size_t k = 0;
+      while (k < primeiro.lido.size() && k < primeiro.contado.size() && primeiro.lido[k] == primeiro.contado[k]) ++k;
+      restituidosDiscordantes_ = static_cast<int>(outros.size());
+      Aviso(std::string("dados da impressora lidos fora de passo em ") + kMembro1 + ", dano entre os bytes " +
+            std::to_string(inicioRegistro_) + " e " + std::to_string(lidos.campos + primeiro.desvio + k) +
+            ": registro retirado, seus contadores e tabelas nao foram tomados, vale a contagem");
+      // Its COO or CRZ a byte or two off its place restating the count shows it printer data
+      // indeed, a byte lost or made among its fields: no document went with it.
+      bool deslocado = false;
+      for (const auto& [desvio, largura, contado] :
+           {std::tuple{uint64_t{10}, 6, contados.coo}, std::tuple{uint64_t{44}, 4, contados.crz}})
+        for (int passo = -2; passo <= 2 && !deslocado && contado != 0; ++passo) {
+          char bytes[8];
+          deslocado = passo != 0 && CopiaFluxoNumerico(lidos.campos + desvio + passo, largura, bytes) &&
+                      std::string(bytes, largura) == seis(contado, largura);
+        }
+      lidos = contados;
+      if (deslocado) dadosForaDePasso_ = inicioRegistro_;
+      Danifica();
+      return;
+    }
+  }
   std::string quais;
   const auto confere = [&](int32_t lido, int32_t contado, uint8_t bit, const char* nome) {
     // Zero states none, as in a reduction.

@@ -1,0 +1,66 @@
+// Quadrel end to end: a byte lost or made among a printer-data record's fields (type 001) puts
+// every counter after it a place off. Such a record is no proof of the count: its counters are
+// not taken and withdraw no document, its rate table corrects nothing, and it costs itself only
+// (it writes no line). The warning names the first stream's bytes where the damage lies.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "testing/conjunto_completo.h"
+#include "testing/files.h"
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+class QuadrelRegistroDadosImpressora : public testkit::QuadrelE2EBase {};
+
+// The range the warning names: "dano entre os bytes A e B".
+bool FaixaDoAviso(const std::string& saida, size_t& de, size_t& ate) {
+  const std::string aviso = "dados da impressora lidos fora de passo em QM510_12345678.1, dano entre os bytes ";
+  const size_t i = saida.find(aviso);
+  if (i == std::string::npos) return false;
+  char* fim = nullptr;
+  de = std::strtoul(saida.c_str() + i + aviso.size(), &fim, 10);
+  ate = std::strtoul(fim + 3, nullptr, 10);  // past " e "
+  return true;
+}
+
+TEST_F(QuadrelRegistroDadosImpressora, AByteLostOrMadeAmongItsFieldsCostsTheRecordOnly) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const std::set<std::string> som = testkit::LinhasDosDocumentos();
+  ASSERT_EQ(testkit::Coos(som).count(101), 1u);
+  // Past each record's mark (7) and type (3): its time stamp (10), then the flags (7), the ECF
+  // number (3) and the counters COO, GNF, GRG, CCF.
+  const size_t dia1 = sa.Primeiro(1, 0).inicio1, dia2 = sa.Primeiro(1, 1).inicio1;
+  constexpr size_t kFlags = 20, kEcf = 27, kCoo = 30, kGnf = 36, kCcf = 48;
+  struct Caso {
+    size_t byte;
+    bool feito;  // a byte made ('0') there, else the byte lost
+  };
+  for (const Caso& k : {Caso{dia1 + kFlags + 6, false}, Caso{dia1 + kEcf + 2, true}, Caso{dia1 + kCoo + 3, true},
+                        Caso{dia1 + kGnf + 1, false}, Caso{dia1 + kCcf + 4, false}, Caso{dia2 + kFlags + 1, false},
+                        Caso{dia2 + kCoo + 5, true}}) {
+    SCOPED_TRACE("byte " + std::to_string(k.byte) + (k.feito ? " made" : " lost"));
+    std::string um = sa.um;
+    if (k.feito) um.insert(k.byte, 1, '0');
+    else um.erase(k.byte, 1);
+    EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+    // Every document and every day's totals as the sound run wrote them.
+    const std::set<std::string> escritas = testkit::LinhasDosDocumentos();
+    for (const std::string& l : som) EXPECT_EQ(escritas.count(l), 1u) << l;
+    for (const std::string& l : escritas) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
+    size_t de = 0, ate = 0;
+    ASSERT_TRUE(FaixaDoAviso(saida, de, ate)) << saida;
+    EXPECT_LE(de, k.byte);
+    EXPECT_GE(ate, k.byte);
+    // Its shifted counters withdraw nothing, and its shifted rates put none right.
+    EXPECT_EQ(saida.find("documentos numerados por"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("aliquota 0"), std::string::npos) << saida;
+  }
+}
+
+}  // namespace
