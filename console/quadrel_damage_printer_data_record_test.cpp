@@ -63,4 +63,29 @@ TEST_F(QuadrelRegistroDadosImpressora, AByteLostOrMadeAmongItsFieldsCostsTheReco
   }
 }
 
+// One counter read otherwise where the day before's printer data stated the count, with no
+// damage met since: the count stands proven and the field is the damage, named at its byte.
+TEST_F(QuadrelRegistroDadosImpressora, OneCounterOtherwiseThanAProvenCountIsThatFieldsDamage) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const std::set<std::string> som = testkit::LinhasDosDocumentos();
+  const size_t dia2 = sa.Primeiro(1, 1).inicio1;
+  constexpr size_t kGnf = 36, kCcf = 48;
+  struct Caso {
+    size_t byte;
+    const char* aviso;
+  };
+  for (const Caso& k : {Caso{dia2 + kGnf, "dados da impressora com GNF 100016 onde a contagem chegou a 000016"},
+                        Caso{dia2 + kCcf + 3, "dados da impressora com CCF 000155 onde a contagem chegou a 000055"}}) {
+    SCOPED_TRACE("byte " + std::to_string(k.byte));
+    EXPECT_EQ(RodaMembros(testkit::BitVirado(sa.um, k.byte, 0), sa.dois), 2) << saida;
+    EXPECT_EQ(testkit::LinhasDosDocumentos(), som);
+    EXPECT_NE(saida.find(std::string(k.aviso) + " em QM510_12345678.1, byte " + std::to_string(k.byte) +
+                         ": vale a contagem"),
+              std::string::npos)
+        << saida;
+  }
+}
+
 }  // namespace

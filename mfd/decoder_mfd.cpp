@@ -3306,10 +3306,33 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
       return;
     }
   }
+  // A counter an earlier printer data stated as counted, with no damage met since, stands
+  // proven: one field read otherwise is that field's damage, and the count stays.
+  if (danosAntes != danosNaProva_) contadoresProvados_ = 0;
+  const auto provado = [&](int32_t& lido, int32_t contado, uint8_t bit, const char* nome, uint64_t desvio) {
+    if (lido % 1000000 == 0) return;
+    if (lido % 1000000 == contado % 1000000) {
+      contadoresProvados_ |= bit;
+      return;
+    }
+    if ((contadoresProvados_ & bit) == 0 || lidos.campos == 0) return;
+    char l[8], c[8], texto[120];
+    std::snprintf(l, sizeof l, "%06d", lido % 1000000);
+    std::snprintf(c, sizeof c, "%06d", contado % 1000000);
+    size_t k = 0;
+    while (l[k] == c[k]) ++k;
+    std::snprintf(texto, sizeof texto, "dados da impressora com %s %s onde a contagem chegou a %s", nome, l, c);
+    Aviso(texto + NoFluxo1(lidos.campos + desvio + k) + ": vale a contagem");
+    lido = contado;
+  };
+  provado(lidos.gnf, contados.gnf, kGNF, "GNF", 16);
+  provado(lidos.grg, contados.grg, kGRG, "GRG", 22);
+  provado(lidos.ccf, contados.ccf, kCCF, "CCF", 28);
   std::string quais;
   const auto confere = [&](int32_t lido, int32_t contado, uint8_t bit, const char* nome) {
     // Zero states none, as in a reduction.
     if (lido % 1000000 == 0 || lido % 1000000 == contado % 1000000) return;
+    contadoresProvados_ &= static_cast<uint8_t>(~bit);
     restituidosIncertos_ |= bit;
     char texto[64];
     std::snprintf(texto, sizeof texto, "%s %06d onde a contagem chegou a %06d", nome, lido % 1000000,
@@ -3333,6 +3356,7 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
     Aviso(texto + NoFluxo1(inicioRegistro_) + ": vale a contagem");
     lidos.crz = contados.crz;
   }
+  danosNaProva_ = DanosAteAqui();
   if (restituidosIncertos_ == 0) return;
   const bool um = (restituidosIncertos_ & (restituidosIncertos_ - 1)) == 0;
   Aviso("dados da impressora com " + quais + NoFluxo1(inicioRegistro_) +

@@ -648,7 +648,7 @@ class Decodificador {
   };
   std::vector<AliquotaLida> aliquotasImagem_;  // the open header's or record's
   int restituidosDiscordantes_ = 0;
-  // Without marks: the counters a printer-data record proved (agreeing with the count), and
+  // The counters a printer-data record proved (agreeing with the count), and
   // the damage noted then; any met since leaves them unproved.
   uint8_t contadoresProvados_ = 0;
   uint64_t danosNaProva_ = 0;
