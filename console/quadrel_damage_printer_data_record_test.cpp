@@ -88,4 +88,33 @@ TEST_F(QuadrelRegistroDadosImpressora, OneCounterOtherwiseThanAProvenCountIsThat
   }
 }
 
+// A coupon withdrawn for a control byte in its item's description: the day's reduction stays,
+// and its day totals summed without the coupon, left out, are told with the reduction's CRZ.
+TEST_F(QuadrelRegistroDadosImpressora, DayTotalsLeftOutForAWithdrawnDocumentAreTold) {
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const std::set<std::string> som = testkit::LinhasDosDocumentos();
+  const size_t descricao = dois.find("FEIJAO CARIOCA");
+  ASSERT_NE(descricao, std::string::npos);
+  EXPECT_EQ(RodaMembros(um, testkit::BitVirado(dois, descricao + 3, 6)), 2) << saida;
+  const std::set<std::string> escritas = testkit::LinhasDosDocumentos();
+  std::set<std::string> crzs, coos;
+  for (const std::string& l : som) {
+    if (escritas.count(l) != 0) continue;
+    if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) {
+      coos.insert(coo);
+      continue;
+    }
+    const std::string r = l.substr(l.find('|') == std::string::npos ? 0 : l.find('|') + 1);
+    EXPECT_TRUE(r.rfind("E17", 0) == 0 || r.rfind("E18", 0) == 0) << l;
+    crzs.insert(r.substr(46, 6));
+  }
+  EXPECT_EQ(coos.size(), 1u);
+  EXPECT_EQ(crzs, std::set<std::string>{"000005"});
+  EXPECT_NE(saida.find("reducao Z CRZ 000005: documento do dia retirado, os totais do dia por totalizador nao fiscal "
+                       "e por meio de pagamento nao foram gravados"),
+            std::string::npos)
+      << saida;
+}
+
 }  // namespace

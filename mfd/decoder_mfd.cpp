@@ -3280,7 +3280,19 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
     confere(lidos.crz, contados.crz, 4, 44);
     if (!contados.versao.empty() && lidos.versao != contados.versao)
       outros.push_back({lidos.versao, contados.versao, 52});
-    if (outros.size() > 1 && lidos.campos != 0) {
+    // Its COO or CRZ a byte or two off its place restating the count shows it printer data
+    // indeed, a byte lost or made among its fields: no document went with it. Without that,
+    // the fields read otherwise may be a count that lost documents, weighed as before.
+    bool deslocado = false;
+    for (const auto& [desvio, largura, contado] :
+         {std::tuple{uint64_t{10}, 6, contados.coo}, std::tuple{uint64_t{44}, 4, contados.crz}})
+      for (int passo = -2; passo <= 2 && !deslocado && contado != 0 && outros.size() > 1 && lidos.campos != 0;
+           ++passo) {
+        char bytes[8];
+        deslocado = passo != 0 && CopiaFluxoNumerico(lidos.campos + desvio + passo, largura, bytes) &&
+                    std::string(bytes, largura) == seis(contado, largura);
+      }
+    if (deslocado) {
       // The first of them shows how far the damage may lie.
       const Campo& primeiro = *std::min_element(
           outros.begin(), outros.end(), [](const Campo& a, const Campo& b) { return a.desvio < b.desvio; });
@@ -3290,18 +3302,8 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
       Aviso(std::string("dados da impressora lidos fora de passo em ") + kMembro1 + ", dano entre os bytes " +
             std::to_string(inicioRegistro_) + " e " + std::to_string(lidos.campos + primeiro.desvio + k) +
             ": registro retirado, seus contadores e tabelas nao foram tomados, vale a contagem");
-      // Its COO or CRZ a byte or two off its place restating the count shows it printer data
-      // indeed, a byte lost or made among its fields: no document went with it.
-      bool deslocado = false;
-      for (const auto& [desvio, largura, contado] :
-           {std::tuple{uint64_t{10}, 6, contados.coo}, std::tuple{uint64_t{44}, 4, contados.crz}})
-        for (int passo = -2; passo <= 2 && !deslocado && contado != 0; ++passo) {
-          char bytes[8];
-          deslocado = passo != 0 && CopiaFluxoNumerico(lidos.campos + desvio + passo, largura, bytes) &&
-                      std::string(bytes, largura) == seis(contado, largura);
-        }
       lidos = contados;
-      if (deslocado) dadosForaDePasso_ = inicioRegistro_;
+      dadosForaDePasso_ = inicioRegistro_;
       Danifica();
       return;
     }
