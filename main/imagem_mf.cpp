@@ -72,6 +72,9 @@ constexpr size_t kUsuarioCabecalho = 185;
 // version (6) and the decimals (2).
 constexpr size_t kAliquotasDados = 7 + 3 + 10 + 7 + 3 + 5 * 6 + 3 * 4 + 6 + 2;
 constexpr size_t kFimAliquotasDados = kAliquotasDados + 16 * 5;
+// ... then the day's GT (18), thirteen digits of settings, the payments limit (2) and two more:
+// every such record is that long, and the next mark stands right after it.
+constexpr size_t kTamanhoDados = kFimAliquotasDados + 18 + 13 + 2 + 2;
 
 bool Digitos(std::string_view t) { return t.find_first_not_of("0123456789") == std::string_view::npos; }
 
@@ -104,14 +107,17 @@ void PercorreMarcas(int fd, size_t sobra, size_t minimo, int* erro, F&& f) {
 // The printer-data records of a marked first stream whose fields up to the table's end are
 // digits, by the offset of their mark; only those after the last record that may change the
 // table (its reset, a slot's programming, a counters reset, an intervention, a new user's
-// registration).
+// registration). One whose next mark is not where its length puts it lost or gained a byte:
+// its entries stand elsewhere, and the decoder does not take them.
 std::vector<uint64_t> RegistrosDadosImpressora(int fd, int* erro) {
   std::vector<uint64_t> registros;
-  PercorreMarcas(fd, kFimAliquotasDados, 10, erro, [&](uint64_t base, std::string_view b, size_t p) {
+  PercorreMarcas(fd, kTamanhoDados + 3, 10, erro, [&](uint64_t base, std::string_view b, size_t p) {
     const std::string_view tipo = b.substr(p + 7, 3);
+    const bool noLugar = p + kTamanhoDados + 3 > b.size() || b.substr(p + kTamanhoDados, 3) == "\x16\x16\x16";
     if (tipo == "053" || tipo == "011" || tipo == "020" || tipo == "004" || tipo == "005" || tipo == "065")
       registros.clear();
-    else if (tipo == "001" && p + kFimAliquotasDados <= b.size() && Digitos(b.substr(p + 10, kFimAliquotasDados - 10)))
+    else if (tipo == "001" && p + kFimAliquotasDados <= b.size() && noLugar &&
+             Digitos(b.substr(p + 10, kFimAliquotasDados - 10)))
       registros.push_back(base + p);
     return true;
   });

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -608,6 +609,8 @@ void Decodificador::FechaRegistro() {
     // withdrawn before it is no longer missing from the next reduction's.
     diaComRetirada_ = diaIncompleto_ = false;
     malLido_ = 0;
+  } else if (registroCortado_ && tipo_ == 1 && dadosForaDePasso_ == inicioRegistro_) {
+    // Printer data shown misread by a byte among its fields is no document: the day lacks none.
   } else if (registroCortado_ && !porValor_) {
     DiaComRetirada();
   } else if (registroCortado_) {
@@ -3250,10 +3253,88 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
   if (!marcado_ || !registroAberto_ || registroCortado_ || duvida_ != Duvida::Nenhuma || incertos_ != 0 ||
       emCabecalho_ || cabecalhoDanificado_)
     return;
+  {
+    // A counter holds one value only where the record was read in step: more than one field
+    // read otherwise (a byte lost or made among them) is the record damaged, not the count.
+    struct Campo {
+      std::string lido, contado;
+      uint64_t desvio;
+    };
+    const auto seis = [](int32_t v, int largura) {
+      char t[8];
+      std::snprintf(t, sizeof t, "%0*d", largura, v % (largura == 6 ? 1000000 : 10000));
+      return std::string(t);
+    };
+    std::vector<Campo> outros;
+    const auto confere = [&](int32_t lido, int32_t contado, int largura, uint64_t desvio) {
+      const int32_t modulo = largura == 6 ? 1000000 : 10000;
+      if (lido % modulo != 0 && contado % modulo != 0 && lido % modulo != contado % modulo)
+        outros.push_back({seis(lido, largura), seis(contado, largura), desvio});
+    };
+    if (!contados.numeroEcf.empty() && lidos.numeroEcf != contados.numeroEcf)
+      outros.push_back({lidos.numeroEcf, contados.numeroEcf, 7});
+    confere(lidos.coo, contados.coo, 6, 10);
+    confere(lidos.gnf, contados.gnf, 6, 16);
+    confere(lidos.grg, contados.grg, 6, 22);
+    confere(lidos.ccf, contados.ccf, 6, 28);
+    confere(lidos.crz, contados.crz, 4, 44);
+    if (!contados.versao.empty() && lidos.versao != contados.versao)
+      outros.push_back({lidos.versao, contados.versao, 52});
+    // Its COO or CRZ a byte or two off its place restating the count shows it printer data
+    // indeed, a byte lost or made among its fields: no document went with it. Without that,
+    // the fields read otherwise may be a count that lost documents, weighed as before.
+    bool deslocado = false;
+    for (const auto& [desvio, largura, contado] :
+         {std::tuple{uint64_t{10}, 6, contados.coo}, std::tuple{uint64_t{44}, 4, contados.crz}})
+      for (int passo = -2; passo <= 2 && !deslocado && contado != 0 && outros.size() > 1 && lidos.campos != 0;
+           ++passo) {
+        char bytes[8];
+        deslocado = passo != 0 && CopiaFluxoNumerico(lidos.campos + desvio + passo, largura, bytes) &&
+                    std::string(bytes, largura) == seis(contado, largura);
+      }
+    if (deslocado) {
+      // The first of them shows how far the damage may lie.
+      const Campo& primeiro = *std::min_element(
+          outros.begin(), outros.end(), [](const Campo& a, const Campo& b) { return a.desvio < b.desvio; });
+      size_t k = 0;
+      while (k < primeiro.lido.size() && k < primeiro.contado.size() && primeiro.lido[k] == primeiro.contado[k]) ++k;
+      restituidosDiscordantes_ = static_cast<int>(outros.size());
+      Aviso(std::string("dados da impressora lidos fora de passo em ") + kMembro1 + ", dano entre os bytes " +
+            std::to_string(inicioRegistro_) + " e " + std::to_string(lidos.campos + primeiro.desvio + k) +
+            ": registro retirado, seus contadores e tabelas nao foram tomados, vale a contagem");
+      lidos = contados;
+      dadosForaDePasso_ = inicioRegistro_;
+      Danifica();
+      return;
+    }
+  }
+  // A counter an earlier printer data stated as counted, with no damage met since, stands
+  // proven: one field read otherwise is that field's damage, and the count stays.
+  if (danosAntes != danosNaProva_) contadoresProvados_ = 0;
+  const auto provado = [&](int32_t& lido, int32_t contado, uint8_t bit, const char* nome, uint64_t desvio) {
+    if (lido % 1000000 == 0) return;
+    if (lido % 1000000 == contado % 1000000) {
+      contadoresProvados_ |= bit;
+      return;
+    }
+    if ((contadoresProvados_ & bit) == 0 || lidos.campos == 0) return;
+    char l[8], c[8], texto[120];
+    std::snprintf(l, sizeof l, "%06d", lido % 1000000);
+    std::snprintf(c, sizeof c, "%06d", contado % 1000000);
+    size_t k = 0;
+    while (l[k] == c[k]) ++k;
+    std::snprintf(texto, sizeof texto, "dados da impressora com %s %s onde a contagem chegou a %s", nome, l, c);
+    Aviso(texto + NoFluxo1(lidos.campos + desvio + k) + ": vale a contagem");
+    lido = contado;
+  };
+  provado(lidos.gnf, contados.gnf, kGNF, "GNF", 16);
+  provado(lidos.grg, contados.grg, kGRG, "GRG", 22);
+  provado(lidos.ccf, contados.ccf, kCCF, "CCF", 28);
   std::string quais;
   const auto confere = [&](int32_t lido, int32_t contado, uint8_t bit, const char* nome) {
     // Zero states none, as in a reduction.
     if (lido % 1000000 == 0 || lido % 1000000 == contado % 1000000) return;
+    contadoresProvados_ &= static_cast<uint8_t>(~bit);
     restituidosIncertos_ |= bit;
     char texto[64];
     std::snprintf(texto, sizeof texto, "%s %06d onde a contagem chegou a %06d", nome, lido % 1000000,
@@ -3277,6 +3358,7 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
     Aviso(texto + NoFluxo1(inicioRegistro_) + ": vale a contagem");
     lidos.crz = contados.crz;
   }
+  danosNaProva_ = DanosAteAqui();
   if (restituidosIncertos_ == 0) return;
   const bool um = (restituidosIncertos_ & (restituidosIncertos_ - 1)) == 0;
   Aviso("dados da impressora com " + quais + NoFluxo1(inicioRegistro_) +

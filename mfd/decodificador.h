@@ -648,7 +648,7 @@ class Decodificador {
   };
   std::vector<AliquotaLida> aliquotasImagem_;  // the open header's or record's
   int restituidosDiscordantes_ = 0;
-  // Without marks: the counters a printer-data record proved (agreeing with the count), and
+  // The counters a printer-data record proved (agreeing with the count), and
   // the damage noted then; any met since leaves them unproved.
   uint8_t contadoresProvados_ = 0;
   uint64_t danosNaProva_ = 0;
@@ -880,6 +880,7 @@ class Decodificador {
   bool cooDeclarado_ = false;       // a record stated the COO since the header
   bool crzJaDeclarado_ = false, gnfJaDeclarado_ = false;  // ... a reduction the CRZ, the GNF
   int32_t desvioCRZ_ = 0;  // the first reduction's CRZ, withdrawn and counted from, less the count
+  uint64_t dadosForaDePasso_ = 0;  // the printer data withdrawn as read out of step, by its start
   uint8_t restituidosIncertos_ = 0;  // counters the open printer data left in doubt
   std::vector<Declaracao>* declaracoesGNF_ = nullptr;  // first pass
   void DeclaracoesMalLidas();  // the open record's, read before its mark showed it misread

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/builders/documentos_mfd.h"
+#include "engine/builders/itens_documento.h"
 #include "engine/builders/totalizadores_devolvidos.h"
 #include "engine/database/day_resets.h"
 #include "engine/database/document_rows.h"
@@ -64,6 +65,11 @@ void TrataReducaoZ(MontagemMFD& m) {
   if (!std::exchange(m.DiaIncompleto, false)) {
     GravaE17(crz);
     GravaE18(crz);
+  } else {
+    // Summed without a withdrawn document, they are not the printer's: left out, and told.
+    AvisoDeMontagem("ATENCAO: Banco MFD: reducao Z CRZ " + crz +
+                    ": documento do dia retirado, os totais do dia por totalizador nao fiscal e por meio de "
+                    "pagamento nao foram gravados");
   }
   GravaGTInicioDia(GTInicioDia());
   DevolveTotalizadores(kestro::TipoRelatorio::Z, TotalizadoresReducaoZ());
