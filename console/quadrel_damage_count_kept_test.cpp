@@ -36,9 +36,10 @@ TEST_F(QuadrelRegistroDanificado, AWithdrawnRecordCostsItselfAndNoOtherDocumentO
   const Caso casos[] = {
       // Its COO and CRZ then read shifted; the next day's reduction states the count.
       {"a byte lost in the second day's reduction", "002", 1, 6, Remove, {118}},
-      // Read on as a cancelled coupon that never closed: the one before it may be what it
-      // cancelled. The next day's first coupon keeps its change.
-      {"a bit flipped in the second day's last coupon", "026", 9, 139, Inverte, {114, 115}},
+      // Read on as a cancelled coupon that never closed. One record far longer than a
+      // cancellation, it cancelled nothing: the one before it stays. The next day's first
+      // coupon keeps its change.
+      {"a bit flipped in the second day's last coupon", "026", 9, 139, Inverte, {115}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

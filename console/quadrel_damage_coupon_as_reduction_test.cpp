@@ -38,7 +38,8 @@ TEST_F(QuadrelCupomLidoComoReducao, AZeroBeforeACouponsTypeCostsThatCouponOnly) 
       {"day 3, last coupon, a 0 before its type", 14, 124, 0, 0, 0},
       // Its bytes no longer a coupon's: too few and with texts, they are no reduction either.
       {"day 1, first coupon, a 0 before its type and a letter among its digits", 0, 102, 0, 0, 34},
-      {"day 2, third coupon, a 0 after its type's first digit and a letter among its digits", 7, 113, 112, 1, 40},
+      // One record far longer than a cancellation: the coupon before it stays.
+      {"day 2, third coupon, a 0 after its type's first digit and a letter among its digits", 7, 113, 0, 1, 40},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -58,13 +58,14 @@ TEST_F(QuadrelValoresMalLidos, OnlyTheDamagedRecordGoesAndItsNumbersCountNothing
       {"a byte lost in the body of the first day's reduction", false, remove("002", 0, 149), {109},
        "subcodigo 30 desconhecido no registro 002 em QM510_12345678.1, byte 2276: dano entre os bytes 1551 e 2276"},
       // The coupon's damage puts the count in doubt; the reduction's COO agrees with it, so
-      // only its CRZ was misread.
+      // only its CRZ was misread. The coupon, one record far longer than a cancellation,
+      // cancelled nothing: the one before it stays.
       {"a byte lost in a coupon and one in its day's reduction", false,
        [&](std::string& um, std::string& dois) {
          remove("002", 0, 23)(um, dois);
          remove("026", 2, 23)(um, dois);
        },
-       {103, 104, 109}, "reducao Z com CRZ 000050 onde a contagem chegou a 000005"},
+       {104, 109}, "reducao Z com CRZ 000050 onde a contagem chegou a 000005"},
       {"a letter in a valid bar code", false, inverte("7891000100103", 6, 7, 6), {105},
        "codigo do item '7891000q00103' com um caractere fora de um codigo de barras em QM510_12345678.2, byte 675"},
       // The capture repeats this code, whose check digit fails: a letter in it is damage all

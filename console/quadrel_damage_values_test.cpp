@@ -83,9 +83,9 @@ TEST_F(QuadrelValorMalLido, AMisreadValueCostsItsRecordOnly) {
 }
 
 // The first digit of the first reduction's type lost: the record is read from its second type
-// digit as a counters reset, and withdrawn. The reset it read is not the count: the next
-// reduction is weighed against the count the printer's records reached, and the day before the
-// damage stays.
+// digit as a counters reset, and withdrawn. The reset it read is not the count: its bytes up to
+// the next mark are the reduction's, stating the count the printer's records reached, and the
+// next reduction agrees with the count so stepped. The day before the damage stays.
 TEST_F(QuadrelValorMalLido, AWithdrawnCountersResetLeavesTheCountAsItWas) {
   const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   // The first reduction's mark: sync bytes, its offset in stream 2 (4 bytes), then its type.
@@ -94,9 +94,10 @@ TEST_F(QuadrelValorMalLido, AWithdrawnCountersResetLeavesTheCountAsItWas) {
   ASSERT_NE(marca, std::string::npos);
   EXPECT_EQ(RodaMembros(um.substr(0, marca + 7) + um.substr(marca + 8), dois), 2) << saida;
   EXPECT_NE(saida.find("registro 020 retirado"), std::string::npos) << saida;
-  // The second day's reduction states COO 118; the count reached 117 (the first
-  // reduction, misread, stepped nothing).
-  EXPECT_NE(saida.find("reducao Z com COO 000118 onde a contagem chegou a 000117"), std::string::npos) << saida;
+  // The second day's reduction states COO 118, and the count reached it (the first reduction
+  // stepped it once).
+  EXPECT_EQ(saida.find("reducao Z com COO 000118 onde a contagem chegou"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("contagem conferida na reducao Z"), std::string::npos) << saida;
   std::set<int> escritos;
   for (const auto& [nome, deste] : testkit::LinhasPorArquivo())
     for (const std::string& l : deste)

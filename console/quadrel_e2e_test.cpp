@@ -2955,12 +2955,11 @@ TEST_F(QuadrelE2E, ACouponTakenBackForItsLostReversalLeavesTheListingToo) {
   }
 }
 
-// Counters the printer printed and the decoder cannot know are not listed: a reduction lost to
-// a damaged type leaves the management reports' per-day counter unknown once a report was
-// counted that day (the next day's report, kept once the printer data resume the count, lists
-// its general counter alone), and a withdrawal held in doubt after a lost printer-data record
-// lists no CON where the builder's count comes too late. Every CER and CON listed is the sound
-// run's.
+// Counters the printer printed and the decoder cannot know are not listed: a withdrawal held in
+// doubt after a lost printer-data record lists no CON where the builder's count comes too late.
+// A reduction whose type alone is damaged is proved one by its fields: it started the reports'
+// per-day counter again, and the next day's report lists it as the printer did. Every CER and
+// CON listed is the sound run's.
 TEST_F(QuadrelE2E, CountersThePrinterPrintedAndTheDecoderCannotKnowAreNotListed) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   // No image: it would put the reduction's type right before the decode.
@@ -2974,7 +2973,8 @@ TEST_F(QuadrelE2E, CountersThePrinterPrintedAndTheDecoderCannotKnowAreNotListed)
     std::string esperada;  // the line after its COO line
   };
   const std::vector<Caso> casos = {
-      {"the first day's reduction", sa.Primeiro(2, 0).inicio1 + 7, sa.Primeiro(45, 1).coo, "GRG:000002"},
+      {"the first day's reduction", sa.Primeiro(2, 0).inicio1 + 7, sa.Primeiro(45, 1).coo,
+       "GRG:000002                 CER:0001"},
       // No report was counted yet: a reduction lost there would have left the counter as it is.
       {"the first printer data", sa.Primeiro(1, 0).inicio1 + 7, sa.Primeiro(45, 0).coo,
        "GRG:000001                 CER:0001"},
@@ -3192,11 +3192,11 @@ TEST_F(QuadrelE2E, AmountsThatDoNotAddUpCostTheirDocumentOnly) {
        true);
 }
 
-// A reduction lost to a damaged type leaves the day's cancelled-document counters unknown
-// until the next reduction starts them again: the next day's X reading lists them without a
-// number, not the first day's counts carried on. What came before the
-// damage lists them as the sound run does.
-TEST_F(QuadrelE2E, DayCountersAfterALostReductionAreNotListed) {
+// A reduction lost to a damaged type, proved one by its fields, started the day's
+// cancelled-document counters again: the next day's X reading and reduction list them as the
+// sound run does, not the first day's counts carried on. What came before the damage lists
+// them as the sound run does.
+TEST_F(QuadrelE2E, DayCountersAfterAReductionLostToItsTypeAreTheSoundRuns) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   // No image: it would put the reduction's type right before the decode.
   const std::string rotulos[] = {"Cupom Fiscal Cancelado:", "Geral Oper. Não-Fiscal Canc.:"};
@@ -3216,13 +3216,13 @@ TEST_F(QuadrelE2E, DayCountersAfterALostReductionAreNotListed) {
     SCOPED_TRACE(rotulo);
     const auto antes = contadores(sadia, rotulo), depois = contadores(danificada, rotulo);
     // Sound: each day's X reading and reduction. Damaged: the first day's reduction is gone;
-    // the second day's stays (its printer data restates the count), its counters unknown.
+    // the second day's X reading and reduction count from zero as the printer did.
     ASSERT_EQ(antes.size(), 4u);
     ASSERT_EQ(depois.size(), 3u);
     EXPECT_NE(antes[1].find("0001"), std::string::npos) << antes[1];
     EXPECT_EQ(depois[0], antes[0]);
-    EXPECT_EQ(depois[1], rotulo);
-    EXPECT_EQ(depois[2], rotulo);
+    EXPECT_EQ(depois[1], antes[2]);
+    EXPECT_EQ(depois[2], antes[3]);
   }
   // The day after the lost reduction opens with printer data read whole: its file is the
   // sound run's, line for line.

@@ -63,6 +63,8 @@ constexpr uint64_t kMenorReducao = 3 + 2 + (10 + 6 + 10 + 4 + 4 + 6 + 30 + 18 + 
 constexpr int64_t kDesvioTextos = 8;
 // One record's stretch that a reversal may have been, a byte inserted or lost in it.
 constexpr bool TrechoDeEstorno(uint64_t trecho) { return trecho + 1 >= kTrechoEstorno && trecho <= kTrechoEstorno + 1; }
+// ... and that a cancellation may have been: 60 bytes from its type to its mark, 63 for type 30.
+constexpr bool TrechoDeCancelamento(uint64_t trecho) { return trecho + 1 >= 60 && trecho <= 63 + 1; }
 
 std::string NoFluxo1(uint64_t byte) { return std::string(" em ") + kMembro1 + ", byte " + std::to_string(byte); }
 
@@ -2685,6 +2687,26 @@ bool Decodificador::RelatorioComAbertura(const Trecho& t, size_t abertura, const
   return static_cast<size_t>(std::count(textos.begin(), textos.end(), '\xff')) == linhas;
 }
 
+namespace {
+// Whether a stretch opening with `lido` (the type and opening sub-code, and a byte more) holds
+// the record that opens with `inicio` read with one byte changed among those (its opening in
+// place), lost (a place nearer) or added (a place farther), its lines read by `com` from there.
+template <typename Com>
+bool AberturaComUmDano(std::string_view inicio, std::string_view lido, Com com) {
+  if (lido.size() < inicio.size()) return false;
+  int outros = 0;
+  for (size_t i = 0; i < inicio.size(); ++i) outros += lido[i] != inicio[i];
+  if (outros == 1 && com(inicio.size() - 2)) return true;
+  const auto semUm = [](std::string_view longo, std::string_view curto) {
+    size_t i = 0;
+    while (i < curto.size() && longo[i] == curto[i]) ++i;
+    return longo.substr(i + 1) == curto.substr(i);
+  };
+  if (semUm(inicio, lido.substr(0, inicio.size() - 1)) && com(inicio.size() - 3)) return true;
+  return lido.size() > inicio.size() && semUm(lido, inicio) && com(inicio.size() - 1);
+}
+}  // namespace
+
 bool Decodificador::CupomNoTrecho(uint64_t inicio, const MarcaLida& m, bool& cancelado) const {
   // Type, opening, one item and the closing at least, less a byte lost.
   constexpr uint64_t kMenor = 3 + 12 + 42 + 21 - 1;
@@ -2692,18 +2714,31 @@ bool Decodificador::CupomNoTrecho(uint64_t inicio, const MarcaLida& m, bool& can
   if (!TrechoAteMarca(inicio, m, kMenor, t)) return false;
   constexpr std::string_view kInicio = "02601";
   const std::string_view lido(t.bytes, std::min<size_t>(t.n, kInicio.size() + 1));
-  // One byte changed among the type and the opening sub-code: the opening in its place.
-  int outros = 0;
-  for (size_t i = 0; i < kInicio.size(); ++i) outros += lido[i] != kInicio[i];
-  if (outros == 1 && CupomComAbertura(t, 3, m, cancelado)) return true;
-  // One lost: the opening a place nearer; one added: a place farther.
-  const auto semUm = [](std::string_view longo, std::string_view curto) {
-    size_t i = 0;
-    while (i < curto.size() && longo[i] == curto[i]) ++i;
-    return longo.substr(i + 1) == curto.substr(i);
-  };
-  if (semUm(kInicio, lido.substr(0, kInicio.size() - 1)) && CupomComAbertura(t, 2, m, cancelado)) return true;
-  return lido.size() > kInicio.size() && semUm(lido, kInicio) && CupomComAbertura(t, 4, m, cancelado);
+  return AberturaComUmDano(kInicio, lido, [&](size_t abertura) { return CupomComAbertura(t, abertura, m, cancelado); });
+}
+
+bool Decodificador::ReducaoNoTrecho(uint64_t inicio, const MarcaLida& m) const {
+  // A reduction reads no text: the stretch's texts are none.
+  Trecho t;
+  if (m.valor != inicioTextos_ || !TrechoAteMarca(inicio, m, kMenorReducao, t)) return false;
+  constexpr std::string_view kInicio = "00201";
+  const std::string_view lido(t.bytes, kInicio.size() + 1);
+  return AberturaComUmDano(kInicio, lido, [&](size_t abertura) {
+    const size_t campos = abertura + 2;
+    if (campos + kCamposReducao > t.n) return false;
+    for (size_t i = campos; i < t.n; ++i)
+      if (static_cast<unsigned char>(t.bytes[i] - '0') > 9) return false;
+    // It states the count the record before it left, stepped by its own COO and CRZ.
+    if (!CarimboNoTrecho(t, campos + kCarimboReducao) ||
+        t.Valor(campos + kCOOReducao, 6) != static_cast<uint64_t>((cooAbertura_ + 1) % 1000000) ||
+        t.Valor(campos + kCRZReducao, 4) != static_cast<uint64_t>((crzAbertura_ + 1) % 10000) ||
+        t.Valor(campos + kGNFReducao, 6) != static_cast<uint64_t>(gnfAbertura_ % 1000000))
+      return false;
+    // Its power returns, then its closing at the mark.
+    size_t k = campos + kCamposReducao;
+    while (k + 12 <= t.n && t.Valor(k, 2) == 12) k += 12;
+    return k + 9 == t.n && t.Valor(k, 2) == 13;
+  });
 }
 
 bool Decodificador::CupomComAbertura(const Trecho& t, size_t abertura, const MarcaLida& m, bool& cancelado) const {
@@ -2943,6 +2978,28 @@ void Decodificador::ContaComoCupom(bool cancelado) {
   ++trechosJulgados_;
 }
 
+void Decodificador::ContaComoReducao() {
+  auto& c = estado_.Contadores;
+  c.COO = cooAbertura_;
+  c.GNF = gnfAbertura_;
+  c.CCF = ccfAbertura_;
+  c.GRG = grgAbertura_;
+  c.CRZ = crzAbertura_;
+  Kestro_MFD_IncrementaContador(1);
+  Kestro_MFD_IncrementaContador(5);
+  // It started the day's counters again; the grand total it stated is lost with it.
+  estado_.ContadoresCER.fill(0);
+  c.CDC = c.CFC = c.CanceladosNaoFiscais = 0;
+  estado_.GTIncerto = true;
+  // The next reduction's COO, CRZ and GNF show it was one.
+  tipoPeloCRZ_ = true;
+  ContadoresIncertos(0, true);
+  trechoPorJulgar_ = false;
+  ++trechosJulgados_;
+  // Nor did it cancel the document before it.
+  cancelamentoPossivel_ = 0;
+}
+
 void Decodificador::ContaComoForma(int tipo, bool relatorio) {
   auto& c = estado_.Contadores;
   // Read as a coupon, it summed what no coupon had; as a report, under a name it may not have.
@@ -3025,7 +3082,7 @@ Decodificador::SoCOO Decodificador::PodeSerSoCOO(uint64_t inicio, const MarcaLid
   if (m.valor <= inicioTextos_) return n <= kMaior || leituraX(38) || leituraX(48) ? SoCOO::Sim : SoCOO::Reducao;
   // From 01.05.00 a coupon's cancellation steps the COO alone: three texts, 60 bytes from its
   // type to its mark (63 for type 30), one more or less for a byte added or lost.
-  if (ValorDigitos(versao) >= 10500 && n + 1 >= 60 && n <= 63 + 1) return SoCOO::Sim;
+  if (ValorDigitos(versao) >= 10500 && TrechoDeCancelamento(n)) return SoCOO::Sim;
   return SoCOO::Nao;
 }
 
@@ -4140,6 +4197,8 @@ void Decodificador::Assenta(bool emPasso) {
   if (!emOrdem) DeclaracoesMalLidas();
   // Realigned on the mark's offset unless the decoder's own position is the one kept.
   bool segueMarca = true;
+  // The bytes skipped were a reduction's, proved by what it states: no reversal among them.
+  bool reducaoNoTrecho = false;
   const bool desacordoAntes = std::exchange(desacordo_, false);
   // The record held on the last mark is settled now: this mark stands where it was due and
   // agrees with the decoder's position (that mark was the damaged one), or disagrees (the
@@ -4228,7 +4287,12 @@ void Decodificador::Assenta(bool emPasso) {
       const auto documento = [this] {
         if (tipo_ == 2) estado_.ContadoresCER = cerAntes_;
       };
-      if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && RelatorioNoTrecho(inicioRegistro_, mt)) {
+      if (perdido == 0 && tipo_ != 2 && ReducaoNoTrecho(inicioRegistro_, mt)) {
+        // A reduction whole but for its type, stating the count it stepped: it ended its day.
+        ContaComoReducao();
+        if (reinicio) contadoresAntes_ = estado_.Contadores;
+        reducaoMalLida = reducaoNoTrecho = true;
+      } else if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && RelatorioNoTrecho(inicioRegistro_, mt)) {
         documento();
         ContaComoRelatorio();
         if (reinicio) contadoresAntes_ = estado_.Contadores;
@@ -4309,6 +4373,9 @@ void Decodificador::Assenta(bool emPasso) {
         if (!semTipo_ && bytes + 1 >= kTrechoEstorno) estornoNaDuvida_ = true;
       }
       if (perdido != 0) ContaPerdido(perdido);
+      // One record up to the mark, of no cancellation's length: it cancelled nothing.
+      if (UmRegistroNoTrecho(inicioRegistro_, mt) && !TrechoDeCancelamento(mt.inicio + mt.saltados - inicioRegistro_))
+        cancelamentoPossivel_ = 0;
     }
     Retira(emPasso);
     // Read as a reduction, it ended its day (the next one's CRZ shows whether it was one): what
@@ -4405,7 +4472,7 @@ void Decodificador::Assenta(bool emPasso) {
       if (const int perdido = PerdidoNosSaltados(m.inicio, m.saltados); perdido != 0) ContaPerdido(perdido);
   }
   // One of no type read lies between two marks: one record, a reversal only if as long as one.
-  if (skip && (semTipo_ ? TrechoDeEstorno(m.inicio + m.saltados - inicioRegistro_) : m.saltados + 1 >= kTrechoEstorno))
+  if (skip && !reducaoNoTrecho && (semTipo_ ? TrechoDeEstorno(m.inicio + m.saltados - inicioRegistro_) : m.saltados + 1 >= kTrechoEstorno))
     estornoNaDuvida_ = true;
   if (desvioTextos != 0) {
     // Every offset from here on stands that far off in the file: the next texts start there.

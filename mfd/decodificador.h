@@ -732,6 +732,11 @@ class Decodificador {
   // Its type and opening sub-code may hold one byte changed, lost or added.
   // cancelado: it holds the line that cancels it.
   bool CupomNoTrecho(uint64_t inicio, const MarcaLida& m, bool& cancelado) const;
+  // The same for a reduction (type 2): no texts, its sub-record 01 whole, stating the time
+  // stamp beside the record before and the COO, CRZ and GNF the count reached, then its power
+  // returns and its closing at the mark. Its type and opening sub-code may hold one byte
+  // changed, lost or added.
+  bool ReducaoNoTrecho(uint64_t inicio, const MarcaLida& m) const;
   // That coupon's lines read with its opening sub-code at `abertura` in the stretch.
   bool CupomComAbertura(const Trecho& t, size_t abertura, const MarcaLida& m, bool& cancelado) const;
   // That report's lines read with its opening sub-code at `abertura` in the stretch.
@@ -794,6 +799,9 @@ class Decodificador {
   void ContaComoRelatorio();
   // ... or a fiscal coupon: COO and CCF stepped once.
   void ContaComoCupom(bool cancelado);
+  // ... or a reduction (ReducaoNoTrecho): COO and CRZ stepped once, the day's counters
+  // started again; the next reduction's CRZ shows it.
+  void ContaComoReducao();
   // ... or a stretch of a voucher's form (FormaNoTrecho 570): COO and GNF stepped once; of an
   // X reading's (48): the COO alone. The next reduction shows it. relatorio: its bytes may be
   // a report's.
