@@ -1,0 +1,166 @@
+// Z reports from a frames file one of whose frames lost a byte of a block header. The frames
+// after it are found by their numbers and the blocks after the header by their form; what the
+// header still holds and the block it heads say what was lost: only the length's byte, which the
+// next block gives again (nothing lost); the stream's byte, whose block nothing places in either
+// stream (its stream from there on lost, the blocks before it kept). A byte the blocks cannot
+// place is named within the frame that holds it, never in a block before it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/capture_writer_rz.h"
+#include "testing/decodifica_rz_e2e.h"
+#include "testing/pfd_encoder.h"
+
+namespace {
+
+namespace enc = testkit::pfd;
+
+constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
+constexpr uint32_t kCupons = 60;
+
+// Stream 1 where each coupon (COO 11 on) ends.
+std::vector<size_t> Captura(testkit::CaptureWriterRZ& w) {
+  w.Cabecalho(testkit::CabecalhoDeTeste());
+  std::vector<size_t> fins;
+  for (uint32_t i = 0; i < kCupons; ++i) {
+    testkit::CupomDeUmItem(w, kCarimbo + 60 * i, "", "CLIENTE " + std::to_string(i), "", 30);
+    fins.push_back(w.Fluxos().fluxo1().size());
+  }
+  w.ReducaoZComCRZ(kCarimbo + 3600, 41);
+  return fins;
+}
+
+// Where each block of a clean stream starts, with its stream.
+struct Bloco {
+  size_t inicio;
+  int fluxo;
+};
+std::vector<Bloco> Blocos(const std::string& limpo) {
+  std::vector<Bloco> blocos;
+  for (size_t i = 0; i + 2 <= limpo.size();) {
+    const size_t h = static_cast<size_t>(static_cast<uint8_t>(limpo[i]) << 8 | static_cast<uint8_t>(limpo[i + 1]));
+    if (h == 0) break;
+    blocos.push_back({i, (h & 0x8000) != 0 ? 2 : 1});
+    i += 2 + (h & 0x7FFF);
+  }
+  return blocos;
+}
+
+// The frames file's byte that carries a byte of the clean stream.
+size_t NoArquivo(size_t limpo) { return limpo / 899 * 900 + 1 + limpo % 899; }
+
+// Whether a warning names a range of the frames file that holds the byte.
+bool NomeiaOByte(const std::vector<std::string>& mensagens, size_t byte) {
+  const std::string chave = "quadros danificados em QM510_12345678.5, bytes ";
+  for (const std::string& m : mensagens)
+    for (size_t onde = m.find(chave); onde != std::string::npos; onde = m.find(chave, onde + 1)) {
+      size_t de = 0, ate = 0;
+      if (std::sscanf(m.c_str() + onde + chave.size(), "%zu a %zu", &de, &ate) == 2 && de <= byte && byte <= ate)
+        return true;
+    }
+  return false;
+}
+
+class DecodificaRZQuadros : public testkit::DecodificaRZTeste {};
+
+TEST_F(DecodificaRZQuadros, AByteLostInABlockHeaderCostsNoMoreThanThatBlocksStream) {
+  testkit::CaptureWriterRZ w;
+  const std::vector<size_t> fins = Captura(w);
+  // The texts first in one block, then the numbers in small ones: several block headers amid
+  // each frame, the texts' header before them all.
+  constexpr size_t kPedaco = 150;
+  const std::string limpo = enc::EncodeStream(2, 0xF8, w.Fluxos().fluxo2(), 3000) +
+                            enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), kPedaco);
+  const std::string quadros = enc::Frames(limpo);
+  ASSERT_GE(quadros.size(), 2700u);
+  const auto [r0, sadias] = RodaQuadros(quadros);
+  ASSERT_EQ(r0, -1);
+  ASSERT_TRUE(mensagens.empty()) << mensagens.front();
+  ASSERT_EQ(CoosDosCupons(sadias).size(), kCupons);
+
+  // Stream 1's blocks that start well inside the second frame, with a block after them.
+  const std::vector<Bloco> blocos = Blocos(limpo);
+  size_t k = 0;
+  while (k < blocos.size() && (blocos[k].fluxo != 1 || blocos[k].inicio < 899 + 100)) ++k;
+  ASSERT_LT(k + 2, blocos.size());
+  ASSERT_LT(blocos[k].inicio + 2, 2 * 899u);
+  // The coupons whose records end before that block: each block takes kPedaco bytes of stream 1.
+  const size_t primeiroDoBloco = (k - 1) * kPedaco;
+  std::set<std::string> antes;
+  for (size_t i = 0; i < fins.size(); ++i)
+    if (fins[i] <= primeiroDoBloco) antes.insert("0000" + std::to_string(11 + i));
+  ASSERT_FALSE(antes.empty());
+  ASSERT_LT(antes.size(), kCupons);
+
+  struct Caso {
+    const char* nome;
+    size_t byte;  // of the clean stream, lost
+    bool inteiro;  // every document as in the sound run, no warning
+  };
+  const std::vector<Caso> casos = {
+      // The next block's header gives the length again, and the block decodes whole with it.
+      {"the length's byte", blocos[k].inicio + 1, true},
+      // Nothing tells which stream the block was of: that block and what follows it go.
+      {"the stream's byte", blocos[k].inicio, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = quadros;
+    const size_t byte = NoArquivo(c.byte);
+    danificado.erase(byte, 1);
+    const auto [r, linhas] = RodaQuadros(danificado);
+    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
+    if (c.inteiro) {
+      EXPECT_EQ(r, -1) << (mensagens.empty() ? std::string() : mensagens.front());
+      EXPECT_EQ(linhas, sadias);
+      continue;
+    }
+    EXPECT_EQ(r, 1);
+    EXPECT_TRUE(NomeiaOByte(mensagens, byte)) << (mensagens.empty() ? std::string() : mensagens.front());
+    // The coupons of the blocks before it, in the damaged frame too, are kept.
+    const std::set<std::string> coos = CoosDosCupons(linhas);
+    for (const std::string& coo : antes) EXPECT_EQ(coos.count(coo), 1u) << coo;
+  }
+}
+
+// Texts in blocks coded with arithmetic alone, which decode from most damaged bytes: a byte
+// lost in the header of the one after them fits as lost in the block before too. Nothing tells
+// which: the warning names the frame, which holds the byte, not the block before it.
+TEST_F(DecodificaRZQuadros, AHeaderByteLostAfterABlockOfArithmeticAloneIsNamedWhereItWas) {
+  testkit::CaptureWriterRZ w;
+  Captura(w);
+  const std::string limpo = enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
+                            enc::EncodeStream(2, enc::kT2, w.Fluxos().fluxo2(), 300);
+  const std::string quadros = enc::Frames(limpo);
+  const auto [r0, sadias] = RodaQuadros(quadros);
+  ASSERT_EQ(r0, -1);
+  // The texts' blocks after the first one whose header lies inside a frame, not at its start.
+  const std::vector<Bloco> blocos = Blocos(limpo);
+  std::vector<size_t> cabecalhos;
+  for (size_t k = 1; k + 1 < blocos.size(); ++k)
+    if (blocos[k].fluxo == 2 && blocos[k - 1].fluxo == 2 && blocos[k].inicio % 899 > 50 && blocos[k].inicio % 899 < 800)
+      cabecalhos.push_back(blocos[k].inicio);
+  ASSERT_FALSE(cabecalhos.empty());
+  for (const size_t cabecalho : cabecalhos) {
+    for (const size_t lado : {size_t{0}, size_t{1}}) {
+      SCOPED_TRACE("header at " + std::to_string(cabecalho) + ", byte " + std::to_string(lado));
+      std::string danificado = quadros;
+      const size_t byte = NoArquivo(cabecalho + lado);
+      danificado.erase(byte, 1);
+      const auto [r, linhas] = RodaQuadros(danificado);
+      for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
+      if (r == -1) {
+        EXPECT_EQ(linhas, sadias);
+        continue;
+      }
+      EXPECT_TRUE(NomeiaOByte(mensagens, byte)) << (mensagens.empty() ? std::string() : mensagens.front());
+    }
+  }
+}
+
+}  // namespace
