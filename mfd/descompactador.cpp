@@ -1176,7 +1176,9 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
             break;
           }
         }
-        if (seguinte == 0) {
+        // Bytes lost in the header alone leave its block whole: one that does not decode so
+        // refutes the place.
+        if (seguinte == 0 || (!inteiroAqui && u1 <= p + 2)) {
           cabe = false;
           break;
         }
