@@ -1,9 +1,9 @@
 // Z reports from a frames file one of whose frames lost a byte of a block header. The frames
-// after it are found by their numbers and the blocks after the header by their form; what the
-// header still holds and the block it heads say what was lost: only the length's byte, which the
-// next block gives again (nothing lost); the stream's byte, whose block nothing places in either
-// stream (its stream from there on lost, the blocks before it kept). A byte the blocks cannot
-// place is named within the frame that holds it, never in a block before it.
+// after it are found by their numbers and the block after the header by its form, which gives
+// the header's length; the block decoding whole with it says what was lost: the length's byte,
+// or the stream's byte where what the block holds tells the stream (nothing lost). A block
+// whose stream nothing tells costs itself and what follows it, never the blocks before it. A
+// byte the blocks cannot place is named within the frame that holds it, never in a block before.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -71,29 +71,36 @@ class DecodificaRZQuadros : public testkit::DecodificaRZTeste {};
 TEST_F(DecodificaRZQuadros, AByteLostInABlockHeaderCostsNoMoreThanThatBlocksStream) {
   testkit::CaptureWriterRZ w;
   const std::vector<size_t> fins = Captura(w);
-  // The texts first in one block, then the numbers in small ones: several block headers amid
-  // each frame, the texts' header before them all.
-  constexpr size_t kPedaco = 150;
-  const std::string limpo = enc::EncodeStream(2, 0xF8, w.Fluxos().fluxo2(), 3000) +
-                            enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), kPedaco);
+  // The texts first in small blocks, then the numbers in small ones, one of them shorter than
+  // any stretch of texts without a text end: several block headers amid each frame.
+  constexpr size_t kPedaco = 150, kCurto = 1500, kTamanhoCurto = 60;
+  const std::string& um = w.Fluxos().fluxo1();
+  const std::string textos = enc::EncodeStream(2, 0xF8, w.Fluxos().fluxo2(), 300);
+  const std::string antesDoCurto = textos + enc::EncodeStream(1, 0xF8, um.substr(0, kCurto), kPedaco);
+  const std::string limpo = antesDoCurto + enc::EncodeStream(1, 0xF8, um.substr(kCurto, kTamanhoCurto), kPedaco) +
+                            enc::EncodeStream(1, 0xF8, um.substr(kCurto + kTamanhoCurto), kPedaco);
   const std::string quadros = enc::Frames(limpo);
-  ASSERT_GE(quadros.size(), 2700u);
   const auto [r0, sadias] = RodaQuadros(quadros);
   ASSERT_EQ(r0, -1);
   ASSERT_TRUE(mensagens.empty()) << mensagens.front();
   ASSERT_EQ(CoosDosCupons(sadias).size(), kCupons);
 
-  // Stream 1's blocks that start well inside the second frame, with a block after them.
   const std::vector<Bloco> blocos = Blocos(limpo);
+  // Stream 2's second block, inside frame 0.
+  ASSERT_EQ(blocos[1].fluxo, 2);
+  // A stream-1 block of kPedaco bytes well inside the second frame, with a block after it.
   size_t k = 0;
-  while (k < blocos.size() && (blocos[k].fluxo != 1 || blocos[k].inicio < 899 + 100)) ++k;
+  while (k < blocos.size() && (blocos[k].fluxo != 1 || blocos[k].inicio < 899 + 100 ||
+                               blocos[k].inicio == antesDoCurto.size()))
+    ++k;
   ASSERT_LT(k + 2, blocos.size());
   ASSERT_LT(blocos[k].inicio + 2, 2 * 899u);
-  // The coupons whose records end before that block: each block takes kPedaco bytes of stream 1.
-  const size_t primeiroDoBloco = (k - 1) * kPedaco;
+  // The short block, well inside a frame, and the coupons whose records end before it.
+  ASSERT_GT(antesDoCurto.size() % 899, 10u);
+  ASSERT_LT(antesDoCurto.size() % 899, 880u);
   std::set<std::string> antes;
   for (size_t i = 0; i < fins.size(); ++i)
-    if (fins[i] <= primeiroDoBloco) antes.insert("0000" + std::to_string(11 + i));
+    if (fins[i] <= kCurto) antes.insert("0000" + std::to_string(11 + i));
   ASSERT_FALSE(antes.empty());
   ASSERT_LT(antes.size(), kCupons);
 
@@ -104,9 +111,14 @@ TEST_F(DecodificaRZQuadros, AByteLostInABlockHeaderCostsNoMoreThanThatBlocksStre
   };
   const std::vector<Caso> casos = {
       // The next block's header gives the length again, and the block decodes whole with it.
-      {"the length's byte", blocos[k].inicio + 1, true},
-      // Nothing tells which stream the block was of: that block and what follows it go.
-      {"the stream's byte", blocos[k].inicio, false},
+      {"a numbers block's length byte", blocos[k].inicio + 1, true},
+      {"a texts block's length byte", blocos[1].inicio + 1, true},
+      // The block decodes whole with that length too, and what it holds tells its stream.
+      {"a numbers block's stream byte", blocos[k].inicio, true},
+      {"a texts block's stream byte", blocos[1].inicio, true},
+      // Digits too few to tell: nothing tells which stream the block was of. That block and
+      // what follows it go, the documents before stay.
+      {"a short numbers block's stream byte", antesDoCurto.size(), false},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -122,7 +134,6 @@ TEST_F(DecodificaRZQuadros, AByteLostInABlockHeaderCostsNoMoreThanThatBlocksStre
     }
     EXPECT_EQ(r, 1);
     EXPECT_TRUE(NomeiaOByte(mensagens, byte)) << (mensagens.empty() ? std::string() : mensagens.front());
-    // The coupons of the blocks before it, in the damaged frame too, are kept.
     const std::set<std::string> coos = CoosDosCupons(linhas);
     for (const std::string& coo : antes) EXPECT_EQ(coos.count(coo), 1u) << coo;
   }

@@ -1082,8 +1082,11 @@ bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::stri
 // where they belong and only that block is damaged: its bytes after its header are returned.
 // Where the change can lie in filler alone, every block decoding as read, none is damaged:
 // (0, 0). Else nothing is changed: the frame stays as read, nothing from it on proven.
+// Digits enough with no text end among them to be no stream of texts.
+constexpr std::size_t kDigitosDoFluxo1 = 100;
+
 // comCabecalho: the damaged block's header is part of the damage (its stream unknown);
-// reparado: a header whose length was lost put right, nothing else damaged.
+// reparado: a header's lost byte put right, nothing else damaged.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(DescompactadorPFD& d, std::vector<std::uint8_t>& limpo,
                                                                      const QuadroDanificado& q, bool* comCabecalho,
                                                                      bool* reparado) {
@@ -1195,6 +1198,23 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
           este.reparado[1] = static_cast<std::uint8_t>(tamanho & 0xFF);
         } else {
           este.semFluxo = true;
+          // Whole, its bytes tell its stream: stream 1 holds digits alone, and stream 2 a text end
+          // at least in every long stretch.
+          if (cabe && inteiroAqui) {
+            std::vector<std::uint8_t> um(janela.begin() + static_cast<std::ptrdiff_t>(p - t0),
+                                         janela.begin() + static_cast<std::ptrdiff_t>(seguinte - t0));
+            if (d.DecodificaBloco(um.data() + 2, tamanho)) {
+              const std::uint8_t* saida = d.Saida();
+              const bool digitos = std::all_of(saida, saida + d.TamanhoSaida(),
+                                               [](std::uint8_t x) { return x >= '0' && x <= '9'; });
+              if (!digitos || d.TamanhoSaida() >= kDigitosDoFluxo1) {
+                este.semFluxo = false;
+                este.reparo = p;
+                este.reparado[0] = static_cast<std::uint8_t>((digitos ? 0 : 0x80) | (tamanho >> 8));
+                este.reparado[1] = static_cast<std::uint8_t>(tamanho & 0xFF);
+              }
+            }
+          }
         }
         este.inteiros = cabe && inteiroAqui;
         p = seguinte;
@@ -1229,7 +1249,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
     }
     if (este.inteiros) {
       if (forte && (forte->de != este.de || forte->ate != este.ate || forte->semFluxo != este.semFluxo ||
-                    forte->reparado[1] != este.reparado[1]))
+                    forte->reparado[0] != este.reparado[0] || forte->reparado[1] != este.reparado[1]))
         forteAmbiguo = true;
       if (!forte) {
         forte = std::move(este);
