@@ -2,7 +2,8 @@
 // after it are found by their numbers and the block after the header by its form, which gives
 // the header's length; the block decoding whole with it says what was lost: the length's byte,
 // or the stream's byte where what the block holds tells the stream (nothing lost). A block
-// whose stream nothing tells costs itself and what follows it, never the blocks before it. A
+// nothing proves whole, or whose stream nothing tells, costs itself and what follows it in its
+// stream (in both, without its stream), never the blocks before it. A
 // byte the blocks cannot place is named within the frame that holds it, never in a block before.
 #include <gtest/gtest.h>
 
@@ -86,39 +87,54 @@ TEST_F(DecodificaRZQuadros, AByteLostInABlockHeaderCostsNoMoreThanThatBlocksStre
   ASSERT_EQ(CoosDosCupons(sadias).size(), kCupons);
 
   const std::vector<Bloco> blocos = Blocos(limpo);
-  // Stream 2's second block, inside frame 0.
+  // Stream 2's second block, and stream 1's first, inside frame 0.
   ASSERT_EQ(blocos[1].fluxo, 2);
-  // A stream-1 block of kPedaco bytes well inside the second frame, with a block after it.
+  size_t primeiro = 0;
+  while (blocos[primeiro].fluxo != 1) ++primeiro;
+  ASSERT_LT(blocos[primeiro].inicio + 10, 899u);
+  // A stream-1 block of kPedaco bytes well inside the second frame, with a block after it: the
+  // frame starts inside a block from the first.
   size_t k = 0;
   while (k < blocos.size() && (blocos[k].fluxo != 1 || blocos[k].inicio < 899 + 100 ||
                                blocos[k].inicio == antesDoCurto.size()))
     ++k;
   ASSERT_LT(k + 2, blocos.size());
   ASSERT_LT(blocos[k].inicio + 2, 2 * 899u);
-  // The short block, well inside a frame, and the coupons whose records end before it.
+  ASSERT_LT(blocos[k].inicio, antesDoCurto.size());
+  // The short block, well inside a frame.
   ASSERT_GT(antesDoCurto.size() % 899, 10u);
   ASSERT_LT(antesDoCurto.size() % 899, 880u);
-  std::set<std::string> antes;
-  for (size_t i = 0; i < fins.size(); ++i)
-    if (fins[i] <= kCurto) antes.insert("0000" + std::to_string(11 + i));
-  ASSERT_FALSE(antes.empty());
-  ASSERT_LT(antes.size(), kCupons);
+  // The coupons whose records end before a byte of stream 1.
+  const auto antes = [&](size_t byte) {
+    std::set<std::string> coos;
+    for (size_t i = 0; i < fins.size(); ++i)
+      if (fins[i] <= byte) coos.insert("0000" + std::to_string(11 + i));
+    return coos;
+  };
+  ASSERT_FALSE(antes((k - primeiro) * kPedaco).empty());
+  ASSERT_LT(antes(kCurto).size(), kCupons);
 
   struct Caso {
     const char* nome;
     size_t byte;  // of the clean stream, lost
     bool inteiro;  // every document as in the sound run, no warning
+    size_t fimMantido = 0;  // else the coupons of stream 1 up to there stay
   };
   const std::vector<Caso> casos = {
       // The next block's header gives the length again, and the block decodes whole with it.
-      {"a numbers block's length byte", blocos[k].inicio + 1, true},
       {"a texts block's length byte", blocos[1].inicio + 1, true},
       // The block decodes whole with that length too, and what it holds tells its stream.
-      {"a numbers block's stream byte", blocos[k].inicio, true},
       {"a texts block's stream byte", blocos[1].inicio, true},
+      {"a numbers block's stream byte", blocos[primeiro].inicio, true},
+      // Where the frame starts inside a block from before it, nothing checks that block's bytes
+      // in it: the block read whole proves nothing, and goes.
+      {"a numbers block's length byte, in a frame that starts amid a block", blocos[k].inicio + 1, false,
+       (k - primeiro) * kPedaco},
+      {"a numbers block's stream byte, in a frame that starts amid a block", blocos[k].inicio, false,
+       (k - primeiro) * kPedaco},
       // Digits too few to tell: nothing tells which stream the block was of. That block and
       // what follows it go, the documents before stay.
-      {"a short numbers block's stream byte", antesDoCurto.size(), false},
+      {"a short numbers block's stream byte", antesDoCurto.size(), false, kCurto},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -135,7 +151,7 @@ TEST_F(DecodificaRZQuadros, AByteLostInABlockHeaderCostsNoMoreThanThatBlocksStre
     EXPECT_EQ(r, 1);
     EXPECT_TRUE(NomeiaOByte(mensagens, byte)) << (mensagens.empty() ? std::string() : mensagens.front());
     const std::set<std::string> coos = CoosDosCupons(linhas);
-    for (const std::string& coo : antes) EXPECT_EQ(coos.count(coo), 1u) << coo;
+    for (const std::string& coo : antes(c.fimMantido)) EXPECT_EQ(coos.count(coo), 1u) << coo;
   }
 }
 

@@ -1120,6 +1120,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
     std::uint8_t reparado[2] = {0, 0};
     bool semFluxo = false;  // the damaged block's stream byte unknown
     bool inteiros = false;  // every block decodes whole, that header found again
+    bool ordenado = false;  // the damaged block sorted, as this reading has it
   };
   std::optional<Achado> achado;
   std::optional<std::size_t> inteiro;
@@ -1180,11 +1181,14 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
           }
         }
         // Bytes lost in the header alone leave its block whole: one that does not decode so
-        // refutes the place.
+        // refutes the place. Read whole, it proves the place only when sorted (which checks its
+        // segments: one coded with arithmetic alone decodes from most damaged bytes), and while
+        // no block from before the frame reaches into it, whose bytes in it nothing checks here.
         if (seguinte == 0 || (!inteiroAqui && u1 <= p + 2)) {
           cabe = false;
           break;
         }
+        inteiroAqui = inteiroAqui && (janela[p - t0 + 2] & kOrdenacao) != 0 && t0 <= a;
         const std::size_t tamanho = seguinte - p - 2;
         este.cabecalhos.push_back(p);
         if (este.ate != 0) cabe = false;
@@ -1264,6 +1268,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
       continue;
     }
     danificados.push_back(este.de);
+    este.ordenado = (janela[este.de - t0 + 2] & kOrdenacao) != 0;
     if (!achado) {
       achado = std::move(este);
     } else if (achado->de != este.de || achado->ate != este.ate || achado->cabecalhos != este.cabecalhos ||
@@ -1286,7 +1291,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
   // A block coded with arithmetic alone decodes from most damaged bytes too: read whole as it
   // stands, it proves nothing over the reading that takes it as the damaged one. A sorted block
   // checks its segments besides.
-  if (inteiro && achado && !ambiguo && (janela[achado->de - t0 + 2] & kOrdenacao) == 0) inteiro.reset();
+  if (inteiro && achado && !ambiguo && !achado->ordenado) inteiro.reset();
   if (!inteiro && (!achado || ambiguo)) return std::nullopt;
   const std::size_t lugar = inteiro ? *inteiro : achado->lugar;
   std::vector<std::uint8_t> quadro(q.dados.begin(), q.dados.begin() + static_cast<std::ptrdiff_t>(lugar));
