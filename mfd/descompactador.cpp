@@ -1082,8 +1082,16 @@ bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::stri
 // where they belong and only that block is damaged: its bytes after its header are returned.
 // Where the change can lie in filler alone, every block decoding as read, none is damaged:
 // (0, 0). Else nothing is changed: the frame stays as read, nothing from it on proven.
+// Digits enough with no text end among them to be no stream of texts.
+constexpr std::size_t kDigitosDoFluxo1 = 100;
+
+// comCabecalho: the damaged block's header is part of the damage (its stream unknown);
+// reparado: a header's lost byte put right, nothing else damaged.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(DescompactadorPFD& d, std::vector<std::uint8_t>& limpo,
-                                                                     const QuadroDanificado& q) {
+                                                                     const QuadroDanificado& q, bool* comCabecalho,
+                                                                     bool* reparado) {
+  *comCabecalho = false;
+  *reparado = false;
   const std::size_t a = static_cast<std::size_t>(q.numero * kDadosQuadro), b = a + kDadosQuadro;
   if (b > limpo.size() || q.dados.size() == kDadosQuadro) return std::nullopt;
   // The headers before the frame are in place: the first one not wholly before it.
@@ -1107,10 +1115,20 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
     std::size_t lugar;
     std::size_t de, ate;  // the damaged block
     std::vector<std::size_t> cabecalhos;
+    // A header put right from the block after it: where, and its two bytes.
+    std::size_t reparo = SIZE_MAX;
+    std::uint8_t reparado[2] = {0, 0};
+    bool semFluxo = false;  // the damaged block's stream byte unknown
+    bool inteiros = false;  // every block decodes whole, that header found again
+    bool ordenado = false;  // the damaged block sorted, as this reading has it
   };
   std::optional<Achado> achado;
   std::optional<std::size_t> inteiro;
   bool ambiguo = false;
+  std::optional<Achado> forte;
+  bool forteAmbiguo = false;
+  std::vector<std::uint8_t> janelaForte;  // its bytes
+  std::vector<std::size_t> danificados;   // the blocks the other readings take as damaged
   std::vector<std::uint8_t> janela(limpo.begin() + static_cast<std::ptrdiff_t>(t0),
                                    limpo.begin() + static_cast<std::ptrdiff_t>(fim));
   for (std::size_t lugar = 0; lugar + amais <= q.dados.size(); ++lugar) {
@@ -1131,11 +1149,80 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
         break;
       }
       if (p + 2 > u0 && p < u1) {
-        // The header itself is unknown, unless only filler is left to the data's end.
-        cabe = fimDosDados && std::all_of(janela.begin() + static_cast<std::ptrdiff_t>(p - t0), janela.end(),
-                                          [](std::uint8_t x) { return x == 0; });
-        p = fim;
-        break;
+        // Only filler left to the data's end. Bytes gained there are not looked for in a header.
+        const bool soFiller = fimDosDados && std::all_of(janela.begin() + static_cast<std::ptrdiff_t>(p - t0),
+                                                         janela.end(), [](std::uint8_t x) { return x == 0; });
+        if (soFiller || perdidos == 0) {
+          cabe = soFiller;
+          p = fim;
+          break;
+        }
+        // The header itself is unknown: the block after it, in step up to the end of what is
+        // read, gives its length, where its known byte agrees. The nearest such block whose own
+        // block decodes whole with that length; else the nearest, the block before it damaged.
+        const bool conhecido0 = p < u0 || p >= u1, conhecido1 = p + 1 < u0 || p + 1 >= u1;
+        std::size_t seguinte = 0;
+        bool inteiroAqui = false;
+        for (std::size_t s = std::max(p + 3, u1); s + 3 <= fim && s - p - 2 <= kTamanhoMaximoBloco; ++s) {
+          const std::size_t tamanho = s - p - 2;
+          if ((conhecido0 && (janela[p - t0] & 0x7F) != (tamanho >> 8)) ||
+              (conhecido1 && janela[p - t0 + 1] != (tamanho & 0xFF)) || (janela[s - t0 + 2] & kCodificado) == 0 ||
+              !d.Encadeado(janela, s - t0, fimDosDados, true))
+            continue;
+          std::vector<std::uint8_t> um(janela.begin() + static_cast<std::ptrdiff_t>(p - t0),
+                                       janela.begin() + static_cast<std::ptrdiff_t>(s - t0));
+          um[0] = static_cast<std::uint8_t>((um[0] & 0x80) | (tamanho >> 8));
+          um[1] = static_cast<std::uint8_t>(tamanho & 0xFF);
+          const bool blocoInteiro = d.Encadeado(um, 0, true, true);
+          if (seguinte == 0 || blocoInteiro) seguinte = s;
+          if (blocoInteiro) {
+            inteiroAqui = true;
+            break;
+          }
+        }
+        // Bytes lost in the header alone leave its block whole: one that does not decode so
+        // refutes the place. Read whole, it proves the place only when sorted (which checks its
+        // segments: one coded with arithmetic alone decodes from most damaged bytes), and while
+        // no block from before the frame reaches into it, whose bytes in it nothing checks here.
+        if (seguinte == 0 || (!inteiroAqui && u1 <= p + 2)) {
+          cabe = false;
+          break;
+        }
+        inteiroAqui = inteiroAqui && (janela[p - t0 + 2] & kOrdenacao) != 0 && t0 <= a;
+        const std::size_t tamanho = seguinte - p - 2;
+        este.cabecalhos.push_back(p);
+        if (este.ate != 0) cabe = false;
+        este.de = p;
+        este.ate = seguinte;
+        if (conhecido0) {
+          // Its stream known: the header put right. A block that then decodes whole with all its
+          // bytes is the printer's, and nothing was lost.
+          este.reparo = p;
+          este.reparado[0] = janela[p - t0];
+          este.reparado[1] = static_cast<std::uint8_t>(tamanho & 0xFF);
+        } else {
+          este.semFluxo = true;
+          // Whole, its bytes tell its stream: stream 1 holds digits alone, and stream 2 a text end
+          // at least in every long stretch.
+          if (cabe && inteiroAqui) {
+            std::vector<std::uint8_t> um(janela.begin() + static_cast<std::ptrdiff_t>(p - t0),
+                                         janela.begin() + static_cast<std::ptrdiff_t>(seguinte - t0));
+            if (d.DecodificaBloco(um.data() + 2, tamanho)) {
+              const std::uint8_t* saida = d.Saida();
+              const bool digitos = std::all_of(saida, saida + d.TamanhoSaida(),
+                                               [](std::uint8_t x) { return x >= '0' && x <= '9'; });
+              if (!digitos || d.TamanhoSaida() >= kDigitosDoFluxo1) {
+                este.semFluxo = false;
+                este.reparo = p;
+                este.reparado[0] = static_cast<std::uint8_t>((digitos ? 0 : 0x80) | (tamanho >> 8));
+                este.reparado[1] = static_cast<std::uint8_t>(tamanho & 0xFF);
+              }
+            }
+          }
+        }
+        este.inteiros = cabe && inteiroAqui;
+        p = seguinte;
+        continue;
       }
       const std::size_t h = static_cast<std::size_t>(janela[p - t0] << 8 | janela[p - t0 + 1]);
       if (h == 0) {
@@ -1164,31 +1251,65 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
       const bool bloco = p + 2 <= fim && (janela[p - t0] != 0 || janela[p - t0 + 1] != 0);
       if (!d.Encadeado(janela, p - t0, fimDosDados, bloco)) continue;
     }
+    if (este.inteiros) {
+      if (forte && (forte->de != este.de || forte->ate != este.ate || forte->semFluxo != este.semFluxo ||
+                    forte->reparado[0] != este.reparado[0] || forte->reparado[1] != este.reparado[1]))
+        forteAmbiguo = true;
+      if (!forte) {
+        forte = std::move(este);
+        janelaForte = janela;
+      }
+      continue;
+    }
     if (este.ate == 0) {
       // No block over the bytes changed (they were filler) and every block decodes: none was
       // damaged, and that reading stands over any that takes one as damaged.
       if (!inteiro) inteiro = lugar;
       continue;
     }
+    danificados.push_back(este.de);
+    este.ordenado = (janela[este.de - t0 + 2] & kOrdenacao) != 0;
     if (!achado) {
       achado = std::move(este);
-    } else if (achado->de != este.de || achado->ate != este.ate || achado->cabecalhos != este.cabecalhos) {
+    } else if (achado->de != este.de || achado->ate != este.ate || achado->cabecalhos != este.cabecalhos ||
+               achado->semFluxo != este.semFluxo) {
       ambiguo = true;  // two readings fit: neither is proven
     }
+  }
+  // A header found again with every block whole stands over readings that take a sorted block as
+  // damaged, as filler does; not over one coded with arithmetic alone, which decodes from most
+  // damaged bytes, nor over filler or another such header.
+  if (forte) {
+    if (forteAmbiguo || inteiro) return std::nullopt;
+    for (const std::size_t de : danificados)
+      if (std::find(forte->cabecalhos.begin(), forte->cabecalhos.end(), de) == forte->cabecalhos.end() ||
+          (janelaForte[de - t0 + 2] & kOrdenacao) == 0)
+        return std::nullopt;
+    achado = std::move(forte);
+    ambiguo = false;
   }
   // A block coded with arithmetic alone decodes from most damaged bytes too: read whole as it
   // stands, it proves nothing over the reading that takes it as the damaged one. A sorted block
   // checks its segments besides.
-  if (inteiro && achado && !ambiguo && (janela[achado->de - t0 + 2] & kOrdenacao) == 0) inteiro.reset();
+  if (inteiro && achado && !ambiguo && !achado->ordenado) inteiro.reset();
   if (!inteiro && (!achado || ambiguo)) return std::nullopt;
   const std::size_t lugar = inteiro ? *inteiro : achado->lugar;
   std::vector<std::uint8_t> quadro(q.dados.begin(), q.dados.begin() + static_cast<std::ptrdiff_t>(lugar));
   quadro.resize(lugar + perdidos, 0);
   quadro.insert(quadro.end(), q.dados.begin() + static_cast<std::ptrdiff_t>(lugar + amais), q.dados.end());
   quadro.resize(kDadosQuadro, 0);
+  if (!inteiro && achado->reparo != SIZE_MAX)
+    for (std::size_t i = 0; i < 2; ++i)
+      if (achado->reparo + i >= a && achado->reparo + i < b) quadro[achado->reparo + i - a] = achado->reparado[i];
   std::copy(quadro.begin(), quadro.end(), limpo.begin() + static_cast<std::ptrdiff_t>(a));
-  if (inteiro) return std::make_pair(std::uint64_t{0}, std::uint64_t{0});
-  return std::make_pair(static_cast<std::uint64_t>(achado->de + 2), static_cast<std::uint64_t>(achado->ate));
+  if (inteiro || (achado->inteiros && !achado->semFluxo)) {
+    *reparado = !inteiro;
+    return std::make_pair(std::uint64_t{0}, std::uint64_t{0});
+  }
+  // A header whose stream is unknown is part of the damage: nothing tells which stream lost the block.
+  *comCabecalho = achado->semFluxo;
+  return std::make_pair(static_cast<std::uint64_t>(achado->de + (achado->semFluxo ? 0 : 2)),
+                        static_cast<std::uint64_t>(achado->ate));
 }
 
 bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string& pastaSaida,
@@ -1242,6 +1363,8 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
   std::vector<std::pair<std::uint64_t, std::uint64_t>> faixas;
   for (const QuadroDanificado& q : danificados) faixas.emplace_back(q.numero * kDadosQuadro, (q.numero + 1) * kDadosQuadro);
   std::vector<bool> achados(danificados.size(), false);  // the change placed by the blocks
+  std::vector<bool> comCabecalho(danificados.size(), false);  // the damaged block's header with it
+  std::vector<bool> reparados(danificados.size(), false);     // a header put right, nothing lost
   if (!danificados.empty()) {
     // Each such frame put back in place where its blocks show how: only the block it was
     // damaged in is lost.
@@ -1252,11 +1375,15 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
       erro = "erro de leitura em " + nomeLimpo;
       return false;
     }
-    for (std::size_t k = 0; k < danificados.size(); ++k)
-      if (const auto bloco = RecolocaQuadro(*descompactador, memoria, danificados[k])) {
+    for (std::size_t k = 0; k < danificados.size(); ++k) {
+      bool cabecalho = false, reparado = false;
+      if (const auto bloco = RecolocaQuadro(*descompactador, memoria, danificados[k], &cabecalho, &reparado)) {
         faixas[k] = *bloco;
         achados[k] = true;
+        comCabecalho[k] = cabecalho;
+        reparados[k] = reparado;
       }
+    }
     naMemoria = true;
   }
   descompactador->FaixasDanificadas(faixas);
@@ -1279,7 +1406,7 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
         // The block the change fell in, from its header: the bytes before the change are in
         // place, and those after it moved by what the frame lost or gained.
         const std::uint64_t inicioQuadro = q.numero * kDadosQuadro;
-        byte = ByteDoQuadro(faixas[k].first - 2, inicios);
+        byte = ByteDoQuadro(faixas[k].first - (comCabecalho[k] ? 0 : 2), inicios);
         ultimo = ByteDoQuadro(faixas[k].second - 1, inicios);
         if (faixas[k].second - 1 < inicioQuadro + kDadosQuadro)
           ultimo = std::min<std::uint64_t>(ultimo + q.dados.size() - kDadosQuadro, q.ate - 1);
@@ -1328,7 +1455,8 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
   bool ultimoCurto = false;
   if (!danificados.empty() && danificados.back().numero + 1 == inicios.size() && danificados.back().ate < fimDosQuadros) {
     fimDosQuadros = danificados.back().ate;
-    ultimoCurto = faixas.back().first == 0 && faixas.back().second == 0;
+    // A header put right shows where the byte went: not at the frame's end.
+    ultimoCurto = faixas.back().first == 0 && faixas.back().second == 0 && !reparados.back();
   }
   const bool cortada = !dano.empty() || resto != 0 || descompactador->Cortado() >= 0 || ultimoCurto;
   if (!resposta) AnotaOrigem(pastaSaida, std::make_shared<const OrigemQuadros>(descompactador->Blocos(), cortada, membro, inicios));
