@@ -3297,8 +3297,11 @@ void Decodificador::AnotaDadosImpressora(const Restituidos& lidos, const Restitu
                      lidos.crz % 10000 == contados.crz % 10000 &&
                      (primeiro ? incertos_ == 0 && danos.Avisos.size() == avisosDeclarados_
                                : (incertos_ & ~(kCCF | kGRG | kGNF)) == 0);
-  declaracoesDados_->push_back(
-      {inicioRegistro_, {lidos.ccf, lidos.grg, lidos.gnf}, {contados.ccf, contados.grg, contados.gnf}, limpa});
+  declaracoesDados_->push_back({inicioRegistro_,
+                                {lidos.ccf, lidos.grg, lidos.gnf},
+                                {contados.ccf, contados.grg, contados.gnf},
+                                limpa,
+                                {(incertos_ & kCCF) != 0, (incertos_ & kGRG) != 0, (incertos_ & kGNF) != 0}});
 }
 
 void Decodificador::AplicaContadoresRestituidos() {
@@ -5822,11 +5825,22 @@ struct ConferenciaCabecalho {
     for (size_t k = 0; k < 3; ++k) {
       const int32_t d1 = dados[0].declarado[k] % 1000000, c1 = dados[0].contado[k] % 1000000;
       const int32_t d2 = dados[1].declarado[k] % 1000000, c2 = dados[1].contado[k] % 1000000;
-      const int32_t passos = ((c2 - (d1 != 0 ? d1 : c1)) % 1000000 + 1000000) % 1000000;
-      if (d2 == 0 || d1 == c1 || d2 != (d1 + passos) % 1000000) continue;
       // The reductions weighed the GNF already.
-      if (k == 2 && (decisao.correcaoGNF != 0 || decisao.gnfIncertoAte != 0 || decisao.reducaoGNFDanificada != 0))
+      if (d1 == c1 || (k == 2 && (decisao.correcaoGNF != 0 || decisao.gnfIncertoAte != 0 ||
+                                  decisao.reducaoGNFDanificada != 0)))
         continue;
+      if (d1 != 0 && !dados[1].emDuvida[k]) {
+        // The doubt the first left was settled since, and the count went on from there: only a
+        // reduction's GNF does so, agreeing with the count on from the first printer data.
+        const auto z = std::find_if(gnf.begin(), gnf.end(), [&](const Decodificador::Declaracao& g) {
+          return g.inicio > dados[0].inicio && g.inicio < dados[1].inicio;
+        });
+        if (k != 2 || z == gnf.end() || z->declarado != z->contado) continue;
+        decisao.correcaoDados[k] = d1 - c1;
+        continue;
+      }
+      const int32_t passos = ((c2 - (d1 != 0 ? d1 : c1)) % 1000000 + 1000000) % 1000000;
+      if (d2 == 0 || d2 != (d1 + passos) % 1000000) continue;
       decisao.correcaoDados[k] = d1 - c1;
     }
   }

@@ -331,6 +331,7 @@ class Decodificador {
     uint64_t inicio;
     std::array<int32_t, 3> declarado, contado;  // CCF, GRG, GNF
     bool limpa;
+    std::array<bool, 3> emDuvida{};  // the second's: still in the doubt the first left (not restated since)
   };
   void AnotaDeclaracoes(std::vector<Declaracao>* declaracoes, std::vector<Declaracao>* gnf,
                         std::vector<DeclaracaoDados>* dados = nullptr) {
