@@ -583,9 +583,10 @@ bool Quadrel::CarregaKestroDec() {
   nomeiaMembros_ = kestroDec_.Function<NomeiaMembrosFn>("Kestro_MFD_NomeiaMembros");
   declaraSerie_ = kestroDec_.Function<DeclaraSerieFn>("Kestro_MFD_DeclaraSerie");
   aliquotasImagem_ = kestroDec_.Function<AliquotasImagemFn>("Kestro_MFD_AliquotasDaImagem");
+  contagemImagem_ = kestroDec_.Function<ContagemImagemFn>("Kestro_MFD_ContagemDaImagem");
   contadores_ = kestroDec_.Function<ContadoresFn>("Kestro_MFD_Contadores_PDF_Z");
   if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_ || !danos_ || !nomeiaMembros_ ||
-      !declaraSerie_ || !aliquotasImagem_ || !contadores_) {
+      !declaraSerie_ || !aliquotasImagem_ || !contagemImagem_ || !contadores_) {
     ShowError("Erro ao carregar 'KestroDec.so' (2)");
     return false;
   }
@@ -858,6 +859,7 @@ bool Quadrel::PassoMFD() {
   // takes it. So is the header's serial, to the printer's as the run weighed it.
   std::string serieDaImagem;
   std::string tabelaImagem;  // for the decoder, which puts right the layout without marks
+  ReducaoDaImagem contagemImagem;  // its last reduction, where the COO never wrapped
   if (tipoEntrada_ == kTDM || tipoEntrada_ == kMFD) {
     const bool comImagem = tipoEntrada_ == kTDM && !imagemEmDuvida_ && Existe(Imagem()) &&
                            VerificaImagemMF(Imagem()).defeito == ImagemMF::kNenhum;
@@ -900,6 +902,7 @@ bool Quadrel::PassoMFD() {
     // A reduction's type, counters or dates the image contradicts, the same way: the day it
     // closes names its day file.
     const auto reducoes = comImagem ? ReducoesDaImagemMF(Imagem(), tipoModelo_) : std::vector<ReducaoDaImagem>{};
+    contagemImagem = UltimaReducaoSemVolta(reducoes);
     std::vector<ReducaoCorrigida> datas;
     for (const std::string& copia : copias[0].para) {
       int erro = 0;
@@ -941,6 +944,7 @@ bool Quadrel::PassoMFD() {
   nomeiaMembros_((opcoes_.nomeBase + ".1").c_str(), (opcoes_.nomeBase + ".2").c_str());
   declaraSerie_(serieDaImagem.c_str());
   aliquotasImagem_(tabelaImagem.empty() ? nullptr : tabelaImagem.c_str());
+  contagemImagem_(contagemImagem.crz, contagemImagem.coo);
   try {
     r = decodificaMFD_(&textos.a, &textos.b);
   } catch (const std::exception& e) {

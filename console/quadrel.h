@@ -224,6 +224,7 @@ class Quadrel {
   using DanosFn = int (*)(int32_t*, int64_t*, int64_t*, int64_t*, char*, int32_t);
   using NomeiaMembrosFn = int (*)(const char*, const char*);
   using AliquotasImagemFn = int (*)(const char*);
+  using ContagemImagemFn = int (*)(int32_t, int32_t);
   using ContadoresFn = int (*)(char*, char*, char*, char*);
   SetupDecoderFn setupDecoder_ = nullptr;
   DecodificaMFDFn decodificaMFD_ = nullptr;
@@ -238,6 +239,7 @@ class Quadrel {
   using DeclaraSerieFn = int (*)(const char*);
   DeclaraSerieFn declaraSerie_ = nullptr;
   AliquotasImagemFn aliquotasImagem_ = nullptr;
+  ContagemImagemFn contagemImagem_ = nullptr;
   ContadoresFn contadores_ = nullptr;
   FalhaDos falhaDos_;
 };

@@ -66,6 +66,7 @@ class DriverKestroDec final : public Driver {
   void NomeiaMembros(const char* membro1, const char* membro2) override { nomeia_(membro1, membro2); }
   void DeclaraSerie(const char* serie) override { declaraSerie_(serie); }
   void AliquotasDaImagem(const char* tabela) override { aliquotas_(tabela); }
+  void ContagemDaImagem(int32_t crz, int32_t coo) override { contagem_(crz, coo); }
   int64_t UltimoCooDecodificado() override {
     char coo[16] = {}, gnf[16] = {}, ccf[16] = {}, grg[16] = {};
     return contadores_(coo, gnf, ccf, grg) == 1 && coo[0] != '\0' ? std::strtoll(coo, nullptr, 10) : -1;
@@ -84,6 +85,7 @@ class DriverKestroDec final : public Driver {
   int (*nomeia_)(const char*, const char*) = nullptr;
   int (*declaraSerie_)(const char*) = nullptr;
   int (*aliquotas_)(const char*) = nullptr;
+  int (*contagem_)(int32_t, int32_t) = nullptr;
   int (*contadores_)(char*, char*, char*, char*) = nullptr;
 };
 

@@ -60,6 +60,12 @@ class Driver {
   // where it names none; null: none): the decoder puts right a rate misread on the layout
   // without marks.
   virtual void AliquotasDaImagem(const char* tabela) { (void)tabela; }
+  // The image's last reduction (CRZ, COO) where its COO never wrapped, for the next decode
+  // (0, 0: none): a header counter past it is damaged.
+  virtual void ContagemDaImagem(int32_t crz, int32_t coo) {
+    (void)crz;
+    (void)coo;
+  }
 };
 
 // KestroD's eight exports. The engine keeps its state per calling thread: every call goes

@@ -858,6 +858,7 @@ bool DecodeRun::EtapaIX() {
   std::string serieDaImagem;
   std::string tabelaImagem;  // for the decoder, which puts right the layout without marks
   std::set<std::string> aliquotasDaFita;  // positions whose tape rate was kept against the image's
+  ReducaoDaImagem contagemImagem;          // its last reduction, where the COO never wrapped
   if (registro_.tipoFonte == kTipoTDM || registro_.tipoFonte == kTipoMFD) {
     bool comImagem = registro_.tipoFonte == kTipoTDM && !imagemSemUso_ && platform::FileExists(imagem) &&
                      VerificaImagemMF(imagem).defeito == ImagemMF::kNenhum;
@@ -907,6 +908,7 @@ bool DecodeRun::EtapaIX() {
     // A reduction's type, counters or dates the image contradicts, the same way: the day it
     // closes names its day file.
     const auto reducoes = comImagem ? ReducoesDaImagemMF(imagem, tipoModelo_) : std::vector<ReducaoDaImagem>{};
+    contagemImagem = UltimaReducaoSemVolta(reducoes);
     std::vector<ReducaoCorrigida> datas;
     for (const char* copia : {"mfd1.bin", "qm510\\mfd\\mfd1.bin"}) {
       int erro = 0;
@@ -940,6 +942,7 @@ bool DecodeRun::EtapaIX() {
   c_.driver.NomeiaMembros((registro_.conjunto + ".1").c_str(), (registro_.conjunto + ".2").c_str());
   c_.driver.DeclaraSerie(serieDaImagem.c_str());
   c_.driver.AliquotasDaImagem(tabelaImagem.empty() ? nullptr : tabelaImagem.c_str());
+  c_.driver.ContagemDaImagem(contagemImagem.crz, contagemImagem.coo);
   const unsigned long caixas = platform::MessageBoxCount();
   ExecutaMotor(ajustes_.pulsoMFD, [&] {
     SysString pasta = SysAllocString(CaminhoTemp("").c_str());

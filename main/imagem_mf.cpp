@@ -666,6 +666,13 @@ std::vector<ReducaoDaImagem> ReducoesDaImagemMF(const std::string& caminho, int 
   return reducoes;
 }
 
+ReducaoDaImagem UltimaReducaoSemVolta(const std::vector<ReducaoDaImagem>& reducoes) {
+  if (reducoes.empty() || reducoes.front().crz != 1 || reducoes.front().coo <= 0) return {};
+  for (size_t i = 1; i < reducoes.size(); ++i)
+    if (reducoes[i].crz != reducoes[i - 1].crz + 1 || reducoes[i].coo <= reducoes[i - 1].coo) return {};
+  return reducoes.back();
+}
+
 std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const std::vector<ReducaoDaImagem>& daImagem,
                                              int* erro) {
   std::vector<ReducaoCorrigida> corrigidas;

@@ -149,6 +149,9 @@ struct ReducaoDaImagem {
 // Every reduction of the image (markers aside), in its order; empty for a model without a
 // reader or an image that cannot be read.
 std::vector<ReducaoDaImagem> ReducoesDaImagemMF(const std::string& caminho, int tipoModelo);
+// The last of them, where they run from the first CRZ on, each COO above the one before: the
+// COO never wrapped up to it. {0, 0} otherwise.
+ReducaoDaImagem UltimaReducaoSemVolta(const std::vector<ReducaoDaImagem>& reducoes);
 
 // A field of a reduction record of a detail tape's first stream that the image contradicts,
 // put right in the work copy.

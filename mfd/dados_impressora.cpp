@@ -292,6 +292,11 @@ KESTRO_EXPORT int Kestro_MFD_AliquotasDaImagem(const char* tabela) {
   return 1;
 }
 
+KESTRO_EXPORT int Kestro_MFD_ContagemDaImagem(int32_t crz, int32_t coo) {
+  kestro::DefineContagemImagem(crz > 0 && coo > 0 ? crz : 0, crz > 0 && coo > 0 ? coo : 0);
+  return 1;
+}
+
 KESTRO_EXPORT unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void*, const void*, const void*) {
   return 0;
 }

@@ -62,6 +62,10 @@ KESTRO_EXPORT int Kestro_MFD_DeclaraSerie(const char* serie);
 // printer data reads otherwise is a misread, put right from it with a warning naming the
 // byte. For that decode only; null: none. 1, or 0 for a table of another length.
 KESTRO_EXPORT int Kestro_MFD_AliquotasDaImagem(const char* tabela);
+// The fiscal-memory image's last reduction, its CRZ and COO, where the image shows the COO
+// never wrapped up to it: a header counter the documents before it cannot reach is damaged.
+// For that decode only; 0, 0: none. 1.
+KESTRO_EXPORT int Kestro_MFD_ContagemDaImagem(int32_t crz, int32_t coo);
 // The consumer's own warnings about what the decode handed it (a document it withdrew), on
 // the consumer's thread while the decode runs: they follow the decoder's in the avisos above.
 // A null text clears them (the consumer does, as its build starts).

@@ -3306,6 +3306,7 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
     ConfereRestituidosSemMarcas(lidos, contados, danosAntes);
     return;
   }
+  if (marcado_) AnotaDadosImpressora(lidos, contados);
   // In doubt, or after a reset, the printer data is what states them.
   if (!marcado_ || !registroAberto_ || registroCortado_ || duvida_ != Duvida::Nenhuma || incertos_ != 0 ||
       emCabecalho_ || cabecalhoDanificado_)
@@ -3423,6 +3424,25 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
         " ate dados da impressora ou reinicio dos contadores");
 }
 
+void Decodificador::AnotaDadosImpressora(const Restituidos& lidos, const Restituidos& contados) {
+  if (declaracoesDados_ == nullptr || declaracoesDados_->size() >= 2) return;
+  const auto& danos = estado_.Danos;
+  // Read whole and in step, its COO and CRZ those counted: the first with nothing damaged
+  // before it, the second with nothing but the counters the first left in doubt.
+  const bool primeiro = declaracoesDados_->empty();
+  const bool limpa = registroAberto_ && !registroCortado_ && !registroDanificado_ && !emCabecalho_ &&
+                     !cabecalhoDanificado_ && danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 &&
+                     !ressincronia_ && duvida_ == Duvida::Nenhuma && lidos.coo % 1000000 == contados.coo % 1000000 &&
+                     lidos.crz % 10000 == contados.crz % 10000 &&
+                     (primeiro ? incertos_ == 0 && danos.Avisos.size() == avisosDeclarados_
+                               : (incertos_ & ~(kCCF | kGRG | kGNF)) == 0);
+  declaracoesDados_->push_back({inicioRegistro_,
+                                {lidos.ccf, lidos.grg, lidos.gnf},
+                                {contados.ccf, contados.grg, contados.gnf},
+                                limpa,
+                                {(incertos_ & kCCF) != 0, (incertos_ & kGRG) != 0, (incertos_ & kGNF) != 0}});
+}
+
 void Decodificador::AplicaContadoresRestituidos() {
   // After the record is settled: settling it ends any doubt the printer data ends.
   if (restituidosIncertos_ == 0) return;
@@ -3451,6 +3471,26 @@ void Decodificador::CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t b
     std::snprintf(texto, sizeof texto, "GNF %06d do cabecalho corrigido para %06d pelas duas primeiras reducoes Z",
                   lido % 1000000, c.GNF);
     Aviso(texto + NoFluxo1(byteCOO + 6));
+  }
+  // The printer data proved them: the documents they number stand.
+  struct Campo {
+    int32_t* valor;
+    const char* nome;
+    uint64_t desvio;  // from the COO's first byte
+  };
+  const Campo campos[] = {{&c.CCF, "CCF", 18}, {&c.GRG, "GRG", 12}, {&c.GNF, "GNF", 6}};
+  for (size_t k = 0; k < std::size(campos); ++k) {
+    if (decisao.correcaoDados[k] == 0) continue;
+    const Campo& campo = campos[k];
+    char lido[8], certo[8], texto[120];
+    std::snprintf(lido, sizeof lido, "%06d", *campo.valor % 1000000);
+    *campo.valor = ((*campo.valor + decisao.correcaoDados[k]) % 1000000 + 1000000) % 1000000;
+    std::snprintf(certo, sizeof certo, "%06d", *campo.valor);
+    uint64_t digito = 0;
+    while (digito < 6 && lido[digito] == certo[digito]) ++digito;
+    std::snprintf(texto, sizeof texto, "%s %s do cabecalho corrigido para %s pelos dados da impressora", campo.nome,
+                  lido, certo);
+    Aviso(texto + NoFluxo1(byteCOO + campo.desvio + digito));
   }
   const int32_t correcao = decisao.correcao;
   if (correcao == 0) return;
@@ -4740,12 +4780,15 @@ std::string codigoModeloCabecalho;  // the model's code, as the header gave it
 std::string modeloContraditado;     // the known model it names, where the capture's name gives another
 uint64_t byteModeloCabecalho = 0;
 
+void ConfereContadoresPelaImagem(Decodificador& d);
+
 // The header's fields against what else states them, once the header is known read in step
 // (a header out of step reads every field shifted, and that damage is told alone).
 void ConfereCamposCabecalho(Decodificador& d) {
   if (d.CabecalhoDanificado()) return;
   auto& dd = kestro::EstadoMFD().Dados;
   d.AplicaAliquotasPelaImagem(true);
+  ConfereContadoresPelaImagem(d);
   // A model the capture's name contradicts was put right as the header was read.
   if (!modeloContraditado.empty())
     d.CampoContraditado("codigo de modelo '" + codigoModeloCabecalho + "' (" + modeloContraditado +
@@ -4824,6 +4867,47 @@ SlipCabecalho slipCabecalho;
 int32_t cooLidoCabecalho = 0, gnfLidoCabecalho = 0, crzLidoCabecalho = 0;
 std::optional<int32_t> cooProvadoCabecalho, gnfProvadoCabecalho, crzProvadoCabecalho;
 bool cooPeloSlip = false, gnfPeloSlip = false;
+
+// The image's reductions, their COO never wrapped, bound the counters at the capture's start:
+// every document stepped the COO once, a coupon the CCF and any other the GNF (a management
+// report the GRG as well). A header counter past that is damaged, and what it numbers waits
+// for the printer data. (A COO that wrapped bounds nothing: a high CCF is no damage then.)
+void ConfereContadoresPelaImagem(Decodificador& d) {
+  const auto [crzImagem, cooImagem] = kestro::ContagemImagemAtual();
+  // (The first pass over marks weighs the counts the first records state, undisturbed; without
+  // marks it judges which records go on, and must hold back what the decode will.)
+  if (crzImagem <= 0 || (d.Marcado() && Passagem() == 1)) return;
+  const auto& c = kestro::EstadoMFD().Contadores;
+  const int32_t coo = c.COO % 1000000, gnf = c.GNF % 1000000, grg = c.GRG % 1000000, ccf = c.CCF % 1000000;
+  // The capture starts before the image's last reduction, as both its CRZ and its COO say.
+  if (c.CRZ % 10000 >= crzImagem || coo >= cooImagem) return;
+  // The header's COO the first reductions proved bounds them closer; the GNF they proved bounds
+  // the GRG, and the CCF with it (one unproved may be the damaged one).
+  const int32_t limite = cooProvadoCabecalho && *cooProvadoCabecalho % 1000000 == coo ? coo : cooImagem;
+  const bool gnfCabe = gnfProvadoCabecalho && *gnfProvadoCabecalho % 1000000 == gnf && gnf <= limite;
+  const auto dano = [&](const char* nome, int32_t valor, uint64_t desvio, const std::string& como, bool ccf) {
+    char lido[8];
+    std::snprintf(lido, sizeof lido, "%06d", valor);
+    // The first digit that is not zero is the one read too high.
+    const uint64_t digito = std::string_view(lido).find_first_not_of('0');
+    d.DanoCamposCabecalho(std::string(nome) + " " + lido + " do cabecalho " + como +
+                              ", onde a memoria fiscal mostra o COO sem volta" +
+                              NoFluxo1(byteCOOCabecalho + desvio + digito) +
+                              ": documentos numerados por ele retirados ate dados da impressora",
+                          ccf, !ccf);
+  };
+  char texto[64];
+  if (ccf > limite || (gnfCabe && ccf + gnf > limite)) {
+    if (ccf > limite) std::snprintf(texto, sizeof texto, "passa do COO %06d", limite);
+    else std::snprintf(texto, sizeof texto, "e GNF %06d passam do COO %06d", gnf, limite);
+    dano("CCF", ccf, 18, texto, true);
+  }
+  if (grg > limite || (gnfCabe && grg > gnf)) {
+    if (grg > limite) std::snprintf(texto, sizeof texto, "passa do COO %06d", limite);
+    else std::snprintf(texto, sizeof texto, "passa do GNF %06d", gnf);
+    dano("GRG", grg, 12, texto, false);
+  }
+}
 
 // Marked layout, the header's block in step with its mark: a byte of no digit there is a
 // damaged digit. It is read as a zero, and the field holding it is in doubt as after a slip
@@ -5832,10 +5916,12 @@ bool TipoValido(const std::string& texto) {
 // What the first pass over a marked capture found of the header's COO and GNF, for the decode.
 struct ConferenciaCabecalho {
   std::vector<Decodificador::Declaracao> declaracoes, gnf;
+  std::vector<Decodificador::DeclaracaoDados> dados;
   Decodificador::DecisaoCabecalho decisao;
   void Decide() {
     DecideCOO();
     DecideGNF();
+    DecideDados();
   }
   // The header's COO and GNF (as read: lidos) that the first records proved, if they did.
   void Provados(int32_t coo, int32_t gnfLido, std::optional<int32_t>& cooProvado, std::optional<int32_t>& gnfProvado) const {
@@ -5854,6 +5940,13 @@ struct ConferenciaCabecalho {
   }
   // Whether the first pass must read on to the second reduction's GNF.
   bool GNFPorConferir() const { return gnf.size() == 1 && gnf[0].limpa && gnf[0].declarado != gnf[0].contado; }
+  // Whether it must read on to the second printer data: the first disagrees with the header.
+  bool DadosPorConferir() const {
+    if (dados.size() != 1 || !dados[0].limpa) return false;
+    for (size_t k = 0; k < 3; ++k)
+      if (dados[0].declarado[k] % 1000000 != dados[0].contado[k] % 1000000) return true;
+    return false;
+  }
 
  private:
   static int32_t Desvio(const Decodificador::Declaracao& d) {
@@ -5885,6 +5978,33 @@ struct ConferenciaCabecalho {
     else
       decisao.retiraAte = z1.inicio;
   }
+  void DecideDados() {
+    // The second stating the first's and what was counted between them, the header's count was
+    // wrong by as much as the first shows. The second's zero states none; the first's zero,
+    // which the count did not take, is weighed by the second as any value.
+    if (dados.size() < 2 || !dados[0].limpa || !dados[1].limpa) return;
+    for (size_t k = 0; k < 3; ++k) {
+      const int32_t d1 = dados[0].declarado[k] % 1000000, c1 = dados[0].contado[k] % 1000000;
+      const int32_t d2 = dados[1].declarado[k] % 1000000, c2 = dados[1].contado[k] % 1000000;
+      // The reductions weighed the GNF already.
+      if (d1 == c1 || (k == 2 && (decisao.correcaoGNF != 0 || decisao.gnfIncertoAte != 0 ||
+                                  decisao.reducaoGNFDanificada != 0)))
+        continue;
+      if (d1 != 0 && !dados[1].emDuvida[k]) {
+        // The doubt the first left was settled since, and the count went on from there: only a
+        // reduction's GNF does so, agreeing with the count on from the first printer data.
+        const auto z = std::find_if(gnf.begin(), gnf.end(), [&](const Decodificador::Declaracao& g) {
+          return g.inicio > dados[0].inicio && g.inicio < dados[1].inicio;
+        });
+        if (k != 2 || z == gnf.end() || z->declarado != z->contado) continue;
+        decisao.correcaoDados[k] = d1 - c1;
+        continue;
+      }
+      const int32_t passos = ((c2 - (d1 != 0 ? d1 : c1)) % 1000000 + 1000000) % 1000000;
+      if (d2 == 0 || d2 != (d1 + passos) % 1000000) continue;
+      decisao.correcaoDados[k] = d1 - c1;
+    }
+  }
   void DecideGNF() {
     // A COO in doubt withdraws those records already.
     if (gnf.empty() || !gnf[0].limpa || gnf[0].declarado == gnf[0].contado || decisao.retiraAte != 0) return;
@@ -5901,6 +6021,8 @@ struct ConferenciaCabecalho {
 // The first pass reads a marked capture only up to its second stated count, at most this far
 // into both streams: a sound capture's decode keeps its speed.
 constexpr uint64_t kConferenciaCabecalho = 1 << 20;
+// To the second printer data (the next day's), when the first disagrees with the header.
+constexpr uint64_t kConferenciaDados = 1 << 26;
 
 // One pass over the streams. A first pass (anotados given) only checks the streams of the
 // layout without marks, noting the records it lets go; semMarcas tells which layout it found.
@@ -5921,7 +6043,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   semMarcas = !marcado;
   // The marks settle every record as it ends: one pass does, but for the header's COO.
   const bool conferencia = marcado && anotados != nullptr;
-  if (conferencia) d.AnotaDeclaracoes(&cabecalho->declaracoes, &cabecalho->gnf);
+  if (conferencia) d.AnotaDeclaracoes(&cabecalho->declaracoes, &cabecalho->gnf, &cabecalho->dados);
   d.AnotaLiberados(anotados);
   d.SegueLiberados(liberados);
   d.DefineTipoValido([](const std::string& texto) {
@@ -6051,9 +6173,10 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       if (marcado) d.MarcaAposCorte();
       if (conferencia) {
         const auto& z = cabecalho->declaracoes;
+        const bool dados = cabecalho->DadosPorConferir();
         if (((z.size() >= 2 || (z.size() == 1 && (!z[0].limpa || z[0].declarado == z[0].contado))) &&
-             !cabecalho->GNFPorConferir()) ||
-            PosicaoFluxo(1) + PosicaoFluxo(2) > kConferenciaCabecalho) {
+             !cabecalho->GNFPorConferir() && !dados) ||
+            PosicaoFluxo(1) + PosicaoFluxo(2) > (dados ? kConferenciaDados : kConferenciaCabecalho)) {
           fim = FimDecodificacao::Interrompida;
           break;
         }

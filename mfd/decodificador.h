@@ -324,9 +324,20 @@ class Decodificador {
   // it wrong by as much, the first reduction withdrawn when the second shows its own GNF is
   // the damaged one, and otherwise the documents numbered by it up to the first reduction are
   // withdrawn, that reduction with them.
-  void AnotaDeclaracoes(std::vector<Declaracao>* declaracoes, std::vector<Declaracao>* gnf) {
+  // The counters the first two printer-data records restate (CCF, GRG, GNF) against the count,
+  // noted the same way: the first disagreeing with the header's and the second agreeing with
+  // the count on from the first's prove the header's field damaged, and the decode corrects it.
+  struct DeclaracaoDados {
+    uint64_t inicio;
+    std::array<int32_t, 3> declarado, contado;  // CCF, GRG, GNF
+    bool limpa;
+    std::array<bool, 3> emDuvida{};  // the second's: still in the doubt the first left (not restated since)
+  };
+  void AnotaDeclaracoes(std::vector<Declaracao>* declaracoes, std::vector<Declaracao>* gnf,
+                        std::vector<DeclaracaoDados>* dados = nullptr) {
     declaracoes_ = declaracoes;
     declaracoesGNF_ = gnf;
+    declaracoesDados_ = dados;
   }
   struct DecisaoCabecalho {
     int32_t correcao = 0;            // to add to the header's COO
@@ -336,6 +347,7 @@ class Decodificador {
     uint64_t gnfIncertoAte = 0;
     uint64_t reducaoGNFDanificada = 0;
     uint64_t dadosDanificados = 0;   // a printer-data record whose own COO is the damaged one
+    std::array<int32_t, 3> correcaoDados{};  // to add to the header's CCF, GRG, GNF
   };
   void CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t byteCOO);
   // The counters a printer-data record restates against those counted since the header, the
@@ -891,6 +903,8 @@ class Decodificador {
   uint64_t dadosForaDePasso_ = 0;  // the printer data withdrawn as read out of step, by its start
   uint8_t restituidosIncertos_ = 0;  // counters the open printer data left in doubt
   std::vector<Declaracao>* declaracoesGNF_ = nullptr;  // first pass
+  std::vector<DeclaracaoDados>* declaracoesDados_ = nullptr;  // first pass
+  void AnotaDadosImpressora(const Restituidos& lidos, const Restituidos& contados);
   void DeclaracoesMalLidas();  // the open record's, read before its mark showed it misread
   uint64_t gnfIncertoAte_ = 0;           // the header's GNF unknown up to this reduction
   uint64_t reducaoGNFDanificada_ = 0;    // the first reduction, whose own GNF is damaged

@@ -58,6 +58,7 @@ namespace {
 struct AliquotasImagem {
   std::mutex mutex;
   std::array<std::string, 16> dada, atual;
+  std::pair<int32_t, int32_t> contagemDada{}, contagemAtual{};
 };
 AliquotasImagem& Aliquotas() {
   static AliquotasImagem aliquotas;
@@ -72,10 +73,22 @@ void DefineAliquotasImagem(const std::array<std::string, 16>& tabela) {
   a.dada = tabela;
 }
 
+void DefineContagemImagem(int32_t crz, int32_t coo) {
+  auto& a = Aliquotas();
+  const std::lock_guard<std::mutex> trava(a.mutex);
+  a.contagemDada = {crz, coo};
+}
+
 void TomaAliquotasImagem() {
   auto& a = Aliquotas();
   const std::lock_guard<std::mutex> trava(a.mutex);
   a.atual = std::exchange(a.dada, {});
+  a.contagemAtual = std::exchange(a.contagemDada, {});
+}
+
+std::pair<int32_t, int32_t> ContagemImagemAtual() {
+  // Written only at a decode's set-up, on the decoder's own thread.
+  return Aliquotas().contagemAtual;
 }
 
 const std::array<std::string, 16>& AliquotasImagemAtuais() {

@@ -145,7 +145,11 @@ std::string SerieDeclarada();
 // kind digit and four digits, empty where the image names none. For that decode only, taken
 // at its set-up as the members' names are.
 void DefineAliquotasImagem(const std::array<std::string, 16>& tabela);
+// The same image's last reduction, its CRZ and COO, where the image shows the COO never
+// wrapped up to it (0, 0: none). Taken with the rate table.
+void DefineContagemImagem(int32_t crz, int32_t coo);
 void TomaAliquotasImagem();
+std::pair<int32_t, int32_t> ContagemImagemAtual();
 // The running decode's (all empty when none was given).
 const std::array<std::string, 16>& AliquotasImagemAtuais();
 // The member stream 1 or 2 of the running (or last) decode came from, or the work file's name.
