@@ -27,6 +27,7 @@ TEST_F(QuadrelDamageOldLayoutLosses, AByteLostOrAddedInTheHeaderIsASlip) {
     size_t byte;
     bool perdido;  // the byte lost, otherwise a '0' inserted before it
     std::string aviso;
+    bool ficam = true;  // every document stays
   };
   const std::string menos = "cabecalho com 1 byte a menos em QM510_12345678.1 entre os bytes 0 e 211";
   const std::string mais = "cabecalho com 1 byte a mais em QM510_12345678.1 entre os bytes 0 e 213";
@@ -39,6 +40,9 @@ TEST_F(QuadrelDamageOldLayoutLosses, AByteLostOrAddedInTheHeaderIsASlip) {
       {"the interval's end", 206, true, menos},
       {"a zero among the rates", 100, false, mais},
       {"a zero in the interval", 200, false, mais},
+      // A place of the slip before the COO reads it otherwise: nothing proves which numbers
+      // the documents, and none is written numbered by a guess.
+      {"the counter after the CRZ", 53, true, "registros ignorados em QM510_12345678.1", false},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -47,9 +51,12 @@ TEST_F(QuadrelDamageOldLayoutLosses, AByteLostOrAddedInTheHeaderIsASlip) {
     else danificado.insert(c.byte, 1, '0');
     EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
     EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+    // Every line written is one of the sound run's.
+    const std::set<int> escritos = testkit::CoosEscritos(som);
+    if (!c.ficam) continue;
+    // Every document and reduction stays.
     EXPECT_EQ(saida.find("registros ignorados"), std::string::npos) << saida;
-    // Every line written is one of the sound run's, and every document and reduction stays.
-    EXPECT_EQ(testkit::CoosEscritos(som), coosSom) << saida;
+    EXPECT_EQ(escritos, coosSom) << saida;
     EXPECT_EQ(testkit::LinhasDosDocumentos(), som) << saida;
     EXPECT_EQ(Arquivos("QZ").size(), 3u) << saida;
   }

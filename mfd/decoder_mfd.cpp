@@ -4727,7 +4727,7 @@ void NaoNumericosCabecalho(const char* lidos) {
 
 int ValorTipo(const std::string& texto);
 bool TipoValido(const std::string& texto);
-void SlipCamposCabecalho(const char* lidos, int fim);
+void SlipCamposCabecalho(const char* lidos, int fim, bool semMarcas = false);
 
 // Without marks: one byte that is no digit among the header's digits, a record's type where
 // they end and none a byte later, is a byte damaged in place, not one lost or added: the
@@ -4763,7 +4763,7 @@ void NaoNumericoCabecalhoSemMarcas(Decodificador& d) {
     if (lidos[fim] != ':' || !tipo(fim)) continue;
     int estranhos = 0;
     for (int k = 0; k < fim; ++k) estranhos += static_cast<unsigned char>(lidos[k] - '0') > 9;
-    if (estranhos <= (fim > kN ? 1 : 0)) SlipCamposCabecalho(lidos, fim);
+    if (estranhos <= (fim > kN ? 1 : 0)) SlipCamposCabecalho(lidos, fim, true);
     return;
   }
 }
@@ -4796,7 +4796,7 @@ void RealinhaCamposCabecalho() {
 
 // The header's block read from its start up to `fim`, where the first record stands, a few
 // bytes off its length: the slip weighed as above.
-void SlipCamposCabecalho(const char* lidos, int fim) {
+void SlipCamposCabecalho(const char* lidos, int fim, bool semMarcas) {
   constexpr int kN = kTamanhoCamposCabecalho;
   const int desvio = fim - kN;
   // Bytes unknown (lost) read as '?', out of every form.
@@ -4883,6 +4883,12 @@ void SlipCamposCabecalho(const char* lidos, int fim) {
   for (const Provado& p : postos) {
     bloco.replace(p.o, p.texto.size(), p.texto);
     slipCabecalho.duvida[p.campo] = false;
+  }
+  // Without marks no first pass proves the COO or the GNF, which number every document: one
+  // in doubt would number them all as guessed, and the header stays damaged.
+  if (semMarcas && (slipCabecalho.duvida[3] || slipCabecalho.duvida[4])) {
+    slipCabecalho = SlipCabecalho{};
+    return;
   }
   slipCabecalho.desvio = desvio;
   slipCabecalho.inicio = PosicaoFluxo(1);
