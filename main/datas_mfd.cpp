@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include "platform/paths.h"
 
@@ -93,8 +94,38 @@ bool LeDatasMFD(std::array<char, 20>& campo, const std::string& membro1, const s
       break;
     }
   }
-  std::memcpy(campo.data() + 2, datas, 8);
-  std::memcpy(campo.data() + 11, datas + 8, 8);
+  // Without marks, a first record opened by ':' (a time stamp) a byte early or late shows a
+  // byte lost or inserted among the header's digits.
+  // Read from the start and back from that record, a field both read alike stands; otherwise
+  // the reading in its form (by COO, or a date), back from the record first (the slip is
+  // likelier among the fields before); a reading by COO with neither runs from the document
+  // after the header's COO to the last one.
+  std::string inicio(datas, 8), fim(datas + 8, 8);
+  if (!marcado && cabecalho[213] != ':') {
+    for (const int k : {212, 214}) {
+      if (cabecalho[k] != ':' || cabecalho[k - 1] == ':') continue;
+      const char* atras = cabecalho + k - 16;
+      const auto naForma = [&](const char* p) {
+        if (!Digitos(p, 8)) return false;
+        if (p[0] == '0' && p[1] == '0') return true;
+        const int dia = std::atoi(std::string(p, 2).c_str()), mes = std::atoi(std::string(p + 2, 2).c_str()),
+                  ano = std::atoi(std::string(p + 4, 4).c_str());
+        return dia >= 1 && dia <= 31 && mes >= 1 && mes <= 12 && ano >= 2000 && ano <= 2031;
+      };
+      const bool porCOO = (naForma(atras) ? atras : datas)[0] == '0' && (naForma(atras) ? atras : datas)[1] == '0';
+      const auto escolhe = [&](const char* lido, const char* deAtras, std::string& campo, const std::string& senao) {
+        if (std::memcmp(lido, deAtras, 8) == 0) return;
+        campo = naForma(deAtras) ? std::string(deAtras, 8) : naForma(lido) ? std::string(lido, 8) : porCOO ? senao : campo;
+      };
+      char seguinte[16];
+      std::snprintf(seguinte, sizeof seguinte, "00%06d", (std::atoi(std::string(cabecalho + 15, 6).c_str()) + 1) % 1000000);
+      escolhe(datas, atras, inicio, seguinte);
+      escolhe(datas + 8, atras + 8, fim, "00999999");
+      break;
+    }
+  }
+  std::memcpy(campo.data() + 2, inicio.data(), 8);
+  std::memcpy(campo.data() + 11, fim.data(), 8);
   if (const auto d = InicioDanificado(cabecalho, reducoes)) {
     std::memcpy(campo.data() + 2, d->certo.data(), 8);
     return true;
@@ -107,9 +138,9 @@ bool LeDatasMFD(std::array<char, 20>& campo, const std::string& membro1, const s
   const auto zero = [](char c) { return c == '0' || c < '0' || c > '9'; };
   if (!Digitos(datas, 8) && zero(datas[0]) && zero(datas[1]) && Digitos(datas + 8, 8) && datas[8] == '0' &&
       datas[9] == '0' && Digitos(coo, 6)) {
-    char inicio[16];
-    std::snprintf(inicio, sizeof inicio, "00%06d", (std::atoi(std::string(coo, 6).c_str()) + 1) % 1000000);
-    std::memcpy(campo.data() + 2, inicio, 8);
+    char seguinte[16];
+    std::snprintf(seguinte, sizeof seguinte, "00%06d", (std::atoi(std::string(coo, 6).c_str()) + 1) % 1000000);
+    std::memcpy(campo.data() + 2, seguinte, 8);
   }
   return true;
 }

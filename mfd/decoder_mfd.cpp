@@ -4968,6 +4968,7 @@ void NaoNumericosCabecalho(const char* lidos) {
 
 int ValorTipo(const std::string& texto);
 bool TipoValido(const std::string& texto);
+void SlipCamposCabecalho(const char* lidos, int fim, bool semMarcas = false);
 
 // Without marks: one byte that is no digit among the header's digits, a record's type where
 // they end and none a byte later, is a byte damaged in place, not one lost or added: the
@@ -4993,6 +4994,19 @@ void NaoNumericoCabecalhoSemMarcas(Decodificador& d) {
     return TipoValido(t) && TemLeitor(ValorTipo(t));
   };
   if (outros == 1 && tipo(kN) && !tipo(kN + 1)) NaoNumericosCabecalho(lidos);
+  // No record where the digits end, a time stamp's a byte earlier or later, and all digits
+  // before it: a byte lost or added among them. Weighed as the marked layout's slip, the first
+  // record standing where the mark would. (A record of digits alone a byte off may be the
+  // first record's type damaged in place: not weighed.) A byte added may be one of no digit:
+  // the places of the slip that keep it go.
+  if (tipo(kN)) return;
+  for (const int fim : {kN - 1, kN + 1}) {
+    if (lidos[fim] != ':' || !tipo(fim)) continue;
+    int estranhos = 0;
+    for (int k = 0; k < fim; ++k) estranhos += static_cast<unsigned char>(lidos[k] - '0') > 9;
+    if (estranhos <= (fim > kN ? 1 : 0)) SlipCamposCabecalho(lidos, fim, true);
+    return;
+  }
 }
 
 // Marked layout: the header's digits end at the first mark, a fixed length after its start.
@@ -5018,6 +5032,13 @@ void RealinhaCamposCabecalho() {
     return;
   }
   if (fim < 0) return;
+  SlipCamposCabecalho(lidos, fim);
+}
+
+// The header's block read from its start up to `fim`, where the first record stands, a few
+// bytes off its length: the slip weighed as above.
+void SlipCamposCabecalho(const char* lidos, int fim, bool semMarcas) {
+  constexpr int kN = kTamanhoCamposCabecalho;
   const int desvio = fim - kN;
   // Bytes unknown (lost) read as '?', out of every form.
   const auto candidato = [&](int p) { return BlocoComSlip(std::string_view(lidos, static_cast<size_t>(fim)), kN, desvio, p); };
@@ -5105,6 +5126,12 @@ void RealinhaCamposCabecalho() {
   for (const Provado& p : postos) {
     bloco.replace(p.o, p.texto.size(), p.texto);
     slipCabecalho.duvida[p.campo] = false;
+  }
+  // Without marks no first pass proves the COO or the GNF, which number every document: one
+  // in doubt would number them all as guessed, and the header stays damaged.
+  if (semMarcas && (slipCabecalho.duvida[3] || slipCabecalho.duvida[4])) {
+    slipCabecalho = SlipCabecalho{};
+    return;
   }
   slipCabecalho.desvio = desvio;
   slipCabecalho.inicio = PosicaoFluxo(1);

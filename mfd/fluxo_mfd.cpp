@@ -204,7 +204,21 @@ bool EspiaFluxoNumerico(size_t desvio, size_t n, char* destino) {
 
 bool TrocaFluxoNumerico(size_t lidos, const char* novos, size_t n) {
   Fluxo& f = g_fluxo1;
-  if (!f.arquivo || f.fim - f.proximo < lidos || f.proximo + lidos < n) return false;
+  if (!f.arquivo || f.fim - f.proximo < lidos) return false;
+  if (f.proximo + lidos < n) {
+    // More bytes than were read from the block's start (a block with a byte lost, read from
+    // the stream's start): the block's bytes move up, the file read back for those that no
+    // longer fit.
+    const size_t falta = n - lidos - f.proximo;
+    if (!f.bloco || falta > kTamanhoBloco / 2) return false;
+    const size_t sobra = f.fim + falta > kTamanhoBloco ? f.fim + falta - kTamanhoBloco : 0;
+    if (f.fim - f.proximo - lidos < sobra) return false;
+    if (sobra != 0 && std::fseek(f.arquivo.get(), -static_cast<long>(sobra), SEEK_CUR) != 0) return false;
+    f.fim -= sobra;
+    std::memmove(f.bloco.get() + falta, f.bloco.get(), f.fim);
+    f.fim += falta;
+    f.proximo += falta;
+  }
   // The new bytes end where the old ones did: the offsets after them stay the file's.
   const size_t inicio = f.proximo + lidos - n;
   std::memmove(f.bloco.get() + inicio, novos, n);
