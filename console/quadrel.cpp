@@ -867,17 +867,29 @@ bool Quadrel::PassoMFD() {
     std::array<int, 16> reducoesImagem{};
     const auto tabela = comImagem ? AliquotasDaImagemMF(Imagem(), tipoModelo_, &reducoesImagem) : std::array<std::string, 16>{};
     for (const std::string& entrada : tabela) tabelaImagem += entrada.size() == 5 ? entrada : std::string(5, ' ');
-    std::vector<AliquotaCorrigida> corrigidas;
-    // Both work names; the second is the same file where there are hard links.
-    for (const std::string& copia : copias[0].para) {
-      int erro = 0;
-      auto feitas = CorrigeAliquotasCabecalho(copia, tabela, &erro, &reducoesImagem);
-      if (erro != 0) {
-        ShowError("Erro ao gravar " + copia, true, erro);
-        return false;
+    // Each work name put right alike (the second is the same file where there are hard links):
+    // the first one's findings are told, and a write that fails ends the step.
+    const auto emCadaCopia = [&](auto& achado, const auto& corrige) {
+      for (const std::string& copia : copias[0].para) {
+        int erro = 0;
+        auto feito = corrige(copia, &erro);
+        if (erro != 0) {
+          ShowError("Erro ao gravar " + copia, true, erro);
+          return false;
+        }
+        if constexpr (requires { achado.empty(); }) {
+          if (achado.empty()) achado = std::move(feito);
+        } else if (!achado) {
+          achado = std::move(feito);
+        }
       }
-      if (corrigidas.empty()) corrigidas = std::move(feitas);
-    }
+      return true;
+    };
+    std::vector<AliquotaCorrigida> corrigidas;
+    if (!emCadaCopia(corrigidas, [&](const std::string& copia, int* erro) {
+          return CorrigeAliquotasCabecalho(copia, tabela, erro, &reducoesImagem);
+        }))
+      return false;
     const std::string nomeImagem = Imagem().substr(Imagem().find_last_of("/\\") + 1);
     for (const AliquotaCorrigida& a : corrigidas) {
       ShowError(AvisoAliquotaCorrigida(a, opcoes_.nomeBase + ".1", nomeImagem), false);
@@ -886,15 +898,10 @@ bool Quadrel::PassoMFD() {
     if (!corrigidas.empty()) aviso_ = kWarning;
     // The header's user number the image's users contradict, the same way.
     std::optional<UsuarioCorrigido> usuario;
-    for (const std::string& copia : comImagem ? copias[0].para : std::vector<std::string>{}) {
-      int erro = 0;
-      auto feito = CorrigeUsuarioCabecalho(copia, Imagem(), &erro);
-      if (erro != 0) {
-        ShowError("Erro ao gravar " + copia, true, erro);
-        return false;
-      }
-      if (!usuario) usuario = std::move(feito);
-    }
+    if (comImagem && !emCadaCopia(usuario, [&](const std::string& copia, int* erro) {
+          return CorrigeUsuarioCabecalho(copia, Imagem(), erro);
+        }))
+      return false;
     if (usuario) {
       ShowError(AvisoUsuarioCorrigido(*usuario, opcoes_.nomeBase + ".1"), false);
       aviso_ = kWarning;
@@ -904,28 +911,18 @@ bool Quadrel::PassoMFD() {
     const auto reducoes = comImagem ? ReducoesDaImagemMF(Imagem(), tipoModelo_) : std::vector<ReducaoDaImagem>{};
     contagemImagem = UltimaReducaoSemVolta(reducoes);
     std::vector<ReducaoCorrigida> datas;
-    for (const std::string& copia : copias[0].para) {
-      int erro = 0;
-      auto feitas = CorrigeReducoes(copia, reducoes, &erro);
-      if (erro != 0) {
-        ShowError("Erro ao gravar " + copia, true, erro);
-        return false;
-      }
-      if (datas.empty()) datas = std::move(feitas);
-    }
+    if (!emCadaCopia(datas, [&](const std::string& copia, int* erro) {
+          return CorrigeReducoes(copia, reducoes, erro);
+        }))
+      return false;
     for (const ReducaoCorrigida& r : datas) ShowError(AvisoReducaoCorrigida(r, opcoes_.nomeBase + ".1", nomeImagem), false);
     if (!datas.empty()) aviso_ = kWarning;
     // A reading's start the image's reductions prove damaged, as the image step took it.
     std::optional<InicioLeituraDanificado> inicio;
-    for (const std::string& copia : copias[0].para) {
-      int erro = 0;
-      auto feito = CorrigeInicioLeitura(copia, reducoes, &erro);
-      if (erro != 0) {
-        ShowError("Erro ao gravar " + copia, true, erro);
-        return false;
-      }
-      if (!inicio) inicio = std::move(feito);
-    }
+    if (!emCadaCopia(inicio, [&](const std::string& copia, int* erro) {
+          return CorrigeInicioLeitura(copia, reducoes, erro);
+        }))
+      return false;
     if (inicio) {
       ShowError(AvisoInicioLeitura(*inicio, opcoes_.nomeBase + ".1", nomeImagem), false);
       aviso_ = kWarning;

@@ -54,17 +54,10 @@ TEST_F(QuadrelTipoDeReducao, AReductionsDamagedTypeCostsThatReductionOnly) {
     EXPECT_NE(saida.find("QM510_12345678.1"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("ate o fim da captura"), std::string::npos) << saida;
-    // Every other document as the printer recorded it, no line of no sound run.
-    const std::set<int> escritos = testkit::CoosEscritos(todas);
-    for (int n : coosSom) EXPECT_EQ(escritos.count(n), n == c.coo ? 0u : 1u) << "COO " << n;
-    // The reduction's day has none to close its file; the other days as they were.
-    const auto dias = testkit::LinhasPorArquivo();
-    EXPECT_EQ(dias.count(c.sem), 0u) << c.sem;
-    for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}) {
-      if (std::string(dia) == c.sem) continue;
-      ASSERT_EQ(dias.count(dia), 1u) << dia;
-      EXPECT_EQ(dias.at(dia), som.at(dia)) << dia;
-    }
+    // Every other document as the printer recorded it; the reduction's day has none to close
+    // its file, the other days as they were.
+    testkit::SoOPerdido(coosSom, todas, som, c.coo, c.sem);
+    EXPECT_EQ(testkit::LinhasPorArquivo().count(c.sem), 0u) << c.sem;
   }
 }
 
@@ -94,17 +87,9 @@ TEST_F(QuadrelTipoDeReducao, AZeroBeforeACouponsTypeWithASecondDamageCostsThatCo
     EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
     EXPECT_NE(saida.find("QM510_12345678.1"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("pode ser o seu cancelamento"), std::string::npos) << saida;
-    const std::set<int> escritos = testkit::CoosEscritos(todas);
-    for (int n : coosSom) EXPECT_EQ(escritos.count(n), n == c.coo ? 0u : 1u) << "COO " << n;
-    // The other days' files as they were.
-    const auto dias = testkit::LinhasPorArquivo();
-    const char* const doDano = c.coo < 110 ? "QZ145678.ACA" : c.coo < 119 ? "QZ145678.BCA" : "QZ145678.CCA";
-    for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}) {
-      ASSERT_EQ(dias.count(dia), 1u) << dia;
-      if (std::string(dia) != doDano) {
-        EXPECT_EQ(dias.at(dia), som.at(dia)) << dia;
-      }
-    }
+    // Every other document as the printer recorded it, the other days' files as they were.
+    testkit::SoOPerdido(coosSom, todas, som, c.coo, testkit::DiaDaAmostra35(c.coo));
+    EXPECT_EQ(testkit::LinhasPorArquivo().count(testkit::DiaDaAmostra35(c.coo)), 1u);
   }
 }
 

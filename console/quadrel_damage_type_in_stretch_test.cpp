@@ -56,18 +56,10 @@ TEST_F(QuadrelVoucherTipoDanificado, ADamagedTypeDigitCostsThatVoucherOnly) {
     EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("sem arquivo do dia"), std::string::npos) << saida;
-    // Every other document as the printer recorded it, no line of no sound run.
-    const std::set<int> escritos = testkit::CoosEscritos(todas);
-    for (int n : coosSom) EXPECT_EQ(escritos.count(n), n == c.coo ? 0u : 1u) << "COO " << n;
-    // Every day keeps its file; the days without the damage as they were.
-    const auto dias = testkit::LinhasPorArquivo();
-    const char* const doDano = c.coo < 110 ? "QZ145678.ACA" : c.coo < 119 ? "QZ145678.BCA" : "QZ145678.CCA";
-    for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}) {
-      ASSERT_EQ(dias.count(dia), 1u) << dia;
-      if (std::string(dia) != doDano) {
-        EXPECT_EQ(dias.at(dia), som.at(dia)) << dia;
-      }
-    }
+    // Every other document as the printer recorded it, no line of no sound run; every day
+    // keeps its file, the days without the damage as they were.
+    testkit::SoOPerdido(coosSom, todas, som, c.coo, testkit::DiaDaAmostra35(c.coo));
+    EXPECT_EQ(testkit::LinhasPorArquivo().count(testkit::DiaDaAmostra35(c.coo)), 1u);
   }
 }
 

@@ -872,17 +872,29 @@ bool DecodeRun::EtapaIX() {
     std::array<int, 16> reducoesImagem{};
     const auto tabela = comImagem ? AliquotasDaImagemMF(imagem, tipoModelo_, &reducoesImagem) : std::array<std::string, 16>{};
     for (const std::string& entrada : tabela) tabelaImagem += entrada.size() == 5 ? entrada : std::string(5, ' ');
-    std::vector<AliquotaCorrigida> corrigidas;
-    // Both work names; the second is the same file where there are hard links.
-    for (const char* copia : {"mfd1.bin", "qm510\\mfd\\mfd1.bin"}) {
-      int erro = 0;
-      auto feitas = CorrigeAliquotasCabecalho(CaminhoTemp(copia), tabela, &erro, &reducoesImagem);
-      if (erro != 0) {
-        Envia(kErro, ComCausa("Erro ao gravar " + CaminhoTemp(copia), erro) + ".");
-        return false;
+    // Each work name put right alike (the second is the same file where there are hard links):
+    // the first one's findings are told, and a write that fails ends the step.
+    const auto emCadaCopia = [&](auto& achado, const auto& corrige) {
+      for (const char* copia : {"mfd1.bin", "qm510\\mfd\\mfd1.bin"}) {
+        int erro = 0;
+        auto feito = corrige(CaminhoTemp(copia), &erro);
+        if (erro != 0) {
+          Envia(kErro, ComCausa("Erro ao gravar " + CaminhoTemp(copia), erro) + ".");
+          return false;
+        }
+        if constexpr (requires { achado.empty(); }) {
+          if (achado.empty()) achado = std::move(feito);
+        } else if (!achado) {
+          achado = std::move(feito);
+        }
       }
-      if (corrigidas.empty()) corrigidas = std::move(feitas);
-    }
+      return true;
+    };
+    std::vector<AliquotaCorrigida> corrigidas;
+    if (!emCadaCopia(corrigidas, [&](const std::string& copia, int* erro) {
+          return CorrigeAliquotasCabecalho(copia, tabela, erro, &reducoesImagem);
+        }))
+      return false;
     const std::string nomeImagem = imagem.substr(imagem.find_last_of("/\\") + 1);
     for (const AliquotaCorrigida& a : corrigidas) {
       Envia(kAviso, AvisoAliquotaCorrigida(a, registro_.conjunto + ".1", nomeImagem));
@@ -891,16 +903,10 @@ bool DecodeRun::EtapaIX() {
     if (!corrigidas.empty()) painel_.Sinaliza(9, Led::Aviso);
     // The header's user number the image's users contradict, the same way.
     std::optional<UsuarioCorrigido> usuario;
-    for (const char* copia : {"mfd1.bin", "qm510\\mfd\\mfd1.bin"}) {
-      if (!comImagem) break;
-      int erro = 0;
-      auto feito = CorrigeUsuarioCabecalho(CaminhoTemp(copia), imagem, &erro);
-      if (erro != 0) {
-        Envia(kErro, ComCausa("Erro ao gravar " + CaminhoTemp(copia), erro) + ".");
-        return false;
-      }
-      if (!usuario) usuario = std::move(feito);
-    }
+    if (comImagem && !emCadaCopia(usuario, [&](const std::string& copia, int* erro) {
+          return CorrigeUsuarioCabecalho(copia, imagem, erro);
+        }))
+      return false;
     if (usuario) {
       Envia(kAviso, AvisoUsuarioCorrigido(*usuario, registro_.conjunto + ".1"));
       painel_.Sinaliza(9, Led::Aviso);
@@ -910,28 +916,18 @@ bool DecodeRun::EtapaIX() {
     const auto reducoes = comImagem ? ReducoesDaImagemMF(imagem, tipoModelo_) : std::vector<ReducaoDaImagem>{};
     contagemImagem = UltimaReducaoSemVolta(reducoes);
     std::vector<ReducaoCorrigida> datas;
-    for (const char* copia : {"mfd1.bin", "qm510\\mfd\\mfd1.bin"}) {
-      int erro = 0;
-      auto feitas = CorrigeReducoes(CaminhoTemp(copia), reducoes, &erro);
-      if (erro != 0) {
-        Envia(kErro, ComCausa("Erro ao gravar " + CaminhoTemp(copia), erro) + ".");
-        return false;
-      }
-      if (datas.empty()) datas = std::move(feitas);
-    }
+    if (!emCadaCopia(datas, [&](const std::string& copia, int* erro) {
+          return CorrigeReducoes(copia, reducoes, erro);
+        }))
+      return false;
     for (const ReducaoCorrigida& r : datas) Envia(kAviso, AvisoReducaoCorrigida(r, registro_.conjunto + ".1", nomeImagem));
     if (!datas.empty()) painel_.Sinaliza(9, Led::Aviso);
     // A reading's start the image's reductions prove damaged, as the image step took it.
     std::optional<InicioLeituraDanificado> inicio;
-    for (const char* copia : {"mfd1.bin", "qm510\\mfd\\mfd1.bin"}) {
-      int erro = 0;
-      auto feito = CorrigeInicioLeitura(CaminhoTemp(copia), reducoes, &erro);
-      if (erro != 0) {
-        Envia(kErro, ComCausa("Erro ao gravar " + CaminhoTemp(copia), erro) + ".");
-        return false;
-      }
-      if (!inicio) inicio = std::move(feito);
-    }
+    if (!emCadaCopia(inicio, [&](const std::string& copia, int* erro) {
+          return CorrigeInicioLeitura(copia, reducoes, erro);
+        }))
+      return false;
     if (inicio) {
       Envia(kAviso, AvisoInicioLeitura(*inicio, registro_.conjunto + ".1", nomeImagem));
       painel_.Sinaliza(9, Led::Aviso);

@@ -65,6 +65,13 @@ std::optional<LeitorReducoes> Leitor(int tipoModelo) {
 constexpr size_t kInicioAliquotas = 72;
 // Where the first record's mark stands after the header's fields of set widths.
 constexpr size_t kPrimeiroRegistro = 220;
+
+// A marked header whose first record's mark stands at its own place: its fields stand at their
+// set places (bytes lost or inserted among them move the mark).
+bool MarcadoEmPasso(const char* cabecalho) {
+  return std::string_view(cabecalho, 7) == std::string_view("\x16\x16\x16\0\0\0\0", 7) &&
+         std::string_view(cabecalho + kPrimeiroRegistro, 3) == "\x16\x16\x16";
+}
 // The user's number, then the moment of its registration (ddmmyyyy, hhmmss), in that header.
 constexpr size_t kUsuarioCabecalho = 185;
 // A printer-data record (type 001) states the table again: after its mark (7), its type (3),
@@ -249,9 +256,9 @@ SerieDaCaptura DecideSerie(const std::string& fabricacao, const std::string& flu
   const int fd1 = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDONLY | O_CLOEXEC);
   const int fd2 = ::open(platform::ResolvePath(fluxo2).c_str(), O_RDONLY | O_CLOEXEC);
   char cabecalho[kPrimeiroRegistro + 7] = {};
-  const bool marcado = fd1 >= 0 && ::pread(fd1, cabecalho, sizeof cabecalho, 0) == static_cast<ssize_t>(sizeof cabecalho) &&
-                       std::string_view(cabecalho, 7) == std::string_view("\x16\x16\x16\0\0\0\0", 7) &&
-                       std::string_view(cabecalho + kPrimeiroRegistro, 3) == "\x16\x16\x16";
+  const bool marcado = fd1 >= 0 &&
+                       ::pread(fd1, cabecalho, sizeof cabecalho, 0) == static_cast<ssize_t>(sizeof cabecalho) &&
+                       MarcadoEmPasso(cabecalho);
   std::map<std::string, int> votos;
   if (SerieNaForma(fabricacao)) ++votos[fabricacao];
   bool cabecalhoConta = false;
@@ -425,9 +432,7 @@ std::vector<AliquotaCorrigida> CorrigeAliquotasCabecalho(const std::string& flux
   // The rates stand at their set place only when the first record's mark stands at its own:
   // with a byte lost or inserted among the header's fields the decoder reads them back from
   // that mark, and a write here would land on another field.
-  const bool marcado = lidos == static_cast<ssize_t>(sizeof cabecalho) &&
-                       std::string_view(cabecalho, 7) == std::string_view("\x16\x16\x16\0\0\0\0", 7) &&
-                       std::string_view(cabecalho + kPrimeiroRegistro, 3) == "\x16\x16\x16";
+  const bool marcado = lidos == static_cast<ssize_t>(sizeof cabecalho) && MarcadoEmPasso(cabecalho);
   // The printer-data records state the table again, and their entries are the documents' from
   // there on.
   std::vector<uint64_t> registros;
@@ -698,9 +703,7 @@ std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const s
     return it == m.end() || it->second < 0 ? nullptr : &daImagem[static_cast<size_t>(it->second)];
   };
   char cabecalho[kPrimeiroRegistro + 3];
-  const bool marcado = ::pread(fd, cabecalho, sizeof cabecalho, 0) == static_cast<ssize_t>(sizeof cabecalho) &&
-                       std::string_view(cabecalho, 7) == std::string_view("\x16\x16\x16\0\0\0\0", 7) &&
-                       std::string_view(cabecalho + kPrimeiroRegistro, 3) == "\x16\x16\x16";
+  const bool marcado = ::pread(fd, cabecalho, sizeof cabecalho, 0) == static_cast<ssize_t>(sizeof cabecalho) && MarcadoEmPasso(cabecalho);
   // A field's value; -1 when it is not all digits.
   const auto numero = [](std::string_view t) -> int64_t {
     int64_t v = 0;
@@ -1222,9 +1225,7 @@ std::optional<UsuarioCorrigido> CorrigeUsuarioCabecalho(const std::string& fluxo
   const ssize_t lidos = ::pread(fd, cabecalho, sizeof cabecalho, 0);
   if (lidos < 0 && erro != nullptr) *erro = errno;
   // Only a marked header whose first record's mark stands at its own holds the field at its place.
-  const bool marcado = lidos == static_cast<ssize_t>(sizeof cabecalho) &&
-                       std::string_view(cabecalho, 7) == std::string_view("\x16\x16\x16\0\0\0\0", 7) &&
-                       std::string_view(cabecalho + kPrimeiroRegistro, 3) == "\x16\x16\x16";
+  const bool marcado = lidos == static_cast<ssize_t>(sizeof cabecalho) && MarcadoEmPasso(cabecalho);
   const std::string_view numero(cabecalho + kUsuarioCabecalho, 2), momento(cabecalho + kUsuarioCabecalho + 2, 14);
   if (marcado && Digitos(numero) && Digitos(momento)) {
     // The header's moment as the image writes it: BCD day, month, year (of 2000), hour, minute, second.

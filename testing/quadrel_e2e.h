@@ -130,6 +130,15 @@ inline std::set<int> Coos(const std::set<std::string>& linhas) {
 // The COOs the last run wrote; each of its lines must be one of `todas` (the sound runs' lines).
 inline std::set<int> CoosEscritos(const std::set<std::string>& todas);
 
+// The sample's day files (3 days, 5 coupons a day: COO 101-109, 110-118, 119-127).
+inline const char* const kDiasDaAmostra35[] = {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"};
+inline const char* DiaDaAmostra35(int coo) { return kDiasDaAmostra35[coo < 110 ? 0 : coo < 119 ? 1 : 2]; }
+
+// After a damage that cost document `coo` alone: every other sound document written, no line of
+// no sound run (`todas`), and every day file but `fora` as in the sound run (`som`).
+inline void SoOPerdido(const std::set<int>& coosSom, const std::set<std::string>& todas,
+                       const std::map<std::string, std::set<std::string>>& som, int coo, const std::string& fora);
+
 // Where each record's sync mark starts in a marked first stream, by the record's type, in order.
 inline std::map<std::string, std::vector<size_t>> MarcasPorTipo(const std::string& um) {
   std::map<std::string, std::vector<size_t>> marcas;
@@ -199,6 +208,18 @@ inline std::set<int> CoosEscritos(const std::set<std::string>& todas) {
     if (const std::string coo = CooDaLinha(l); !coo.empty()) escritos.insert(std::stoi(coo));
   }
   return escritos;
+}
+
+inline void SoOPerdido(const std::set<int>& coosSom, const std::set<std::string>& todas,
+                       const std::map<std::string, std::set<std::string>>& som, int coo, const std::string& fora) {
+  const std::set<int> escritos = CoosEscritos(todas);
+  for (int n : coosSom) EXPECT_EQ(escritos.count(n), n == coo ? 0u : 1u) << "COO " << n;
+  const auto dias = LinhasPorArquivo();
+  for (const char* dia : kDiasDaAmostra35) {
+    if (dia == fora) continue;
+    ASSERT_EQ(dias.count(dia), 1u) << dia;
+    EXPECT_EQ(dias.at(dia), som.at(dia)) << dia;
+  }
 }
 
 }  // namespace testkit
