@@ -81,3 +81,26 @@ TEST_F(QuadrelCasasDecimais, TheItemsTotalsProveTheHeadersDecimals) {
 }
 
 }  // namespace
+
+namespace {
+
+// A byte lost inside the first coupon's item shifts its fields: its total may then agree with
+// other decimals than the header's. That item is its own damage, not the header's: the coupon
+// goes, the header's decimals stand for every other coupon.
+TEST_F(QuadrelCasasDecimais, AnItemDamagedInItsOwnRecordLeavesTheHeadersDecimals) {
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto som = testkit::LinhasPorArquivo();
+  const std::set<std::string> todas = LinhasDosDocumentos();
+  const std::set<int> coosSom = testkit::Coos(todas);
+  const size_t cupom = testkit::InicioDoRegistro(um, "026", 0);
+  ASSERT_NE(cupom, std::string::npos);
+  for (const size_t adiante : {25, 43, 47}) {
+    SCOPED_TRACE("byte lost " + std::to_string(adiante) + " past the first coupon's type");
+    EXPECT_EQ(RodaMembros(std::string(um).erase(cupom + adiante, 1), dois), 2) << saida;
+    EXPECT_EQ(saida.find("casas decimais do cabecalho"), std::string::npos) << saida;
+    testkit::SoOPerdido(coosSom, todas, som, 102, testkit::DiaDaAmostra35(102));
+  }
+}
+
+}  // namespace

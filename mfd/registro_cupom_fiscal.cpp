@@ -435,6 +435,10 @@ struct CasasCabecalho {
   std::vector<std::array<char, 2>> leituras;
   std::vector<std::string> porLugar;  // the pair as the slip at each byte from `inicioSlip` reads it
   uint64_t inicioSlip = 0;
+  // A pair in the printer's form read in step, that one coupon's item contradicts: that item may
+  // be the damaged one. The pair it proves, and its COO, wait for another coupon's item.
+  std::array<char, 2> candidata{};
+  int32_t cooCandidata = -1;
 };
 CasasCabecalho casasCabecalho;
 
@@ -488,6 +492,17 @@ void ConfereCasasDoCabecalho(Decodificador& d, CupomAberto& c, std::string_view 
     casasCabecalho.aConferir = false;
     return;
   }
+  if (vezes == 1 && leituras.empty() && valida(lidas[0]) && valida(lidas[1])) {
+    // Digits the printer writes, read in step, are put right only when a second coupon's item
+    // proves the same pair; until then the disagreeing item is its own damage.
+    const int32_t coo = E().Contadores.COO;
+    if (casasCabecalho.cooCandidata < 0 || casasCabecalho.candidata != provadas) {
+      casasCabecalho.candidata = provadas;
+      casasCabecalho.cooCandidata = coo;
+      return;
+    }
+    if (casasCabecalho.cooCandidata == coo) return;
+  }
   if (vezes == 1) {
     uint64_t byte = casasCabecalho.byte + (lidas[0] != provadas[0] ? 0 : 1);
     // After a slip, the first byte where it reads the proved pair.
@@ -519,7 +534,7 @@ void ConfereCasasDoCabecalho(Decodificador& d, CupomAberto& c, std::string_view 
 
 }  // namespace
 
-void CasasDecimaisDoCabecalho(uint64_t byte) { casasCabecalho = {true, byte, {}, {}, 0}; }
+void CasasDecimaisDoCabecalho(uint64_t byte) { casasCabecalho = {true, byte, {}, {}, 0, {}, -1}; }
 void LeiturasCasasDoCabecalho(const std::vector<std::string>& leituras, const std::vector<std::string>& porLugar,
                               uint64_t inicio) {
   for (const std::string& l : leituras)
