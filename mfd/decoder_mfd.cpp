@@ -549,9 +549,7 @@ void Decodificador::FechaRegistro() {
   if (alteradoDito_)
     Item(kestro::kItemAlteradoRetirado, {std::to_string(tipo_ % 1000)});
   else if (estorno && registroCortado_ && !esgotada_)
-    // Its name misread, what else it states finds the document it changed ('?' marks them).
-    estornosRetirados_.push_back(
-        {cooEstornado_.empty() && estornoDeclarado_.size() == 20 ? "?" + estornoDeclarado_ : cooEstornado_, false});
+    estornosRetirados_.push_back({EstornoAlterou(), false});
   estornoRetiradoNoFecho_ = estorno && registroCortado_ && !esgotada_;
   estornoFechado_ = estorno && !registroCortado_;
   if (const int cancelamento = std::exchange(cancelamentoNoFecho_, 0); cancelamento != 0 && !esgotada_)
@@ -3906,7 +3904,20 @@ void Decodificador::EstornoPossivelPerdido(uint64_t onde) {
 
 void Decodificador::RetemEstorno() {
   // Held in doubt, it may be withdrawn with the others: the document it changed then goes too.
-  if (estornoFechado_) estornosEmDuvida_.push_back(cooEstornado_);
+  if (estornoFechado_) estornosEmDuvida_.push_back(EstornoAlterou());
+}
+
+std::string Decodificador::EstornoAlterou() const {
+  // The day's last fiscal coupon before it, known as it is read: the consumer hears of its
+  // withdrawal later, after other coupons, and the name it read may be the damage. With no
+  // such coupon, what else it states finds the document it changed ('?' marks them).
+  if (cupomNoDia_) {
+    char texto[8];
+    std::snprintf(texto, sizeof texto, "%06d", cooCupomNoDia_ % 1000000);
+    return texto;
+  }
+  if (cooEstornado_.empty() && estornoDeclarado_.size() == 20) return "?" + estornoDeclarado_;
+  return cooEstornado_;
 }
 
 void Decodificador::FimDaDuvida(const char* onde) {
@@ -4086,7 +4097,7 @@ void Decodificador::Retira(bool registroAberto) {
   if (emCabecalho_ || cabecalhoPendente_) cabecalhoDanificado_ = true;
   // Read as no document, it took none from the day unless the count shows one was lost.
   if (pendentes_ > 0 || estado_.Contadores.COO != cooAbertura_) DiaComRetirada();
-  for (size_t i = 0; i < estornosPendentes_.size(); ++i) estornosRetirados_.push_back({std::string(), false});
+  for (const std::string& coo : estornosPendentes_) estornosRetirados_.push_back({coo, false});
   estornosPendentes_.clear();
   if (pendentes_ > 0) {
     // Back to before the first record held; one still open restores from there at its close.
@@ -4110,11 +4121,11 @@ void Decodificador::Retira(bool registroAberto) {
     porValor_ = false;
     RetiraCancelado(inicioRegistro_);
   }
-  // Read out of step, the COO it names is no more than its other fields: the consumer takes
-  // the usual document.
+  // Read out of step, the COO it names is no more than its other fields: it changed the day's
+  // last fiscal coupon before it, or, with none known, the consumer takes the usual document.
   if (registroAberto) cooEstornado_.clear();
   else if (std::exchange(estornoRetiradoNoFecho_, false) && !estornosRetirados_.empty())
-    estornosRetirados_.back().first.clear();
+    estornosRetirados_.back().first = cupomNoDia_ ? EstornoAlterou() : std::string();
   // Misread right after a document that let go on its type: the consumer withdraws that one.
   if (const int cancelamento = std::exchange(cancelamentoPossivel_, 0);
       cancelamento != 0 && pendentes_ == 0 && !emCabecalho_ && !esgotada_) {
@@ -4496,7 +4507,7 @@ void Decodificador::Assenta(bool emPasso) {
         cabecalhoPendente_ = true;
       } else {
         ++pendentes_;
-        if (registroAberto_ ? estornoLido_ : estornoFechado_) estornosPendentes_.push_back(cooEstornado_);
+        if (registroAberto_ ? estornoLido_ : estornoFechado_) estornosPendentes_.push_back(EstornoAlterou());
       }
       desacordo_ = true;
       segueMarca = false;

@@ -884,6 +884,7 @@ class Decodificador {
   bool estornoRetiradoNoFecho_ = false;  // withdrawn, it was told last among estornosRetirados_
   uint32_t retiradosConsumidor_ = 0;  // the consumer's count at the last reduction
   void RetemEstorno();
+  std::string EstornoAlterou() const;  // the document a reversal read changed, for the consumer
   bool retiraAlterado_ = false;  // the open record, withdrawn, takes the document before it along
   int32_t cooAbertura_ = 0;
   void AnotaCOORetirado(bool porValor);
