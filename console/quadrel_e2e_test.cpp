@@ -1154,12 +1154,12 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
        {"registro 041 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
         std::to_string(sangria1 + 7) + " e " + std::to_string(sangria1 + 39)},
        {"QZ145678.BCA", "QZ145678.CCA"}, {}, {"QZ145678.ACA"}, {"000108"}, {"000107"}},
-      // The header's CRZ one digit off: the first reduction states another CRZ and is withdrawn;
-      // counting goes on from it, and the next days are whole.
+      // The header's CRZ one digit off: the first reduction, its COO the count, states another
+      // CRZ and the next one counted on from it agrees: the header's is put right, nothing lost.
       {"the header's CRZ damaged", com(um, crzCabecalho + 2, "1"), dois,
-       {"reducao Z com CRZ 000005 onde a contagem chegou a 000015 em " + m1 + std::to_string(reducao1 + 7) +
-        ": reducao retirada"},
-       {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}},
+       {"CRZ 0014 do cabecalho corrigido para 0004 pelas duas primeiras reducoes Z em " + m1 +
+        std::to_string(crzCabecalho + 2)},
+       {"QZ145678.ACA", "QZ145678.BCA", "QZ145678.CCA"}, {}},
       // The header's COO one digit off: the first two reductions agree with each other and not
       // with it, every record before them was read in step, so the header's count is the one
       // damaged and is corrected; nothing is lost.

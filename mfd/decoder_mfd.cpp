@@ -3297,6 +3297,12 @@ void Decodificador::ConfereRestituidosSemMarcas(Restituidos& lidos, const Restit
   danosNaProva_ = DanosAteAqui();
 }
 
+namespace {
+// A printer-data record's CRZ disagreed with the count (the first pass): it reads on to the
+// reductions.
+bool crzDadosDiscorda = false;
+}  // namespace
+
 void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Restituidos& contados,
                                                  uint64_t danosAntes) {
   restituidosIncertos_ = 0;
@@ -3408,6 +3414,8 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
     lidos.numeroEcf = contados.numeroEcf;
   }
   if (lidos.crz % 10000 != 0 && lidos.crz != contados.crz) {
+    // Before the first reduction, the header's CRZ may be the damaged one: the reductions show.
+    if (declaracoes_ != nullptr) crzDadosDiscorda = true;
     char texto[80];
     std::snprintf(texto, sizeof texto, "dados da impressora com CRZ %04d onde a contagem chegou a %04d", lidos.crz,
                   contados.crz);
@@ -3490,6 +3498,19 @@ void Decodificador::CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t b
                   lido, certo);
     Aviso(texto + NoFluxo1(byteCOO + campo.desvio + digito));
   }
+  if (decisao.correcaoCRZ != 0) {
+    // The first reduction, its COO the count, and the next one counted on from it agree: the
+    // header's CRZ is the damaged field.
+    char lido[8], certo[8], texto[120];
+    std::snprintf(lido, sizeof lido, "%04d", c.CRZ % 10000);
+    c.CRZ = ((c.CRZ + decisao.correcaoCRZ) % 10000 + 10000) % 10000;
+    std::snprintf(certo, sizeof certo, "%04d", c.CRZ);
+    uint64_t digito = 0;
+    while (digito < 4 && lido[digito] == certo[digito]) ++digito;
+    std::snprintf(texto, sizeof texto, "CRZ %s do cabecalho corrigido para %s pelas duas primeiras reducoes Z", lido,
+                  certo);
+    Aviso(texto + NoFluxo1(byteCOO + 34 + digito));
+  }
   const int32_t correcao = decisao.correcao;
   if (correcao == 0) return;
   const int32_t lido = c.COO;
@@ -3505,7 +3526,20 @@ namespace {
 // step: a slip among the header's fields is weighed by it.
 std::optional<std::pair<int32_t, int32_t>> primeiroCRZ;
 bool crzNotado = false;
+// The next reduction's, when the first's CRZ disagreed and its COO agreed: counted on from the
+// first's, it shows which of the first and the header's is the damaged field.
+std::optional<std::pair<int32_t, int32_t>> segundoCRZ;
+bool primeiroCRZComCOO = false;
+// The warnings before the first reduction's CRZ was weighed: its own is the only one up to the
+// next reduction, or nothing shows the first read whole.
+size_t avisosPrimeiroCRZ = 0;
 }  // namespace
+
+bool Decodificador::CRZPorConferir() {
+  if (crzDadosDiscorda && !crzNotado) return true;
+  return primeiroCRZComCOO && primeiroCRZ && primeiroCRZ->first % 10000 != primeiroCRZ->second % 10000 &&
+         !segundoCRZ;
+}
 
 bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const char* contador) {
   if (!marcado_) {
@@ -3532,11 +3566,17 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
     }
   }
   if (coo && tipo_ == 2) difCOO_ = ((declarado - contado) % 1000000 + 1000000) % 1000000;
-  if (declaracoes_ != nullptr && !coo && tipo_ == 2 && !std::exchange(crzNotado, true)) {
+  if (declaracoes_ != nullptr && !coo && tipo_ == 2) {
     const auto& danos = estado_.Danos;
-    if (danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 && duvida_ == Duvida::Nenhuma &&
-        danos.Avisos.size() == avisosDeclarados_ && !registroDanificado_)
-      primeiroCRZ = std::pair{declarado, contado};
+    const bool limpa = danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 && duvida_ == Duvida::Nenhuma &&
+                       danos.Avisos.size() == avisosDeclarados_ && !registroDanificado_;
+    if (!std::exchange(crzNotado, true)) {
+      if (limpa) primeiroCRZ = std::pair{declarado, contado};
+      primeiroCRZComCOO = limpa && difCOO_ == 0;
+      avisosPrimeiroCRZ = danos.Avisos.size();
+    } else if (limpa && difCOO_ == 0 && danos.Avisos.size() == avisosPrimeiroCRZ + 1 && CRZPorConferir()) {
+      segundoCRZ = std::pair{declarado, contado};
+    }
   }
   if (coo && reducaoDanificada_ != 0 && inicioRegistro_ == reducaoDanificada_) {
     // The header's count is shown right by the next reduction: this one's own COO is the
@@ -6107,10 +6147,11 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
   if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado()) {
-    // A slip's place weighed by the proved COO or GNF read it right already.
+    // A slip's place weighed by the proved COO, GNF or CRZ read it right already.
     Decodificador::DecisaoCabecalho decisao = cabecalho->decisao;
     if (cooPeloSlip) decisao.correcao = 0;
     if (gnfPeloSlip) decisao.correcaoGNF = 0;
+    if (crzProvadoCabecalho && c.CRZ % 10000 == *crzProvadoCabecalho % 10000) decisao.correcaoCRZ = 0;
     d.CorrigeCabecalho(decisao, byteCOOCabecalho);
   }
   FixaTotalBytes();
@@ -6212,9 +6253,10 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       if (conferencia) {
         const auto& z = cabecalho->declaracoes;
         const bool dados = cabecalho->DadosPorConferir();
+        const bool crz = d.CRZPorConferir();
         if (((z.size() >= 2 || (z.size() == 1 && (!z[0].limpa || z[0].declarado == z[0].contado))) &&
-             !cabecalho->GNFPorConferir() && !dados) ||
-            PosicaoFluxo(1) + PosicaoFluxo(2) > (dados ? kConferenciaDados : kConferenciaCabecalho)) {
+             !cabecalho->GNFPorConferir() && !dados && !crz) ||
+            PosicaoFluxo(1) + PosicaoFluxo(2) > (dados || crz ? kConferenciaDados : kConferenciaCabecalho)) {
           fim = FimDecodificacao::Interrompida;
           break;
         }
@@ -6274,6 +6316,10 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   crzProvadoCabecalho.reset();
   primeiroCRZ.reset();
   crzNotado = false;
+  crzDadosDiscorda = false;
+  segundoCRZ.reset();
+  primeiroCRZComCOO = false;
+  avisosPrimeiroCRZ = 0;
   DefinePassagem(1);
   {
     const PassagemDeConferencia conferencia;
@@ -6298,6 +6344,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   cabecalho.Provados(cooLidoCabecalho, gnfLidoCabecalho, cooProvadoCabecalho, gnfProvadoCabecalho);
   // The count at the first reduction steps from the header's CRZ.
   if (primeiroCRZ) crzProvadoCabecalho = crzLidoCabecalho + primeiroCRZ->first - primeiroCRZ->second;
+  if (segundoCRZ && segundoCRZ->first % 10000 == segundoCRZ->second % 10000)
+    cabecalho.decisao.correcaoCRZ = primeiroCRZ->first - primeiroCRZ->second;
   DefinePassagem(semMarcas ? 2 : 0);
   const int resultado = LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, nullptr,
                                  semMarcas ? &liberados : nullptr, semMarcas, &cabecalho);

@@ -348,7 +348,10 @@ class Decodificador {
     uint64_t reducaoGNFDanificada = 0;
     uint64_t dadosDanificados = 0;   // a printer-data record whose own COO is the damaged one
     std::array<int32_t, 3> correcaoDados{};  // to add to the header's CCF, GRG, GNF
+    int32_t correcaoCRZ = 0;         // to add to the header's CRZ
   };
+  // The first pass must read on to the second reduction's CRZ.
+  static bool CRZPorConferir();
   void CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t byteCOO);
   // The counters a printer-data record restates against those counted since the header, the
   // COO aside (ConfereContagem): nothing else states the CCF or the GRG (nor the GNF before
