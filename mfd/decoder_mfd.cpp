@@ -4167,8 +4167,11 @@ void Decodificador::Retira(bool registroAberto) {
   else if (std::exchange(estornoRetiradoNoFecho_, false) && !estornosRetirados_.empty())
     estornosRetirados_.back().first = cupomNoDia_ ? EstornoAlterou() : std::string();
   // Misread right after a document that let go on its type: the consumer withdraws that one.
+  // One read as a reduction whose CRZ and COO both agree with the count was that reduction,
+  // not a cancellation misread.
+  const bool reducaoProvada = tipo_ == 2 && crzConferido_ && cooReducaoConcorda_;
   if (const int cancelamento = std::exchange(cancelamentoPossivel_, 0);
-      cancelamento != 0 && pendentes_ == 0 && !emCabecalho_ && !esgotada_) {
+      cancelamento != 0 && pendentes_ == 0 && !emCabecalho_ && !esgotada_ && !reducaoProvada) {
     char texto[128];
     std::snprintf(texto, sizeof texto, "documento COO %06d retirado: o registro seguinte, mal lido, pode ser o seu cancelamento",
                   cooRetido_ % 1000000);
