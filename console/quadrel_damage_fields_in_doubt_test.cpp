@@ -154,13 +154,8 @@ TEST_F(QuadrelCamposDeLeitura, AReversalWithItsNameMisreadTakesTheCouponItChange
   for (const int dia : {0, 1}) {
     const testkit::DocumentoCapturado& estorno = c.Primeiro(43, dia);
     SCOPED_TRACE("reversal COO " + std::to_string(estorno.coo));
-    int alterado = 0;
     std::set<int> depois;
-    for (const testkit::DocumentoCapturado& d : c.documentos) {
-      if (d.tipo != 26 || d.dia != dia) continue;
-      if (d.coo < estorno.coo) alterado = d.coo;
-      else depois.insert(d.coo);
-    }
+    const int alterado = c.CupomEstornado(estorno, &depois);
     ASSERT_NE(alterado, 0);
     ASSERT_FALSE(depois.empty());
     // Mark (7), type (3), time stamp (10), duration (7): the named COO's second digit.

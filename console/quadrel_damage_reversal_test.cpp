@@ -38,13 +38,8 @@ TEST_F(QuadrelEstornoRetirado, TakesTheCouponItChangedAndNoLaterOne) {
   const Caso casos[] = {{10, -1}, {16, 0xFF}, {16, '0'}, {30, -1}, {32, -1}};
   for (const int dia : {0, 1}) {
     const testkit::DocumentoCapturado& estorno = c.Primeiro(43, dia);
-    int alterado = 0;
     std::set<int> depois;
-    for (const testkit::DocumentoCapturado& d : c.documentos) {
-      if (d.tipo != 26 || d.dia != dia) continue;
-      if (d.coo < estorno.coo) alterado = d.coo;
-      else depois.insert(d.coo);
-    }
+    const int alterado = c.CupomEstornado(estorno, &depois);
     ASSERT_NE(alterado, 0);
     ASSERT_FALSE(depois.empty());
     for (const Caso& caso : casos) {

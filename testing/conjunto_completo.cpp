@@ -232,6 +232,16 @@ const DocumentoCapturado& ConjuntoCompleto::Primeiro(int tipo, int dia) const {
   throw std::out_of_range("no such document in the set");
 }
 
+int ConjuntoCompleto::CupomEstornado(const DocumentoCapturado& estorno, std::set<int>* depois) const {
+  int alterado = 0;
+  for (const auto& d : documentos) {
+    if (d.tipo != 26 || d.dia != estorno.dia) continue;
+    if (d.coo < estorno.coo) alterado = d.coo;
+    else if (depois != nullptr) depois->insert(d.coo);
+  }
+  return alterado;
+}
+
 ConjuntoCompleto MontaConjuntoCompleto(int dias, const std::string& versao) {
   Montagem m(versao);
   for (int d = 0; d < dias; ++d) m.Dia(d);

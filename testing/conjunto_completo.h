@@ -6,6 +6,7 @@
 // both streams, so tests can damage or cut one and know what went before it.
 #pragma once
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct ConjuntoCompleto {
   std::vector<DocumentoCapturado> documentos;
   // The first document of the given type of a day.
   const DocumentoCapturado& Primeiro(int tipo, int dia = 0) const;
+  // The day's fiscal coupon a reversal changed (the last before it), and the day's coupons after it.
+  int CupomEstornado(const DocumentoCapturado& estorno, std::set<int>* depois = nullptr) const;
 };
 
 // versao: the printer's software version, in the header and the printer data (from 01.05.00
