@@ -5,7 +5,6 @@
 // tickets read. The capture is not withdrawn whole.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -17,6 +16,7 @@
 namespace {
 
 using testkit::CooDaLinha;
+using testkit::EstornoRetiradoComSeuCupom;
 using testkit::LinhasDosDocumentos;
 using testkit::LinhasEmOrdem;
 
@@ -162,22 +162,7 @@ TEST_F(QuadrelCamposDeLeitura, AReversalWithItsNameMisreadTakesTheCouponItChange
     std::string um = c.um;
     um.erase(estorno.inicio1 + 28, 1);
     EXPECT_EQ(RodaMembros(um, c.dois), 2) << saida;
-    char coo[8];
-    std::snprintf(coo, sizeof coo, "%06d", alterado);
-    EXPECT_NE(saida.find("Banco MFD " + std::to_string(alterado) +
-                         ": documento retirado: o estorno de pagamento que o alterou foi retirado"),
-              std::string::npos)
-        << saida;
-    std::set<std::string> coos;
-    for (const std::string& l : LinhasDosDocumentos()) {
-      EXPECT_TRUE(som.count(l)) << "foreign line: " << l;
-      if (!CooDaLinha(l).empty()) coos.insert(CooDaLinha(l));
-    }
-    EXPECT_EQ(coos.count(coo), 0u) << "the coupon the reversal changed is written unchanged";
-    for (const int d : depois) {
-      std::snprintf(coo, sizeof coo, "%06d", d);
-      EXPECT_EQ(coos.count(coo), 1u) << "untouched coupon COO " << d << " lost";
-    }
+    EstornoRetiradoComSeuCupom(saida, som, alterado, depois);
   }
 }
 

@@ -3,7 +3,6 @@
 // whatever the damage left of the name it states, and the coupons after it stay.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
 
@@ -13,16 +12,10 @@
 
 namespace {
 
-using testkit::CooDaLinha;
+using testkit::EstornoRetiradoComSeuCupom;
 using testkit::LinhasDosDocumentos;
 
 class QuadrelEstornoRetirado : public testkit::QuadrelE2EBase {};
-
-std::string Coo6(int coo) {
-  char t[8];
-  std::snprintf(t, sizeof t, "%06d", coo % 1000000);
-  return t;
-}
 
 TEST_F(QuadrelEstornoRetirado, TakesTheCouponItChangedAndNoLaterOne) {
   const testkit::ConjuntoCompleto c = testkit::MontaConjuntoCompleto(2);
@@ -49,17 +42,7 @@ TEST_F(QuadrelEstornoRetirado, TakesTheCouponItChangedAndNoLaterOne) {
       if (caso.inserido < 0) um.erase(estorno.inicio1 + caso.offset, 1);
       else um.insert(estorno.inicio1 + caso.offset, 1, static_cast<char>(caso.inserido));
       EXPECT_EQ(RodaMembros(um, c.dois), 2) << saida;
-      EXPECT_NE(saida.find("Banco MFD " + std::to_string(alterado) +
-                           ": documento retirado: o estorno de pagamento que o alterou foi retirado"),
-                std::string::npos)
-          << saida;
-      std::set<std::string> coos;
-      for (const std::string& l : LinhasDosDocumentos()) {
-        EXPECT_TRUE(som.count(l)) << "foreign line: " << l;
-        if (!CooDaLinha(l).empty()) coos.insert(CooDaLinha(l));
-      }
-      EXPECT_EQ(coos.count(Coo6(alterado)), 0u) << "the coupon the reversal changed is written unchanged";
-      for (const int d : depois) EXPECT_EQ(coos.count(Coo6(d)), 1u) << "untouched coupon COO " << d << " lost";
+      EstornoRetiradoComSeuCupom(saida, som, alterado, depois);
     }
   }
 }

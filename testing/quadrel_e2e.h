@@ -139,6 +139,11 @@ inline const char* DiaDaAmostra35(int coo) { return kDiasDaAmostra35[coo < 110 ?
 inline void SoOPerdido(const std::set<int>& coosSom, const std::set<std::string>& todas,
                        const std::map<std::string, std::set<std::string>>& som, int coo, const std::string& fora);
 
+// After a payment reversal was withdrawn: the coupon it changed (`alterado`) withdrawn and told, the
+// coupons after it (`depois`) written, no line of no sound run (`som`).
+inline void EstornoRetiradoComSeuCupom(const std::string& saida, const std::set<std::string>& som, int alterado,
+                                       const std::set<int>& depois);
+
 // Where each record's sync mark starts in a marked first stream, by the record's type, in order.
 inline std::map<std::string, std::vector<size_t>> MarcasPorTipo(const std::string& um) {
   std::map<std::string, std::vector<size_t>> marcas;
@@ -220,6 +225,17 @@ inline void SoOPerdido(const std::set<int>& coosSom, const std::set<std::string>
     ASSERT_EQ(dias.count(dia), 1u) << dia;
     EXPECT_EQ(dias.at(dia), som.at(dia)) << dia;
   }
+}
+
+inline void EstornoRetiradoComSeuCupom(const std::string& saida, const std::set<std::string>& som, int alterado,
+                                       const std::set<int>& depois) {
+  EXPECT_NE(saida.find("Banco MFD " + std::to_string(alterado) +
+                       ": documento retirado: o estorno de pagamento que o alterou foi retirado"),
+            std::string::npos)
+      << saida;
+  const std::set<int> escritos = CoosEscritos(som);
+  EXPECT_EQ(escritos.count(alterado), 0u) << "the coupon the reversal changed is written unchanged";
+  for (const int d : depois) EXPECT_EQ(escritos.count(d), 1u) << "untouched coupon COO " << d << " lost";
 }
 
 }  // namespace testkit
