@@ -584,6 +584,7 @@ bool Quadrel::CarregaKestroDec() {
   declaraSerie_ = kestroDec_.Function<DeclaraSerieFn>("Kestro_MFD_DeclaraSerie");
   aliquotasImagem_ = kestroDec_.Function<AliquotasImagemFn>("Kestro_MFD_AliquotasDaImagem");
   contagemImagem_ = kestroDec_.Function<ContagemImagemFn>("Kestro_MFD_ContagemDaImagem");
+  naoFiscaisImagem_ = kestroDec_.Function<NaoFiscaisImagemFn>("Kestro_MFD_NaoFiscaisDaImagem");
   contadores_ = kestroDec_.Function<ContadoresFn>("Kestro_MFD_Contadores_PDF_Z");
   if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_ || !danos_ || !nomeiaMembros_ ||
       !declaraSerie_ || !aliquotasImagem_ || !contagemImagem_ || !contadores_) {
@@ -860,6 +861,7 @@ bool Quadrel::PassoMFD() {
   std::string serieDaImagem;
   std::string tabelaImagem;  // for the decoder, which puts right the layout without marks
   ReducaoDaImagem contagemImagem;  // its last reduction, where the COO never wrapped
+  std::vector<ReducaoDaImagem> naoFiscaisImagem;  // and every one, for their non-fiscal totals
   if (tipoEntrada_ == kTDM || tipoEntrada_ == kMFD) {
     const bool comImagem = tipoEntrada_ == kTDM && !imagemEmDuvida_ && Existe(Imagem()) &&
                            VerificaImagemMF(Imagem()).defeito == ImagemMF::kNenhum;
@@ -910,6 +912,7 @@ bool Quadrel::PassoMFD() {
     // closes names its day file.
     const auto reducoes = comImagem ? ReducoesDaImagemMF(Imagem(), tipoModelo_) : std::vector<ReducaoDaImagem>{};
     contagemImagem = UltimaReducaoSemVolta(reducoes);
+    naoFiscaisImagem = reducoes;
     std::vector<ReducaoCorrigida> datas;
     if (!emCadaCopia(datas, [&](const std::string& copia, int* erro) {
           return CorrigeReducoes(copia, reducoes, erro);
@@ -942,6 +945,16 @@ bool Quadrel::PassoMFD() {
   declaraSerie_(serieDaImagem.c_str());
   aliquotasImagem_(tabelaImagem.empty() ? nullptr : tabelaImagem.c_str());
   contagemImagem_(contagemImagem.crz, contagemImagem.coo);
+  if (naoFiscaisImagem_) {
+    std::vector<int32_t> crz, coo;
+    std::vector<int64_t> total;
+    for (const ReducaoDaImagem& z : naoFiscaisImagem) {
+      crz.push_back(z.crz);
+      coo.push_back(z.coo);
+      total.push_back(z.naoFiscal);
+    }
+    naoFiscaisImagem_(crz.data(), coo.data(), total.data(), static_cast<int32_t>(crz.size()));
+  }
   try {
     r = decodificaMFD_(&textos.a, &textos.b);
   } catch (const std::exception& e) {

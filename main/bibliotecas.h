@@ -67,6 +67,9 @@ class DriverKestroDec final : public Driver {
   void DeclaraSerie(const char* serie) override { declaraSerie_(serie); }
   void AliquotasDaImagem(const char* tabela) override { aliquotas_(tabela); }
   void ContagemDaImagem(int32_t crz, int32_t coo) override { contagem_(crz, coo); }
+  void NaoFiscaisDaImagem(const int32_t* crz, const int32_t* coo, const int64_t* total, int32_t n) override {
+    naoFiscais_(crz, coo, total, n);
+  }
   int64_t UltimoCooDecodificado() override {
     char coo[16] = {}, gnf[16] = {}, ccf[16] = {}, grg[16] = {};
     return contadores_(coo, gnf, ccf, grg) == 1 && coo[0] != '\0' ? std::strtoll(coo, nullptr, 10) : -1;
@@ -86,6 +89,7 @@ class DriverKestroDec final : public Driver {
   int (*declaraSerie_)(const char*) = nullptr;
   int (*aliquotas_)(const char*) = nullptr;
   int (*contagem_)(int32_t, int32_t) = nullptr;
+  int (*naoFiscais_)(const int32_t*, const int32_t*, const int64_t*, int32_t) = nullptr;
   int (*contadores_)(char*, char*, char*, char*) = nullptr;
 };
 

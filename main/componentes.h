@@ -66,6 +66,14 @@ class Driver {
     (void)crz;
     (void)coo;
   }
+  // The image's reductions (n: CRZ, COO and the day's non-fiscal total in cents, -1 none), for
+  // the next decode (0: none): a supply or withdrawal they contradict is misread.
+  virtual void NaoFiscaisDaImagem(const int32_t* crz, const int32_t* coo, const int64_t* total, int32_t n) {
+    (void)crz;
+    (void)coo;
+    (void)total;
+    (void)n;
+  }
 };
 
 // KestroD's eight exports. The engine keeps its state per calling thread: every call goes

@@ -666,6 +666,11 @@ std::vector<ReducaoDaImagem> ReducoesDaImagemMF(const std::string& caminho, int 
     const unsigned char* m = r + movimento;
     const int seculo = Bcd(m[2]), anoM = Bcd(m[3]);
     if (seculo >= 0 && anoM >= 0) z.movimento = DiaValido(seculo * 100 + anoM, Bcd(m[1]), Bcd(m[0]));
+    // 14 digits at 273, with two decimals.
+    int64_t naoFiscal = 0;
+    for (size_t k = 273; k < 280 && naoFiscal >= 0; ++k)
+      naoFiscal = Bcd(r[k]) < 0 ? -1 : naoFiscal * 100 + Bcd(r[k]);
+    z.naoFiscal = naoFiscal;
     reducoes.push_back(z);
   }
   return reducoes;

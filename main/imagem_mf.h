@@ -141,10 +141,11 @@ std::string AvisoUsuarioCorrigido(const UsuarioCorrigido& u, const std::string& 
 
 // A reduction as the image records it: its CRZ and COO, the moment it was made and its
 // movement day, both counted from 01/01/2000 (seconds, days; -1 where the image holds no
-// date).
+// date), and the day's total of non-fiscal operations in cents (-1 where it is no number).
 struct ReducaoDaImagem {
   int crz = 0, coo = 0;
   int64_t emissao = -1, movimento = -1;
+  int64_t naoFiscal = -1;
 };
 // Every reduction of the image (markers aside), in its order; empty for a model without a
 // reader or an image that cannot be read.

@@ -297,6 +297,19 @@ KESTRO_EXPORT int Kestro_MFD_ContagemDaImagem(int32_t crz, int32_t coo) {
   return 1;
 }
 
+KESTRO_EXPORT int Kestro_MFD_NaoFiscaisDaImagem(const int32_t* crz, const int32_t* coo, const int64_t* total,
+                                                int32_t n) {
+  std::vector<kestro::NaoFiscalDaImagem> reducoes;
+  if (n < 0 || (n > 0 && (crz == nullptr || coo == nullptr || total == nullptr))) {
+    kestro::DefineNaoFiscaisImagem({});
+    return 0;
+  }
+  reducoes.reserve(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) reducoes.push_back({crz[i], coo[i], total[i]});
+  kestro::DefineNaoFiscaisImagem(std::move(reducoes));
+  return 1;
+}
+
 KESTRO_EXPORT unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void*, const void*, const void*) {
   return 0;
 }

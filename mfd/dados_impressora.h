@@ -66,6 +66,12 @@ KESTRO_EXPORT int Kestro_MFD_AliquotasDaImagem(const char* tabela);
 // never wrapped up to it: a header counter the documents before it cannot reach is damaged.
 // For that decode only; 0, 0: none. 1.
 KESTRO_EXPORT int Kestro_MFD_ContagemDaImagem(int32_t crz, int32_t coo);
+// The fiscal-memory image's reductions, n of them in its order: each one's CRZ, COO and the
+// total of the day's non-fiscal operations it states, in cents (-1: none). A day whose
+// supplies and withdrawals the tape reads otherwise holds a misread amount. For that decode
+// only; n 0: none. 1, or 0 for a negative n or a null array.
+KESTRO_EXPORT int Kestro_MFD_NaoFiscaisDaImagem(const int32_t* crz, const int32_t* coo, const int64_t* total,
+                                                int32_t n);
 // The consumer's own warnings about what the decode handed it (a document it withdrew), on
 // the consumer's thread while the decode runs: they follow the decoder's in the avisos above.
 // A null text clears them (the consumer does, as its build starts).

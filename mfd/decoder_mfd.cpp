@@ -5766,7 +5766,10 @@ void RegistroSuprimento(Decodificador& d) {
   const uint64_t fim = std::strtoull(carimbo.c_str(), nullptr, 10) + std::strtoull(duracao.c_str(), nullptr, 10);
 
   // An amount below 1,00 keeps its value, as the other supplies hand it: the engine books it.
-  std::string valor = ValorBrancos(d.Digitos(12));
+  const uint64_t ondeValor = PosicaoFluxo(1);
+  const std::string digitos = d.Digitos(12);
+  std::string valor = ValorBrancos(digitos);
+  d.AnotaNaoFiscal(570, digitos, ondeValor);
   d.PulaTextos(1);
   d.FimDeCampos();  // whole and in step before the consumer books it
   d.ItemEmPasso(57, {valor});  // the counter comes back after it
@@ -6157,6 +6160,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
     if (crzProvadoCabecalho && c.CRZ % 10000 == *crzProvadoCabecalho % 10000) decisao.correcaoCRZ = 0;
     d.CorrigeCabecalho(decisao, byteCOOCabecalho);
   }
+  d.IniciaDiaNaoFiscal(c.COO);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos64K();
   Kestro_MFD_IniciaGuardaTextos();
@@ -6248,6 +6252,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       // are not blanked for every record.
       if (tipo != 39) e.MarcaSangria = e.MarcaSuprimento = 0;
       d.AbreRegistro(d.RetiraAoAbrir(tipo));
+      d.DocumentoDoDia(tipo);
       Despacha(d, tipo);
       d.FechaRegistro();
       if (!marcado && anotados != nullptr && MudaTabela(tipo) && !d.RegistroRetirado())

@@ -398,6 +398,21 @@ class Decodificador {
   void AnotaFechamento(std::string_view inicio, std::string_view duracao, uint64_t fim);
   // The open reduction's day lost a document withdrawn for a value it held.
   bool DiaIncompleto() const { return diaIncompleto_; }
+  // A day's supplies and withdrawals against the total of non-fiscal operations its reduction
+  // states in the fiscal-memory image beside the tape (marked layout). A day starts after the
+  // COO of the reduction before it (or the header's); each voucher's amount is noted as read
+  // (its type, its 12 digits at stream-1 offset onde); another non-fiscal document of the day
+  // (a voucher of items, a cancellation, a payment reversal) or damage leaves the day unweighed.
+  void IniciaDiaNaoFiscal(int32_t coo);
+  void AnotaNaoFiscal(int tipo, const std::string& digitos, uint64_t onde);
+  // Every record's type as it opens: a cancellation reaches the record right before it.
+  void DocumentoDoDia(int tipo);
+  // The reduction about to be handed, read whole and in step (its CRZ and COO): where the image
+  // states that reduction and the one before it at the COO the day started after, amounts
+  // that sum otherwise were misread. The voucher one digit of which accounts for the
+  // difference is withdrawn; when none or several do, every voucher of the day is. Told with
+  // the byte; the consumer withdraws what it wrote of them.
+  void ConfereNaoFiscais(int32_t crz, int32_t coo);
   // The day's totals, handed back by the consumer, lack a document withdrawn (by the decoder
   // or by the consumer since the last reduction). Asked once the totals were handed back.
   bool TotaisSemRetirados();
@@ -853,6 +868,18 @@ class Decodificador {
     int tipo;
   };
   std::vector<DeslizadoRetirado> deslizadosRetirados_;
+  // The day's vouchers read, for the image's non-fiscal total.
+  struct NaoFiscalLido {
+    int tipo;
+    int32_t coo;
+    std::string digitos;
+    uint64_t onde;
+  };
+  std::vector<NaoFiscalLido> naoFiscaisDia_;
+  int32_t cooInicioDiaNaoFiscal_ = -1;
+  uint64_t danosInicioDiaNaoFiscal_ = 0;
+  bool diaNaoFiscalIncerto_ = true;
+  int tipoAnteriorNaoFiscal_ = 0;  // the type of the record read before the open one
   bool estornoFechado_ = false;  // the record just closed, kept, was a reversal
   // A payment reversal reaches the day's last fiscal coupon: one kept since the last reduction,
   // and whether there was one when the count fell in doubt.

@@ -12,5 +12,8 @@ inline constexpr int32_t kItemAlteradoRetirado = 885;
 // Its type field for a document let go whose last texts the next record showed slipped: the
 // item names its COO, and "Z" when its day's reduction was read since.
 inline constexpr const char* kAlteradoPorTextos = "T";
+// ... and for a supply or withdrawal whose amount its day's non-fiscal total shows misread: the
+// item names its COO and type, its day's reduction not handed yet.
+inline constexpr const char* kAlteradoPorNaoFiscal = "N";
 
 }  // namespace kestro

@@ -59,6 +59,7 @@ struct AliquotasImagem {
   std::mutex mutex;
   std::array<std::string, 16> dada, atual;
   std::pair<int32_t, int32_t> contagemDada{}, contagemAtual{};
+  std::vector<NaoFiscalDaImagem> naoFiscaisDados, naoFiscaisAtuais;
 };
 AliquotasImagem& Aliquotas() {
   static AliquotasImagem aliquotas;
@@ -79,11 +80,23 @@ void DefineContagemImagem(int32_t crz, int32_t coo) {
   a.contagemDada = {crz, coo};
 }
 
+void DefineNaoFiscaisImagem(std::vector<NaoFiscalDaImagem> reducoes) {
+  auto& a = Aliquotas();
+  const std::lock_guard<std::mutex> trava(a.mutex);
+  a.naoFiscaisDados = std::move(reducoes);
+}
+
 void TomaAliquotasImagem() {
   auto& a = Aliquotas();
   const std::lock_guard<std::mutex> trava(a.mutex);
   a.atual = std::exchange(a.dada, {});
   a.contagemAtual = std::exchange(a.contagemDada, {});
+  a.naoFiscaisAtuais = std::exchange(a.naoFiscaisDados, {});
+}
+
+const std::vector<NaoFiscalDaImagem>& NaoFiscaisImagemAtuais() {
+  // Written only at a decode's set-up, on the decoder's own thread.
+  return Aliquotas().naoFiscaisAtuais;
 }
 
 std::pair<int32_t, int32_t> ContagemImagemAtual() {

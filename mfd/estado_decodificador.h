@@ -150,6 +150,14 @@ void DefineAliquotasImagem(const std::array<std::string, 16>& tabela);
 void DefineContagemImagem(int32_t crz, int32_t coo);
 void TomaAliquotasImagem();
 std::pair<int32_t, int32_t> ContagemImagemAtual();
+// The same image's reductions with the day's total of non-fiscal operations each states (in
+// cents; -1 where it holds none), in its order. Taken with the rate table.
+struct NaoFiscalDaImagem {
+  int32_t crz = 0, coo = 0;
+  int64_t total = -1;
+};
+void DefineNaoFiscaisImagem(std::vector<NaoFiscalDaImagem> reducoes);
+const std::vector<NaoFiscalDaImagem>& NaoFiscaisImagemAtuais();
 // The running decode's (all empty when none was given).
 const std::array<std::string, 16>& AliquotasImagemAtuais();
 // The member stream 1 or 2 of the running (or last) decode came from, or the work file's name.

@@ -139,6 +139,10 @@ void Fim(Decodificador& d, const DadosZ& z) {
 
   char crz[24];
   std::snprintf(crz, sizeof crz, "%06d", e.Contadores.CRZ);
+  // A supply or withdrawal misread, which the image's total for the day shows, goes before
+  // the consumer sums the day.
+  d.ConfereNaoFiscais(e.Contadores.CRZ, e.Contadores.COO);
+  d.IniciaDiaNaoFiscal(e.Contadores.COO);
   if (d.DiaIncompleto()) d.Item(kItemDiaIncompleto, {});
   // The consumer reads the printer data on it and then hands the day's totals back.
   d.ItemEmPasso(2, {z.dataHora, z.gnf, z.coo, crz, e.DataHoraMovimentoZ});

@@ -62,8 +62,10 @@ void Voucher(Decodificador& d, int tipo, TipoVoucher t) {
       FaltaEnergia("FALTA ENERGIA - RETORNO: ", retorno);
     }
   }
+  const uint64_t ondeValor = PosicaoFluxo(1);
   const std::string digitos = d.Digitos(12);
   const std::string valor = ValorBrancos(digitos);
+  d.AnotaNaoFiscal(tipo, digitos, ondeValor);
   DocumentosMFD().ultimoNaoFiscal = {e.Contadores.COO, e.Contadores.GNF, static_cast<int64_t>(ValorDigitos(digitos))};
   d.PulaTextos(1);
   d.FimDeCampos();  // whole and in step before the consumer books it

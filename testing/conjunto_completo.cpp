@@ -180,6 +180,8 @@ class Montagem {
     r.coo = z.coo;
     r.grossSale = 10000;
     r.rates[0] = ImageRate{18, 0, false, 10000};
+    // The day's non-fiscal totalizers: the supply, the withdrawal, and the voucher cancelled.
+    r.nonFiscal = 10000 + 5000 + 2000 - 2000;
     reducoes_.push_back(r);
   }
 

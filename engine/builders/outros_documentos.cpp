@@ -370,6 +370,15 @@ void RetiraDocumentoAlterado(MontagemMFD& m) {
                              campos >= 4 ? std::atoi(Campo(3).c_str()) : 26);
     return;
   }
+  if (Apara(Campo(0)) == kestro::kAlteradoPorNaoFiscal) {
+    // Its amount misread, as its day's non-fiscal total shows: its day not summed yet.
+    if (campos < 2) return;
+    const DocumentoCOO alvo = DocumentoAtual(CooSeisDigitos(Apara(Campo(1))));
+    if (alvo.Id != 0)
+      RetiraDocumentoEscrito(m, alvo, "seu valor discorda do total nao fiscal da reducao Z", false,
+                             campos >= 4 ? std::atoi(Campo(3).c_str()) : 57);
+    return;
+  }
   const int tipo = std::atoi(Campo(0).c_str());
   if (tipo == 43 && campos >= 6)
     return RetiraEstornadoPeloValor(m, Apara(Campo(3)), Apara(Campo(4)), Apara(Campo(5)), Apara(Campo(2)) == "Z");

@@ -1,0 +1,124 @@
+// A day's supplies and withdrawals weighed against the total of non-fiscal operations that its
+// reduction states in the fiscal-memory image beside the tape.
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mfd/cupom_fiscal.h"
+#include "mfd/decodificador.h"
+#include "mfd/documento_alterado.h"
+#include "mfd/estado_decodificador.h"
+
+namespace kestro::mfd {
+namespace {
+
+// Cents as the printer prints them: 1.000.100,00.
+std::string Legivel(int64_t centavos) {
+  std::string inteiro = std::to_string(centavos / 100);
+  for (size_t k = inteiro.size(); k > 3; k -= 3) inteiro.insert(k - 3, ".");
+  char fracao[8];
+  std::snprintf(fracao, sizeof fracao, ",%02d", static_cast<int>(centavos % 100));
+  return inteiro + fracao;
+}
+
+std::string Seis(int32_t coo) {
+  char texto[12];
+  std::snprintf(texto, sizeof texto, "%06d", coo % 1000000);
+  return texto;
+}
+
+bool Sangria(int tipo) { return tipo == 41 || tipo == 42; }
+
+}  // namespace
+
+void Decodificador::IniciaDiaNaoFiscal(int32_t coo) {
+  naoFiscaisDia_.clear();
+  cooInicioDiaNaoFiscal_ = coo;
+  danosInicioDiaNaoFiscal_ = DanosAteAqui();
+  diaNaoFiscalIncerto_ = false;
+}
+
+void Decodificador::AnotaNaoFiscal(int tipo, const std::string& digitos, uint64_t onde) {
+  if (digitos.size() != 12 || digitos.find_first_not_of("0123456789") != std::string::npos) {
+    diaNaoFiscalIncerto_ = true;
+    return;
+  }
+  naoFiscaisDia_.push_back({tipo, estado_.Contadores.COO, digitos, onde});
+}
+
+void Decodificador::DocumentoDoDia(int tipo) {
+  const int anterior = std::exchange(tipoAnteriorNaoFiscal_, tipo);
+  // A voucher of items counts in the day's total unless the record right after it cancels it;
+  // its items are not weighed here.
+  if (anterior == 38 && tipo != 39) diaNaoFiscalIncerto_ = true;
+  if (tipo != 39 || anterior == 38) return;
+  // A supply or withdrawal cancelled right after it leaves the day's total; a cancellation of
+  // anything else is not weighed.
+  const bool voucher = anterior == 41 || anterior == 42 || anterior == 57 || anterior == 58 || anterior == 570;
+  if (voucher && !naoFiscaisDia_.empty() && naoFiscaisDia_.back().tipo == anterior) naoFiscaisDia_.pop_back();
+  else diaNaoFiscalIncerto_ = true;
+}
+
+void Decodificador::ConfereNaoFiscais(int32_t crz, int32_t coo) {
+  if (!marcado_ || registroCortado_ || registroDanificado_ || esgotada_ || diaNaoFiscalIncerto_ ||
+      cooInicioDiaNaoFiscal_ < 0 || DanosAteAqui() != danosInicioDiaNaoFiscal_)
+    return;
+  // The image's reduction, and the one before it closing the day before at the COO this one
+  // started after: the day was read whole.
+  const std::vector<NaoFiscalDaImagem>& imagem = NaoFiscaisImagemAtuais();
+  size_t i = 0;
+  while (i < imagem.size() && !(imagem[i].crz == crz && imagem[i].coo == coo)) ++i;
+  if (i == 0 || i >= imagem.size() || imagem[i].total < 0) return;
+  if (imagem[i - 1].crz != crz - 1 || imagem[i - 1].coo != cooInicioDiaNaoFiscal_) return;
+  int64_t soma = 0;
+  for (const NaoFiscalLido& v : naoFiscaisDia_) soma += static_cast<int64_t>(ValorDigitos(v.digitos));
+  const int64_t total = imagem[i].total;
+  // None read: what made the total is no voucher this weighs.
+  if (soma == total || naoFiscaisDia_.empty()) return;
+  // The voucher whose amount, one digit read otherwise, makes the sum the image's.
+  const int64_t diferenca = soma - total;
+  const NaoFiscalLido* achado = nullptr;
+  size_t posicao = 0, achados = 0;
+  for (const NaoFiscalLido& v : naoFiscaisDia_) {
+    const int64_t certo = static_cast<int64_t>(ValorDigitos(v.digitos)) - diferenca;
+    if (certo < 0 || certo >= 1000000000000) continue;
+    char texto[16];
+    std::snprintf(texto, sizeof texto, "%012lld", static_cast<long long>(certo));
+    size_t diferentes = 0, onde = 0;
+    for (size_t k = 0; k < 12; ++k)
+      if (texto[k] != v.digitos[k]) {
+        ++diferentes;
+        onde = k;
+      }
+    if (diferentes != 1) continue;
+    ++achados;
+    achado = &v;
+    posicao = onde;
+  }
+  char numeroCRZ[12];
+  std::snprintf(numeroCRZ, sizeof numeroCRZ, "%04d", crz % 10000);
+  std::vector<const NaoFiscalLido*> retirados;
+  if (achados == 1) {
+    const int64_t lido = static_cast<int64_t>(ValorDigitos(achado->digitos));
+    Aviso(std::string("valor ") + (Sangria(achado->tipo) ? "da sangria" : "do suprimento") + " COO " +
+          Seis(achado->coo) + " lido como " + Legivel(lido) + ", onde o total nao fiscal da reducao Z CRZ " + numeroCRZ +
+          " na memoria fiscal o faz " + Legivel(lido - diferenca) + ": documento retirado em \x01, byte " +
+          std::to_string(achado->onde + posicao));
+    retirados.push_back(achado);
+  } else {
+    std::string coos;
+    for (const NaoFiscalLido& v : naoFiscaisDia_) {
+      coos += (coos.empty() ? "" : ", ") + Seis(v.coo);
+      retirados.push_back(&v);
+    }
+    Aviso("suprimentos e sangrias do dia somam " + Legivel(soma) + ", onde a memoria fiscal traz " + Legivel(total) +
+          " de total nao fiscal na reducao Z CRZ " + numeroCRZ + (coos.empty() ? std::string() : ": retirados os COO " + coos) +
+          " em \x01, byte " + std::to_string(inicioRegistro_));
+  }
+  for (const NaoFiscalLido* v : retirados)
+    Item(kestro::kItemAlteradoRetirado,
+         {kestro::kAlteradoPorNaoFiscal, Seis(v->coo), "", std::to_string(v->tipo == 570 ? 57 : v->tipo)});
+}
+
+}  // namespace kestro::mfd
