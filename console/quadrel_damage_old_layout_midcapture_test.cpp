@@ -1,6 +1,6 @@
 // Quadrel end to end on the sample capture in the old layout (no sync marks), damage inside the
-// capture: a reduction whose COO reads the count a byte off costs that reduction alone, and the
-// reading picks up at the next day; a digit of the header's CRZ is put right by the first two
+// capture: a reduction whose COO or CRZ reads the count a byte off costs that reduction alone, and
+// the reading picks up at the next day; a digit of the header's CRZ is put right by the first two
 // reductions, as on the marked layout.
 #include <gtest/gtest.h>
 
@@ -30,12 +30,15 @@ TEST_F(QuadrelDamageOldLayoutMidcapture, AReductionReadAByteOffCostsItselfAlone)
     const char* nome;
     size_t byte;
     bool perdido;  // the byte lost, otherwise a '0' inserted before it
-    std::string coo;  // as the reduction's COO then reads
+    std::string lido;  // the reduction's count as it then reads, and the count
   };
+  const std::string coo = " onde a contagem chegou a 000109", crz = " onde a contagem chegou a 000005";
   const std::vector<Caso> casos = {
-      {"a byte of its time stamp lost", z + 10, true, "001090"},
-      {"a digit of its COO lost", z + 18, true, "000090"},
-      {"a zero inserted in its COO", z + 16, false, "000010"},
+      {"a byte of its time stamp lost", z + 10, true, "COO 001090" + coo},
+      {"a digit of its COO lost", z + 18, true, "COO 000090" + coo},
+      {"a zero inserted in its COO", z + 16, false, "COO 000010" + coo},
+      // Its COO the count: the byte was lost after it, in the movement's time stamp.
+      {"a byte of its movement day lost", z + 26, true, "CRZ 000050" + crz},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -43,8 +46,7 @@ TEST_F(QuadrelDamageOldLayoutMidcapture, AReductionReadAByteOffCostsItselfAlone)
     if (c.perdido) danificado.erase(c.byte, 1);
     else danificado.insert(c.byte, 1, '0');
     EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
-    EXPECT_NE(saida.find("ATENCAO: reducao Z com COO " + c.coo +
-                         " onde a contagem chegou a 000109, lido um byte fora em QM510_12345678.1, byte " +
+    EXPECT_NE(saida.find("ATENCAO: reducao Z com " + c.lido + ", lido um byte fora em QM510_12345678.1, byte " +
                          std::to_string(z) + ": reducao retirada"),
               std::string::npos)
         << saida;

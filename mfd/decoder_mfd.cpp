@@ -1161,21 +1161,22 @@ void Decodificador::LiberaSemMarcas() {
 
 namespace {
 
-// The stated number is the count read with one byte lost or added before or inside it: its
-// digits from that place on stand one place off, two or more of them changed by it.
-bool LidoUmByteFora(int32_t declarado, int32_t contado) {
+// The stated number (of n digits) is the count read with one byte lost or added before or
+// inside it: its digits from that place on stand one place off, two or more of them changed.
+bool LidoUmByteFora(int32_t declarado, int32_t contado, size_t n) {
+  const int32_t modulo = n == 6 ? 1000000 : 10000;
   char d[16], c[16];
-  std::snprintf(d, sizeof d, "%06d", declarado % 1000000);
-  std::snprintf(c, sizeof c, "%06d", contado % 1000000);
+  std::snprintf(d, sizeof d, "%0*d", static_cast<int>(n), declarado % modulo);
+  std::snprintf(c, sizeof c, "%0*d", static_cast<int>(n), contado % modulo);
   const auto mudados = [&](size_t k) {
-    int n = 0;
-    for (size_t i = k; i < 6; ++i) n += d[i] != c[i] ? 1 : 0;
-    return n >= 2;
+    int m = 0;
+    for (size_t i = k; i < n; ++i) m += d[i] != c[i] ? 1 : 0;
+    return m >= 2;
   };
-  for (size_t k = 0; k < 5; ++k) {
+  for (size_t k = 0; k + 1 < n; ++k) {
     if (std::memcmp(d, c, k) != 0) break;
-    if (std::memcmp(d + k, c + k + 1, 5 - k) == 0 && mudados(k)) return true;  // lost
-    if (std::memcmp(d + k + 1, c + k, 5 - k) == 0 && mudados(k)) return true;  // added
+    if (std::memcmp(d + k, c + k + 1, n - 1 - k) == 0 && mudados(k)) return true;  // lost
+    if (std::memcmp(d + k + 1, c + k, n - 1 - k) == 0 && mudados(k)) return true;  // added
   }
   return false;
 }
@@ -1200,16 +1201,18 @@ void Decodificador::ConfereContagemSemMarcas(int32_t declarado, int32_t contado,
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
     return;
   }
-  if (tipo_ == 2 && std::strcmp(contador, "COO") == 0 && LidoUmByteFora(declarado, contado)) {
-    // Its COO is the count read with a byte lost or added before or inside it: the damage is
-    // inside this reduction, the records before it were read in step. It alone goes, and the
-    // reading picks up at the next day, which the next reduction's count confirms.
+  const bool coo = std::strcmp(contador, "COO") == 0;
+  if (tipo_ == 2 && (coo || std::strcmp(contador, "CRZ") == 0) && LidoUmByteFora(declarado, contado, coo ? 6 : 4)) {
+    // Its COO (or its CRZ, the COO agreeing) is the count read with a byte lost or added before
+    // or inside it: the damage is inside this reduction, the records before it were read in
+    // step. It alone goes, and the reading picks up at the next day, which the next
+    // reduction's count confirms.
     conferencia_ = Conferencia::Discorda;
     reducaoDeslocada_ = true;
     retiradoEmPasso_ = false;
     char texto[160];
-    std::snprintf(texto, sizeof texto, "reducao Z com COO %06d onde a contagem chegou a %06d, lido um byte fora",
-                  declarado % 1000000, contado % 1000000);
+    std::snprintf(texto, sizeof texto, "reducao Z com %s %06d onde a contagem chegou a %06d, lido um byte fora",
+                  contador, declarado % 1000000, contado % 1000000);
     Aviso(texto + NoFluxo1(inicioRegistro_) + ": reducao retirada");
     registroDanificado_ = true;
     registroCortado_ = true;
