@@ -440,6 +440,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   ordemConferida_ = carimboForaDeOrdem_ = false;
   fechamentoRegistro_ = 0;
   retiraDesdeConferida_ = false;
+  reducaoDeslocada_ = false;
   conferencia_ = Conferencia::Nenhuma;
   valoresConferidos_ = false;
   leuTextos_ = false;
@@ -1158,6 +1159,30 @@ void Decodificador::LiberaSemMarcas() {
   anotadosTextos_ = 0;
 }
 
+namespace {
+
+// The stated number (of n digits) is the count read with one byte lost or added before or
+// inside it: its digits from that place on stand one place off, two or more of them changed.
+bool LidoUmByteFora(int32_t declarado, int32_t contado, size_t n) {
+  const int32_t modulo = n == 6 ? 1000000 : 10000;
+  char d[16], c[16];
+  std::snprintf(d, sizeof d, "%0*d", static_cast<int>(n), declarado % modulo);
+  std::snprintf(c, sizeof c, "%0*d", static_cast<int>(n), contado % modulo);
+  const auto mudados = [&](size_t k) {
+    int m = 0;
+    for (size_t i = k; i < n; ++i) m += d[i] != c[i] ? 1 : 0;
+    return m >= 2;
+  };
+  for (size_t k = 0; k + 1 < n; ++k) {
+    if (std::memcmp(d, c, k) != 0) break;
+    if (std::memcmp(d + k, c + k + 1, n - 1 - k) == 0 && mudados(k)) return true;  // lost
+    if (std::memcmp(d + k + 1, c + k, n - 1 - k) == 0 && mudados(k)) return true;  // added
+  }
+  return false;
+}
+
+}  // namespace
+
 void Decodificador::ConfereContagemSemMarcas(int32_t declarado, int32_t contado, const char* contador) {
   // Restated counters are the printer's. A reduction withdrawn for its day's withdrawals
   // still states them.
@@ -1168,8 +1193,30 @@ void Decodificador::ConfereContagemSemMarcas(int32_t declarado, int32_t contado,
     const uint8_t qual = crz ? kContadorCRZ : std::strcmp(contador, "GNF") == 0 ? uint8_t{kGNF} : kContadorCOO;
     DecideContagemEmDuvida(qual, declarado, contado, crz ? 10000 : 1000000);
   }
+  if (tipo_ == 2 && std::strcmp(contador, "CRZ") == 0 && NotaCRZSemMarcas(declarado, contado)) {
+    if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
+    return;
+  }
   if (declarado % 1000000 == contado % 1000000) {
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
+    return;
+  }
+  const bool coo = std::strcmp(contador, "COO") == 0;
+  if (tipo_ == 2 && (coo || std::strcmp(contador, "CRZ") == 0) && LidoUmByteFora(declarado, contado, coo ? 6 : 4)) {
+    // Its COO (or its CRZ, the COO agreeing) is the count read with a byte lost or added before
+    // or inside it: the damage is inside this reduction, the records before it were read in
+    // step. It alone goes, and the reading picks up at the next day, which the next
+    // reduction's count confirms.
+    conferencia_ = Conferencia::Discorda;
+    reducaoDeslocada_ = true;
+    retiradoEmPasso_ = false;
+    char texto[160];
+    std::snprintf(texto, sizeof texto, "reducao Z com %s %06d onde a contagem chegou a %06d, lido um byte fora",
+                  contador, declarado % 1000000, contado % 1000000);
+    Aviso(texto + NoFluxo1(inicioRegistro_) + ": reducao retirada");
+    registroDanificado_ = true;
+    registroCortado_ = true;
+    saida_.CortaRegistro();
     return;
   }
   // Without marks nothing is skipped unseen: this reduction, or one of the documents counted
@@ -2238,7 +2285,8 @@ bool Decodificador::PontoNoDiaSeguinte(uint64_t dano, uint64_t desde, uint64_t& 
   const size_t p0 = perda - busca;
   if (r1.compare(p0, 5, "00201") != 0) return false;
   uint64_t carimboPerdida = SoDigitos(r1, p0 + 5, 10) ? CampoNumerico(r1, p0 + 5 + kCarimboReducao, 10) : kAlem2031;
-  if (carimboPerdida >= kAlem2031 || carimboPerdida + kRecuoRelogio < ultimoCarimbo_) carimboPerdida = ultimoCarimbo_;
+  if (carimboPerdida >= kAlem2031 || carimboPerdida + kRecuoRelogio < ultimoCarimbo_ || reducaoDeslocada_)
+    carimboPerdida = ultimoCarimbo_;
   if (carimboPerdida == 0) return false;
   // The next reduction found whole: the CRZ after the lost one's, of a later day.
   const size_t z = ReducaoInteira(r1, p0 + 3);
@@ -3533,7 +3581,28 @@ bool primeiroCRZComCOO = false;
 // The warnings before the first reduction's CRZ was weighed: its own is the only one up to the
 // next reduction, or nothing shows the first read whole.
 size_t avisosPrimeiroCRZ = 0;
+// Without marks: the first pass read the first reduction on as if the header's CRZ were the
+// damaged field, and the next one did not show it; passes read again do not.
+bool crzRecusado = false;
 }  // namespace
+
+bool Decodificador::NotaCRZSemMarcas(int32_t declarado, int32_t contado) {
+  if (anotados_ == nullptr || crzRecusado) return false;
+  const auto& danos = estado_.Danos;
+  const bool limpa = danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 && !registroDanificado_ &&
+                     !registroCortado_ && !ressincronia_ && !cabecalhoDanificado_ && duvida_ == Duvida::Nenhuma;
+  if (!std::exchange(crzNotado, true)) {
+    // Read whole, its COO the count: its own CRZ or the header's is the damaged field, and the
+    // next reduction, counted on from this one's, shows which.
+    if (!limpa || danos.Avisos.size() != 0 || declarado % 10000 == contado % 10000) return false;
+    primeiroCRZ = std::pair{declarado, contado};
+    primeiroCRZComCOO = true;
+    avisosPrimeiroCRZ = danos.Avisos.size();
+    return true;
+  }
+  if (limpa && danos.Avisos.size() == avisosPrimeiroCRZ && CRZPorConferir()) segundoCRZ = std::pair{declarado, contado};
+  return false;
+}
 
 bool Decodificador::CRZPorConferir() {
   if (crzDadosDiscorda && !crzNotado) return true;
@@ -6160,6 +6229,14 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
     if (crzProvadoCabecalho && c.CRZ % 10000 == *crzProvadoCabecalho % 10000) decisao.correcaoCRZ = 0;
     d.CorrigeCabecalho(decisao, byteCOOCabecalho);
   }
+  if (!marcado && anotados == nullptr && cabecalho != nullptr && !d.CabecalhoDanificado() &&
+      cabecalho->decisao.correcaoCRZ != 0 &&
+      !(crzProvadoCabecalho && c.CRZ % 10000 == *crzProvadoCabecalho % 10000)) {
+    // Without marks the first pass weighed the header's CRZ alone.
+    Decodificador::DecisaoCabecalho decisao;
+    decisao.correcaoCRZ = cabecalho->decisao.correcaoCRZ;
+    d.CorrigeCabecalho(decisao, byteCOOCabecalho);
+  }
   d.IniciaDiaNaoFiscal(c.COO);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos64K();
@@ -6328,6 +6405,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   segundoCRZ.reset();
   primeiroCRZComCOO = false;
   avisosPrimeiroCRZ = 0;
+  crzRecusado = false;
   DefinePassagem(1);
   {
     const PassagemDeConferencia conferencia;
@@ -6335,8 +6413,20 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     // A pick-up inside a day counted where its texts stand: the first pass again, reading them
     // there, judges which records go on (at most once for each pick-up it may meet).
     // The same when a count in doubt was shown right: read keeping it.
+    // A first reduction read on as if the header's CRZ were damaged, which the next did not
+    // show: read again without that.
+    const auto crzSemProva = [] {
+      return primeiroCRZComCOO && !(segundoCRZ && segundoCRZ->first % 10000 == segundoCRZ->second % 10000);
+    };
     for (size_t medidas = 0, provadas = 0, vezes = 0;
-         semMarcas && (textosDaRetomada.size() > medidas || contagensProvadas.size() > provadas) && vezes < 4; ++vezes) {
+         semMarcas && (textosDaRetomada.size() > medidas || contagensProvadas.size() > provadas ||
+                       (crzSemProva() && !crzRecusado)) &&
+         vezes < 4;
+         ++vezes) {
+      if (crzSemProva()) crzRecusado = true;
+      crzNotado = primeiroCRZComCOO = false;
+      primeiroCRZ.reset();
+      segundoCRZ.reset();
       medidas = textosDaRetomada.size();
       provadas = contagensProvadas.size();
       auto* const nula = e.Saida;  // this pass's sink, not the decode's

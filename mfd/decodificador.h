@@ -352,6 +352,9 @@ class Decodificador {
   };
   // The first pass must read on to the second reduction's CRZ.
   static bool CRZPorConferir();
+  // Without marks, a first pass: the first reduction's CRZ against the count, and the next
+  // one's; true when the first is read on as if the header's CRZ were the damaged field.
+  bool NotaCRZSemMarcas(int32_t declarado, int32_t contado);
   void CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t byteCOO);
   // The counters a printer-data record restates against those counted since the header, the
   // COO aside (ConfereContagem): nothing else states the CCF or the GRG (nor the GNF before
@@ -1026,6 +1029,8 @@ class Decodificador {
   size_t anotadosConferidos_ = 0;
   kestro::EstadoDecodificador::PeriodoLeitura periodoConferido_;
   bool retiraDesdeConferida_ = false;  // the open record's count disagreed
+  // The open reduction's COO read the count a byte off: its time stamp is in doubt too.
+  bool reducaoDeslocada_ = false;
   // First pass without marks: those held before the open record when a text of set form last
   // read right; texts found out of place later slipped after them, and they stay.
   bool retiradoEmPasso_ = false;  // the open record withdrawn for values read in step

@@ -1,0 +1,83 @@
+// Quadrel end to end on the sample capture in the old layout (no sync marks), damage inside the
+// capture: a reduction whose COO or CRZ reads the count a byte off costs that reduction alone, and
+// the reading picks up at the next day; a digit of the header's CRZ is put right by the first two
+// reductions, as on the marked layout.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+class QuadrelDamageOldLayoutMidcapture : public testkit::QuadrelSemMarcasBase {};
+
+TEST_F(QuadrelDamageOldLayoutMidcapture, AReductionReadAByteOffCostsItselfAlone) {
+  ASSERT_EQ(RodaMembros(um, dois), 2) << saida;  // the old layout's own warning
+  const std::set<std::string> som = testkit::LinhasDosDocumentos();
+  const std::set<int> coosSom = testkit::Coos(som);
+  ASSERT_EQ(coosSom.size(), 27u);
+  const auto somPorArquivo = testkit::LinhasPorArquivo();
+  // The first day's reduction: type, sub-code, time stamp, then its COO 000109.
+  size_t z = um.find("00201");
+  while (z != std::string::npos && um.compare(z + 15, 6, "000109") != 0) z = um.find("00201", z + 1);
+  ASSERT_NE(z, std::string::npos);
+
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    bool perdido;  // the byte lost, otherwise a '0' inserted before it
+    std::string lido;  // the reduction's count as it then reads, and the count
+  };
+  const std::string coo = " onde a contagem chegou a 000109", crz = " onde a contagem chegou a 000005";
+  const std::vector<Caso> casos = {
+      {"a byte of its time stamp lost", z + 10, true, "COO 001090" + coo},
+      {"a digit of its COO lost", z + 18, true, "COO 000090" + coo},
+      {"a zero inserted in its COO", z + 16, false, "COO 000010" + coo},
+      // Its COO the count: the byte was lost after it, in the movement's time stamp.
+      {"a byte of its movement day lost", z + 26, true, "CRZ 000050" + crz},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = um;
+    if (c.perdido) danificado.erase(c.byte, 1);
+    else danificado.insert(c.byte, 1, '0');
+    EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: reducao Z com " + c.lido + ", lido um byte fora em QM510_12345678.1, byte " +
+                         std::to_string(z) + ": reducao retirada"),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("registros ignorados"), std::string::npos) << saida;
+    // The reduction (COO 109) and its day file alone go; the day's documents and the next days
+    // stay as in the sound run.
+    testkit::SoOPerdido(coosSom, som, somPorArquivo, 109, "QZ145678.ACA");
+  }
+}
+
+TEST_F(QuadrelDamageOldLayoutMidcapture, ADamagedDigitOfTheHeadersCRZIsPutRightByTheFirstTwoReductions) {
+  ASSERT_EQ(RodaMembros(um, dois), 2) << saida;
+  const auto som = testkit::LinhasEmOrdem();
+  ASSERT_GE(som.size(), 3u) << "the joined file and the day files";
+  // Without marks the header's CRZ stands 49 bytes in: four digits, 34 after its COO's first.
+  constexpr size_t kCRZ = 49;
+  const std::string crz = um.substr(kCRZ, 4);
+  ASSERT_EQ(crz.find_first_not_of("0123456789"), std::string::npos) << crz;
+  for (size_t digito = 0; digito < 4; ++digito) {
+    SCOPED_TRACE("digit " + std::to_string(digito));
+    const std::string danificado = testkit::BitVirado(um, kCRZ + digito, 0);
+    EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: CRZ " + danificado.substr(kCRZ, 4) + " do cabecalho corrigido para " + crz +
+                         " pelas duas primeiras reducoes Z em QM510_12345678.1, byte " +
+                         std::to_string(kCRZ + digito)),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("retirad"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("onde a contagem chegou"), std::string::npos) << saida;
+    EXPECT_EQ(testkit::LinhasEmOrdem(), som);
+  }
+}
+
+}  // namespace
