@@ -1214,7 +1214,11 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
           if ((conhecido0 && (janela[p - t0] & 0x7F) != (tamanho >> 8)) ||
               (conhecido1 && janela[p - t0 + 1] != (tamanho & 0xFF)))
             continue;
-          if ((!fimDosDados || s < fimDoUltimo) &&
+          // Filler after it proves nothing of a block that does not decode whole, nor of one
+          // that ends where its coded data do not (a few zeros may end them).
+          const bool ultimo = fimDosDados && s >= fimDoUltimo && s <= fimDoUltimo + kNaoLidosNoFim;
+          if (fimDosDados && s > fimDoUltimo + kNaoLidosNoFim) break;
+          if (!ultimo &&
               (s + 3 > fim || (janela[s - t0 + 2] & kCodificado) == 0 || !d.Encadeado(janela, s - t0, fimDosDados, true)))
             continue;
           std::vector<std::uint8_t> um(janela.begin() + static_cast<std::ptrdiff_t>(p - t0),
@@ -1222,6 +1226,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
           um[0] = static_cast<std::uint8_t>((um[0] & 0x80) | (tamanho >> 8));
           um[1] = static_cast<std::uint8_t>(tamanho & 0xFF);
           const bool blocoInteiro = d.Encadeado(um, 0, true, true);
+          if (ultimo && !blocoInteiro) continue;
           if (seguinte == 0 || blocoInteiro) seguinte = s;
           if (blocoInteiro) {
             inteiroAqui = true;
