@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -1080,6 +1081,10 @@ bool SeparaQuadrosSemRegistro(const std::string& arquivoQuadros, const std::stri
 // the frame but the one the change fell in decodes whole, and the blocks after the frame follow
 // on. When the places that fit all give the same blocks, the frame is written with its bytes
 // where they belong and only that block is damaged: its bytes after its header are returned.
+// Places that give other blocks may still agree on what is lost: one stream from the first
+// damaged block they name on, the blocks of the other stream the same in each. The frame is
+// then written as the one that names the first block, and fimDoDano ends the bytes that any of
+// them takes as damaged.
 // Where the change can lie in filler alone, every block decoding as read, none is damaged:
 // (0, 0). Else nothing is changed: the frame stays as read, nothing from it on proven.
 // Digits enough with no text end among them to be no stream of texts.
@@ -1089,9 +1094,10 @@ constexpr std::size_t kDigitosDoFluxo1 = 100;
 // reparado: a header's lost byte put right, nothing else damaged.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(DescompactadorPFD& d, std::vector<std::uint8_t>& limpo,
                                                                      const QuadroDanificado& q, bool* comCabecalho,
-                                                                     bool* reparado) {
+                                                                     bool* reparado, std::uint64_t* fimDoDano) {
   *comCabecalho = false;
   *reparado = false;
+  *fimDoDano = 0;
   const std::size_t a = static_cast<std::size_t>(q.numero * kDadosQuadro), b = a + kDadosQuadro;
   if (b > limpo.size() || q.dados.size() == kDadosQuadro) return std::nullopt;
   // The headers before the frame are in place: the first one not wholly before it.
@@ -1115,6 +1121,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
     std::size_t lugar;
     std::size_t de, ate;  // the damaged block
     std::vector<std::size_t> cabecalhos;
+    std::vector<int> fluxos;  // each header's stream; 0 where it is unknown
+    std::size_t fimLido = 0;  // where the blocks read on from the frame stop
     // A header put right from the block after it: where, and its two bytes.
     std::size_t reparo = SIZE_MAX;
     std::uint8_t reparado[2] = {0, 0};
@@ -1129,6 +1137,40 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
   bool forteAmbiguo = false;
   std::vector<std::uint8_t> janelaForte;  // its bytes
   std::vector<std::size_t> danificados;   // the blocks the other readings take as damaged
+  std::vector<Achado> leituras;           // every reading that takes a block as damaged
+  // What every such reading loses alike: the reading naming the first damaged block, and the end
+  // of the bytes any of them takes as damaged. None where they differ in the stream that block
+  // is of, or in a block of the other stream. A texts' stream that goes on aside after its damage
+  // (see TextosAposDano) must go on from the same block in each.
+  const auto danoComum = [](const std::vector<Achado>& lidas) -> std::optional<std::pair<Achado, std::size_t>> {
+    const auto fluxoDoDano = [](const Achado& l) {
+      const auto i = std::find(l.cabecalhos.begin(), l.cabecalhos.end(), l.de);
+      return i == l.cabecalhos.end() ? 0 : l.fluxos[static_cast<std::size_t>(i - l.cabecalhos.begin())];
+    };
+    if (lidas.empty()) return std::nullopt;
+    const int fluxo = fluxoDoDano(lidas.front());
+    std::size_t de = SIZE_MAX, ate = 0;
+    for (const Achado& l : lidas) {
+      if (l.semFluxo || fluxoDoDano(l) != fluxo || fluxo == 0 || l.fimLido != lidas.front().fimLido) return std::nullopt;
+      de = std::min(de, l.de);
+      ate = std::max(ate, l.ate);
+    }
+    // The headers at or after the last damaged block's end: the same in each.
+    const auto depois = [ate](const Achado& l) {
+      std::vector<std::size_t> estes;
+      std::copy_if(l.cabecalhos.begin(), l.cabecalhos.end(), std::back_inserter(estes),
+                   [ate](std::size_t c) { return c >= ate; });
+      return estes;
+    };
+    const Achado* escolhida = &lidas.front();
+    for (const Achado& l : lidas) {
+      if ((fluxo == 2 && l.ate != ate) || depois(l) != depois(lidas.front())) return std::nullopt;
+      for (std::size_t i = 0; i < l.cabecalhos.size(); ++i)
+        if (l.cabecalhos[i] >= de && l.cabecalhos[i] < ate && l.fluxos[i] != fluxo) return std::nullopt;
+      if (l.de < escolhida->de || (l.de == escolhida->de && l.ate > escolhida->ate)) escolhida = &l;
+    }
+    return std::make_pair(*escolhida, ate);
+  };
   std::vector<std::uint8_t> janela(limpo.begin() + static_cast<std::ptrdiff_t>(t0),
                                    limpo.begin() + static_cast<std::ptrdiff_t>(fim));
   for (std::size_t lugar = 0; lugar + amais <= q.dados.size(); ++lugar) {
@@ -1140,7 +1182,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
     for (std::size_t i = std::max(a, t0); i < b; ++i) janela[i - t0] = quadro[i - a];
     // The unknown bytes, or the one after those gained.
     const std::size_t u0 = a + lugar, u1 = a + lugar + std::max<std::size_t>(perdidos, 1);
-    Achado este{lugar, 0, 0, {}};
+    Achado este{lugar, 0, 0, {}, {}};
     bool cabe = true;
     std::size_t p = t0;
     while (cabe && p < b) {
@@ -1161,19 +1203,30 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
         // read, gives its length, where its known byte agrees. The nearest such block whose own
         // block decodes whole with that length; else the nearest, the block before it damaged.
         const bool conhecido0 = p < u0 || p >= u1, conhecido1 = p + 1 < u0 || p + 1 >= u1;
+        // The data's last block: only filler after it, to the end of the data.
+        std::size_t fimDoUltimo = fim;
+        if (fimDosDados)
+          while (fimDoUltimo > p && janela[fimDoUltimo - 1 - t0] == 0) --fimDoUltimo;
         std::size_t seguinte = 0;
         bool inteiroAqui = false;
-        for (std::size_t s = std::max(p + 3, u1); s + 3 <= fim && s - p - 2 <= kTamanhoMaximoBloco; ++s) {
+        for (std::size_t s = std::max(p + 3, u1); s <= fim && s - p - 2 <= kTamanhoMaximoBloco; ++s) {
           const std::size_t tamanho = s - p - 2;
           if ((conhecido0 && (janela[p - t0] & 0x7F) != (tamanho >> 8)) ||
-              (conhecido1 && janela[p - t0 + 1] != (tamanho & 0xFF)) || (janela[s - t0 + 2] & kCodificado) == 0 ||
-              !d.Encadeado(janela, s - t0, fimDosDados, true))
+              (conhecido1 && janela[p - t0 + 1] != (tamanho & 0xFF)))
+            continue;
+          // Filler after it proves nothing of a block that does not decode whole, nor of one
+          // that ends where its coded data do not (a few zeros may end them).
+          const bool ultimo = fimDosDados && s >= fimDoUltimo && s <= fimDoUltimo + kNaoLidosNoFim;
+          if (fimDosDados && s > fimDoUltimo + kNaoLidosNoFim) break;
+          if (!ultimo &&
+              (s + 3 > fim || (janela[s - t0 + 2] & kCodificado) == 0 || !d.Encadeado(janela, s - t0, fimDosDados, true)))
             continue;
           std::vector<std::uint8_t> um(janela.begin() + static_cast<std::ptrdiff_t>(p - t0),
                                        janela.begin() + static_cast<std::ptrdiff_t>(s - t0));
           um[0] = static_cast<std::uint8_t>((um[0] & 0x80) | (tamanho >> 8));
           um[1] = static_cast<std::uint8_t>(tamanho & 0xFF);
           const bool blocoInteiro = d.Encadeado(um, 0, true, true);
+          if (ultimo && !blocoInteiro) continue;
           if (seguinte == 0 || blocoInteiro) seguinte = s;
           if (blocoInteiro) {
             inteiroAqui = true;
@@ -1220,6 +1273,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
             }
           }
         }
+        este.fluxos.push_back(este.semFluxo ? 0 : (este.reparado[0] & 0x80) ? 2 : 1);
         este.inteiros = cabe && inteiroAqui;
         p = seguinte;
         continue;
@@ -1235,6 +1289,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
         break;
       }
       este.cabecalhos.push_back(p);
+      este.fluxos.push_back((janela[p - t0] & 0x80) ? 2 : 1);
       if (p + 2 + tamanho > u0 && p < u1) {
         if (este.ate != 0) cabe = false;
         este.de = p;
@@ -1251,6 +1306,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
       const bool bloco = p + 2 <= fim && (janela[p - t0] != 0 || janela[p - t0 + 1] != 0);
       if (!d.Encadeado(janela, p - t0, fimDosDados, bloco)) continue;
     }
+    este.fimLido = p;
     if (este.inteiros) {
       if (forte && (forte->de != este.de || forte->ate != este.ate || forte->semFluxo != este.semFluxo ||
                     forte->reparado[0] != este.reparado[0] || forte->reparado[1] != este.reparado[1]))
@@ -1269,6 +1325,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
     }
     danificados.push_back(este.de);
     este.ordenado = (janela[este.de - t0 + 2] & kOrdenacao) != 0;
+    leituras.push_back(este);
     if (!achado) {
       achado = std::move(este);
     } else if (achado->de != este.de || achado->ate != este.ate || achado->cabecalhos != este.cabecalhos ||
@@ -1292,6 +1349,14 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RecolocaQuadro(Descompact
   // stands, it proves nothing over the reading that takes it as the damaged one. A sorted block
   // checks its segments besides.
   if (inteiro && achado && !ambiguo && !achado->ordenado) inteiro.reset();
+  *fimDoDano = achado && !ambiguo ? achado->ate : 0;
+  if (!inteiro && achado && ambiguo) {
+    if (auto comum = danoComum(leituras)) {
+      *fimDoDano = comum->second;
+      achado = std::move(comum->first);
+      ambiguo = false;
+    }
+  }
   if (!inteiro && (!achado || ambiguo)) return std::nullopt;
   const std::size_t lugar = inteiro ? *inteiro : achado->lugar;
   std::vector<std::uint8_t> quadro(q.dados.begin(), q.dados.begin() + static_cast<std::ptrdiff_t>(lugar));
@@ -1365,6 +1430,7 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
   std::vector<bool> achados(danificados.size(), false);  // the change placed by the blocks
   std::vector<bool> comCabecalho(danificados.size(), false);  // the damaged block's header with it
   std::vector<bool> reparados(danificados.size(), false);     // a header put right, nothing lost
+  std::vector<std::uint64_t> fimNomeado(danificados.size(), 0);  // the damage's end, as named
   if (!danificados.empty()) {
     // Each such frame put back in place where its blocks show how: only the block it was
     // damaged in is lost.
@@ -1377,8 +1443,10 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     }
     for (std::size_t k = 0; k < danificados.size(); ++k) {
       bool cabecalho = false, reparado = false;
-      if (const auto bloco = RecolocaQuadro(*descompactador, memoria, danificados[k], &cabecalho, &reparado)) {
+      std::uint64_t fimDoDano = 0;
+      if (const auto bloco = RecolocaQuadro(*descompactador, memoria, danificados[k], &cabecalho, &reparado, &fimDoDano)) {
         faixas[k] = *bloco;
+        fimNomeado[k] = std::max(fimDoDano, bloco->second);
         achados[k] = true;
         comCabecalho[k] = cabecalho;
         reparados[k] = reparado;
@@ -1407,8 +1475,8 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
         // place, and those after it moved by what the frame lost or gained.
         const std::uint64_t inicioQuadro = q.numero * kDadosQuadro;
         byte = ByteDoQuadro(faixas[k].first - (comCabecalho[k] ? 0 : 2), inicios);
-        ultimo = ByteDoQuadro(faixas[k].second - 1, inicios);
-        if (faixas[k].second - 1 < inicioQuadro + kDadosQuadro)
+        ultimo = ByteDoQuadro(fimNomeado[k] - 1, inicios);
+        if (fimNomeado[k] - 1 < inicioQuadro + kDadosQuadro)
           ultimo = std::min<std::uint64_t>(ultimo + q.dados.size() - kDadosQuadro, q.ate - 1);
       }
       causa = "o quadro " + std::to_string(q.numero) + " tem " + std::to_string(q.ate - q.de) + " bytes em vez de " +
