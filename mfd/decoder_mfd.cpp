@@ -4506,7 +4506,7 @@ void Decodificador::Assenta(bool emPasso) {
              textosDadosForaDesde_ != 0 && (desvioTextos = DesvioDosTextos()) < 0) {
     // Printer data whose texts were out of place ended on its mark all the same: text ends lost
     // among them made it take the next record's first (empty) texts. Its texts are not taken;
-    // the marks ahead show where the next record's start, and it is read from there.
+    // the marks ahead show where the next record's texts start, and it is read from there.
     const int64_t n = -desvioTextos;
     Aviso("registro 001: " + std::to_string(n) + (n == 1 ? " byte perdido em " : " bytes perdidos em ") + kMembro2 +
           " entre os bytes " + std::to_string(textosDadosForaDesde_ - 1) + " e " +

@@ -615,7 +615,8 @@ class Decodificador {
   // every record that reads texts is withdrawn.
   bool textosDeslizados_ = false;
   uint64_t retiradosDeslizados_ = 0;
-  // The printer data just read had texts out of place from this byte of stream 2 (0: none).
+  // The printer data just read had texts out of place from the byte before this one in stream 2
+  // (0: none).
   uint64_t textosDadosForaDesde_ = 0;
   Divergencia divergencia_;
   // The items held grew past any document's (the sink dropped them): the mark after them is
