@@ -1379,29 +1379,18 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
 
 // The printer data opening the full fixture restates the counters the header gave: one that
 // disagrees is damage. The COO is weighed against the day's reduction (which shows the printer
-// data's own COO damaged: every line as the sound run writes it); nothing states the CCF, so
-// the coupons it numbers are withdrawn until the next day's printer data, never renumbered;
-// the documents the GNF numbers until the day's reduction states it, the second day whole.
+// data's own COO damaged: every line as the sound run writes it); the CCF against the next
+// day's printer data and the GNF against the day's reduction, which agree with the count from
+// the header: the field is the record's own damage, named at its byte, and every line stays.
 // An ECF number other than the header's is told.
-std::vector<std::string> LinhasDaListagem();
-
 TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
   const auto sadio = LinhasPorArquivo();
-  const auto listagemSadia = LinhasDaListagem();
   ASSERT_EQ(sadio.count("QZ145678.ACA"), 1u);
   ASSERT_EQ(sadio.count("QZ145678.BCA"), 1u);
   const size_t tipo = sa.Primeiro(1).inicio1 + 7;
-  // The listing from the second day's X reading on.
-  char leitura[16];
-  std::snprintf(leitura, sizeof leitura, "COO:%06d", sa.Primeiro(57, 1).coo);
-  const auto segundoDia = [&leitura](const std::vector<std::string>& listagem) {
-    auto x = std::find_if(listagem.begin(), listagem.end(),
-                          [&](const std::string& l) { return l.find(leitura) != std::string::npos; });
-    return std::vector<std::string>(x, listagem.end());
-  };
   // After the type, the time stamp and the flags: the ECF number, the COO, the GNF, the GRG, the CCF.
   constexpr size_t kECF = 20, kCOO = 23, kGNF = 29, kCCF = 41;
   ASSERT_EQ(sa.um.substr(tipo, 3), "001");
@@ -1410,53 +1399,28 @@ TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
   ASSERT_EQ(sa.um.substr(tipo + kCOO, 6), "000100");
   ASSERT_EQ(sa.um.substr(tipo + kCCF, 6), "000050");
   const auto com = [&sa](size_t i, char c) { return std::string(sa.um).replace(i, 1, 1, c); };
-  const std::string onde = " em QM510_12345678.1, byte " + std::to_string(tipo);
-  enum Efeito { kInteira, kSemCuponsDoDia, kSegundoDiaInteiro };
+  const auto em = [](size_t byte) { return " em QM510_12345678.1, byte " + std::to_string(byte); };
   struct Caso {
     const char* nome;
     std::string um, aviso;
-    Efeito efeito;
   };
   const std::vector<Caso> casos = {
       {"its COO", com(tipo + kCOO + 4, '1'),
-       "dados da impressora com COO 000110 onde a contagem chegou a 000100, confirmada pela reducao Z seguinte" + onde +
-           ": vale a contagem",
-       kInteira},
+       "dados da impressora com COO 000110 onde a contagem chegou a 000100, confirmada pela reducao Z seguinte" +
+           em(tipo) + ": vale a contagem"},
       {"its ECF number", com(tipo + kECF + 1, '1'),
-       "dados da impressora com ECF 011 onde os registros anteriores dizem ECF 001" + onde, kInteira},
+       "dados da impressora com ECF 011 onde os registros anteriores dizem ECF 001" + em(tipo)},
       {"its CCF", com(tipo + kCCF, '1'),
-       "dados da impressora com CCF 100050 onde a contagem chegou a 000050" + onde +
-           ": documentos numerados por ele retirados ate dados da impressora ou reinicio dos contadores",
-       kSemCuponsDoDia},
+       "dados da impressora com CCF 100050 onde a contagem chegou a 000050" + em(tipo + kCCF) + ": vale a contagem"},
       {"its GNF", com(tipo + kGNF, '1'),
-       "dados da impressora com GNF 100010 onde a contagem chegou a 000010" + onde +
-           ": documentos numerados por ele retirados ate dados da impressora ou reinicio dos contadores",
-       kSegundoDiaInteiro},
+       "dados da impressora com GNF 100010 onde a contagem chegou a 000010" + em(tipo + kGNF) + ": vale a contagem"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(RodaMembros(c.um, sa.dois), 2) << saida;
     EXPECT_NE(saida.find("ATENCAO: " + c.aviso), std::string::npos) << saida;
-    const auto linhas = LinhasPorArquivo();
-    if (c.efeito == kInteira) {
-      EXPECT_EQ(linhas, sadio);
-      continue;
-    }
-    for (const auto& [nome, deste] : linhas) {
-      ASSERT_EQ(sadio.count(nome), 1u) << nome;
-      for (const std::string& l : deste) EXPECT_EQ(sadio.at(nome).count(l), 1u) << nome << ": " << l;
-    }
-    ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
-    EXPECT_EQ(linhas.at("QZ145678.BCA"), sadio.at("QZ145678.BCA"));
-    if (c.efeito == kSegundoDiaInteiro) {
-      // The first day's reduction goes with its day's documents; the second day is whole.
-      const auto dia2 = segundoDia(LinhasDaListagem());
-      ASSERT_FALSE(dia2.empty());
-      EXPECT_EQ(dia2, segundoDia(listagemSadia));
-      continue;
-    }
-    if (linhas.count("QZ145678.ACA") != 0)
-      for (const std::string& l : linhas.at("QZ145678.ACA")) EXPECT_NE(l.rfind("E14", 0), 0u) << l;
+    EXPECT_EQ(saida.find("documentos numerados por"), std::string::npos) << saida;
+    EXPECT_EQ(LinhasPorArquivo(), sadio);
   }
 }
 

@@ -410,6 +410,7 @@ void Decodificador::FechaCabecalho() {
 
 void Decodificador::AbreRegistro(bool retirado) {
   diaAntesDoRegistro_ = diaComRetirada_;
+  textosDadosForaDesde_ = 0;
   estado_.PeriodoMudou = false;
   // Withdrawn only for a counter in doubt, read in step with its COO proven: see porValor_.
   bool porContador = retirado && marcado_ && duvida_ == Duvida::Nenhuma && incertos_ != 0;
@@ -1707,6 +1708,7 @@ void Decodificador::TextosDadosImpressoraFora(uint64_t desde, uint64_t ate) {
                                         : "dano entre os bytes " + std::to_string(desde) + " e " + std::to_string(ate);
   Aviso(std::string("registro 001 com textos danificados ou fora de lugar em ") + kMembro2 + ", " + onde +
         ": seus textos nao foram tomados, ficam os nomes e dados de antes");
+  textosDadosForaDesde_ = desde + 1;
 }
 
 void Decodificador::MarcaTextosConferidos() {
@@ -3421,6 +3423,9 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
   // A counter an earlier printer data stated as counted, with no damage met since, stands
   // proven: one field read otherwise is that field's damage, and the count stays.
   if (danosAntes != danosNaProva_) contadoresProvados_ = 0;
+  // The first one's field the count from the header and the next record that restates it
+  // agree on: that field alone is damaged.
+  if (dadosProprios_ != 0 && inicioRegistro_ == dadosPropriosInicio_) contadoresProvados_ |= dadosProprios_;
   const auto provado = [&](int32_t& lido, int32_t contado, uint8_t bit, const char* nome, uint64_t desvio) {
     if (lido % 1000000 == 0) return;
     if (lido % 1000000 == contado % 1000000) {
@@ -3509,6 +3514,9 @@ void Decodificador::AplicaContadoresRestituidos() {
 void Decodificador::CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t byteCOO) {
   retiraAte_ = decisao.retiraAte;
   dadosDanificados_ = decisao.dadosDanificados;
+  dadosPropriosInicio_ = decisao.dadosPropriosInicio;
+  dadosProprios_ = static_cast<uint8_t>((decisao.dadosProprios[0] ? kCCF : 0) | (decisao.dadosProprios[1] ? kGRG : 0) |
+                                        (decisao.dadosProprios[2] ? kGNF : 0));
   reducaoDanificada_ = decisao.reducaoDanificada;
   reducaoGNFDanificada_ = decisao.reducaoGNFDanificada;
   gnfIncertoAte_ = decisao.gnfIncertoAte;
@@ -4562,6 +4570,17 @@ void Decodificador::Assenta(bool emPasso) {
     // them back to the byte before the mark, where they then end, and reads on from there.
     fimTextosCabecalhoProvado = m.valor - 1;
     desvioTextosCabecalho = -1;
+    Confirma();
+  } else if (concorda && verificado && emOrdem && m.resultado == R::Marca && !emCabecalho_ && tipo_ == 1 &&
+             textosDadosForaDesde_ != 0 && (desvioTextos = DesvioDosTextos()) < 0) {
+    // Printer data whose texts were out of place ended on its mark all the same: text ends lost
+    // among them made it take the next record's first (empty) texts. Its texts are not taken;
+    // the marks ahead show where the next record's texts start, and it is read from there.
+    const int64_t n = -desvioTextos;
+    Aviso("registro 001: " + std::to_string(n) + (n == 1 ? " byte perdido em " : " bytes perdidos em ") + kMembro2 +
+          " entre os bytes " + std::to_string(textosDadosForaDesde_ - 1) + " e " +
+          std::to_string(static_cast<int64_t>(m.valor) + DesvioFluxoAlfanumerico() + desvioTextos - 1) +
+          "; os textos seguintes foram realinhados pelas marcas");
     Confirma();
   } else if (concorda || !verificado) {
     Confirma();
@@ -6143,19 +6162,27 @@ struct ConferenciaCabecalho {
       if (d1 == c1 || (k == 2 && (decisao.correcaoGNF != 0 || decisao.gnfIncertoAte != 0 ||
                                   decisao.reducaoGNFDanificada != 0)))
         continue;
+      // Agreeing instead with the count on from the header's, the first's own field is the
+      // damaged one.
+      const auto proprio = [&] {
+        decisao.dadosProprios[k] = true;
+        decisao.dadosPropriosInicio = dados[0].inicio;
+      };
       if (d1 != 0 && !dados[1].emDuvida[k]) {
         // The doubt the first left was settled since, and the count went on from there: only a
         // reduction's GNF does so, agreeing with the count on from the first printer data.
         const auto z = std::find_if(gnf.begin(), gnf.end(), [&](const Decodificador::Declaracao& g) {
           return g.inicio > dados[0].inicio && g.inicio < dados[1].inicio;
         });
-        if (k != 2 || z == gnf.end() || z->declarado != z->contado) continue;
-        decisao.correcaoDados[k] = d1 - c1;
+        if (k != 2 || z == gnf.end()) continue;
+        if (z->declarado == z->contado) decisao.correcaoDados[k] = d1 - c1;
+        else if (z->declarado == ((c1 + z->contado - d1) % 1000000 + 1000000) % 1000000) proprio();
         continue;
       }
       const int32_t passos = ((c2 - (d1 != 0 ? d1 : c1)) % 1000000 + 1000000) % 1000000;
-      if (d2 == 0 || d2 != (d1 + passos) % 1000000) continue;
-      decisao.correcaoDados[k] = d1 - c1;
+      if (d2 == 0) continue;
+      if (d2 == (d1 + passos) % 1000000) decisao.correcaoDados[k] = d1 - c1;
+      else if (d1 != 0 && d2 == (c1 + passos) % 1000000) proprio();
     }
   }
   void DecideGNF() {
@@ -6307,7 +6334,18 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
       break;
     }
     const int valor = ValorTipo(tipoTexto);
-    if (lido == Decodificador::Tipo::Vazio || !TipoValido(tipoTexto) || (valor != 0 && !TemLeitor(valor))) {
+    // Zeros where a type was due and digits after them that are no zeros: a type that lost a
+    // byte, not the zeros that may fill the stream after its last record.
+    bool zerosDanificados = false;
+    if (marcado && valor == 0 && lido != Decodificador::Tipo::Vazio && TipoValido(tipoTexto)) {
+      char seguinte[8];
+      zerosDanificados = CopiaFluxoNumerico(PosicaoFluxo(1), sizeof seguinte, seguinte) &&
+                         std::all_of(seguinte, seguinte + sizeof seguinte,
+                                     [](char c) { return static_cast<unsigned char>(c - '0') <= 9; }) &&
+                         std::any_of(seguinte, seguinte + sizeof seguinte, [](char c) { return c != '0'; });
+    }
+    if (lido == Decodificador::Tipo::Vazio || !TipoValido(tipoTexto) || (valor != 0 && !TemLeitor(valor)) ||
+        zerosDanificados) {
       // Damage where a type was due: the next mark takes the decode on; without marks the
       // rest of stream 1 cannot be read in step.
       d.TipoDanificado(inicioTipo, tipoTexto);

@@ -348,6 +348,8 @@ class Decodificador {
     uint64_t reducaoGNFDanificada = 0;
     uint64_t dadosDanificados = 0;   // a printer-data record whose own COO is the damaged one
     std::array<int32_t, 3> correcaoDados{};  // to add to the header's CCF, GRG, GNF
+    std::array<bool, 3> dadosProprios{};     // or the first printer data's own field is the damaged one
+    uint64_t dadosPropriosInicio = 0;        // (that record's offset)
     int32_t correcaoCRZ = 0;         // to add to the header's CRZ
   };
   // The first pass must read on to the second reduction's CRZ.
@@ -631,6 +633,9 @@ class Decodificador {
   // every record that reads texts is withdrawn.
   bool textosDeslizados_ = false;
   uint64_t retiradosDeslizados_ = 0;
+  // The printer data just read had texts out of place from the byte before this one in stream 2
+  // (0: none).
+  uint64_t textosDadosForaDesde_ = 0;
   Divergencia divergencia_;
   // The items held grew past any document's (the sink dropped them): the mark after them is
   // taken as lost, and the records they belong to are withdrawn as damage.
@@ -931,6 +936,9 @@ class Decodificador {
   uint64_t retiraAte_ = 0;       // the records before this offset withdrawn (the header's COO)
   uint64_t reducaoDanificada_ = 0;  // the first reduction, whose own COO is damaged
   uint64_t dadosDanificados_ = 0;   // the first printer data, whose own COO is damaged
+  // The first printer data, whose own CCF, GRG or GNF (these bits) are damaged.
+  uint64_t dadosPropriosInicio_ = 0;
+  uint8_t dadosProprios_ = 0;
   bool cooDeclarado_ = false;       // a record stated the COO since the header
   bool crzJaDeclarado_ = false, gnfJaDeclarado_ = false;  // ... a reduction the CRZ, the GNF
   int32_t desvioCRZ_ = 0;  // the first reduction's CRZ, withdrawn and counted from, less the count
