@@ -2901,6 +2901,25 @@ int Decodificador::FormaNoTrecho(uint64_t inicio, const MarcaLida& m, bool& rela
   if (outros > 1) return 0;
   // A report reads a text per line.
   relatorio = tipo == 570 && (outros != 0 || AberturaOuFechoDeRelatorio(bytes, n));
+  if (tipo == 43 || tipo == 39 || tipo == 29) {
+    // Its type, as those are proved by nothing else, read with one byte changed, lost or made.
+    const char t[3] = {'0', static_cast<char>('0' + tipo / 10), static_cast<char>('0' + tipo % 10)};
+    const uint64_t forma = tipo == 43 ? kEstorno : kCancelamento;
+    const auto semUm = [](const char* longo, size_t n, const char* curto) {
+      for (size_t k = 0; k < n; ++k) {
+        bool igual = true;
+        for (size_t i = 0, j = 0; i < n && igual; ++i)
+          if (i != k) igual = longo[i] == curto[j++];
+        if (igual) return true;
+      }
+      return false;
+    };
+    bool umDano = false;
+    if (n == forma) umDano = (bytes[0] != t[0]) + (bytes[1] != t[1]) + (bytes[2] != t[2]) == 1;
+    else if (n + 1 == forma) umDano = semUm(t, 3, bytes);
+    else umDano = semUm(bytes, 4, t);
+    if (!umDano) return 0;
+  }
   if (tipo == 48 || tipo == 39) return tipo;
   constexpr size_t kTexto = 700;
   const size_t tamanho = m.valor - inicioTextos_;
