@@ -809,6 +809,19 @@ void Decodificador::AnotaCarimbo() {
   }
 }
 
+namespace {
+// The digits after the type of a record of fixed form (0: of none): stamp, duration and its
+// fields, with its texts in stream 2.
+size_t DigitosDaForma(int tipo) {
+  switch (tipo) {
+    case 29: case 39: return 57;
+    case 41: case 57: return 29;
+    case 42: case 58: case 43: return 39;
+    default: return 0;
+  }
+}
+}  // namespace
+
 bool Decodificador::CarimboSeguinte(uint64_t& carimbo) const {
   // The next record's mark, its type and its own time stamp: first, or after its opening
   // sub-code. Types whose stamp stands elsewhere, or that set the clock, tell nothing.
@@ -830,6 +843,12 @@ bool Decodificador::CarimboSeguinte(uint64_t& carimbo) const {
       desvio += 2;
       break;
     default: return false;
+  }
+  // One of a fixed form whose next mark does not stand where its fields end was misread: its
+  // stamp may be the damage.
+  if (const size_t forma = DigitosDaForma(tipo); forma != 0) {
+    char fim[3];
+    if (EspiaFluxoNumerico(kTipo + 3 + forma, 3, fim) && std::memcmp(fim, "\x16\x16\x16", 3) != 0) return false;
   }
   carimbo = 0;
   for (size_t i = desvio; i < desvio + 10; ++i) {
@@ -2586,6 +2605,7 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
                        : ""));
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
   const bool diaComRetirada = diaComRetirada_;
+  cancelavelNoDano_ = anteriorRetido_ ? tipoRetido_ : 0;
   AbreRegistro(true);
   porValor_ = false;  // lost, not read
   semTipo_ = true;
@@ -2860,6 +2880,32 @@ bool Decodificador::ReducaoConfereMalLido() const {
          gnf == c.GNF % 1000000;
 }
 
+bool Decodificador::ReducaoUmByteFora() const {
+  // Type, sub-code, then its fields from the time stamp on.
+  constexpr size_t kCampos = 3 + 2;
+  char b[kCampos + kCRZReducao + 4 + 1];
+  if (tipo_ != 2) return false;
+  // Read on to the end of stream 1, its bytes are no longer in the block: the file's.
+  if (!CopiaFluxoNumerico(inicioRegistro_, sizeof b, b)) {
+    std::string doArquivo;
+    if (!CopiaRestoArquivo(1, inicioRegistro_, sizeof b, doArquivo) || doArquivo.size() != sizeof b) return false;
+    doArquivo.copy(b, sizeof b);
+  }
+  const auto valor = [&b](size_t de, size_t n) {
+    int64_t v = 0;
+    for (size_t i = de; i < de + n; ++i) {
+      if (static_cast<unsigned char>(b[i] - '0') > 9) return int64_t{-1};
+      v = v * 10 + (b[i] - '0');
+    }
+    return v;
+  };
+  for (const size_t campos : {kCampos - 1, kCampos + 1})
+    if (valor(campos + kCOOReducao, 6) == (cooAbertura_ + 1) % 1000000 &&
+        valor(campos + kCRZReducao, 4) == (crzAbertura_ + 1) % 10000)
+      return true;
+  return false;
+}
+
 bool Decodificador::UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) const {
   // Past the type every byte is a digit but the one damaged: a mark among them (two of its
   // three sync bytes at least) would hold another record.
@@ -2879,13 +2925,18 @@ int Decodificador::FormaNoTrecho(uint64_t inicio, const MarcaLida& m, bool& rela
   // one text. An X reading: 38 digits, or 48 with its power return, and no text; every record
   // that steps the CCF reads texts.
   constexpr uint64_t kVoucher = 3 + 10 + 7 + 12, kLeituraX = 38, kLeituraXEnergia = 48;
+  // A payment reversal: its COO named, amount and two means, 42 digits and one text. A voucher's
+  // cancellation: GNF and COO named, amount, discount and count, 60 digits and no text; a
+  // coupon's the same with three texts.
+  constexpr uint64_t kEstorno = 3 + 10 + 7 + 6 + 12 + 2 + 2, kCancelamento = 3 + 10 + 7 + 6 + 6 + 12 + 12 + 4;
   const uint64_t fim = m.inicio + m.saltados;
   const auto perto = [&](uint64_t bytes) { return fim + 1 >= inicio + bytes && fim <= inicio + bytes + 1; };
   if (m.resultado != MarcaLida::Resultado::Marca || m.valor < inicioTextos_) return 0;
-  const int tipo = m.valor > inicioTextos_ ? (perto(kVoucher) ? 570 : 0)
-                                           : (perto(kLeituraX) || perto(kLeituraXEnergia) ? 48 : 0);
+  const int tipo = m.valor > inicioTextos_
+                       ? (perto(kVoucher) ? 570 : perto(kEstorno) ? 43 : perto(kCancelamento) ? 29 : 0)
+                       : (perto(kLeituraX) || perto(kLeituraXEnergia) ? 48 : perto(kCancelamento) ? 39 : 0);
   if (tipo == 0) return 0;
-  constexpr uint64_t kBytes = kLeituraXEnergia + 1;
+  constexpr uint64_t kBytes = kCancelamento + 1;
   // Past the type every byte is a digit but the one damaged. Read on to the end of stream 1
   // (a misread that ran past the last mark), the bytes are no longer in the block: the file's.
   const auto n = static_cast<size_t>(fim - inicio);
@@ -2900,14 +2951,35 @@ int Decodificador::FormaNoTrecho(uint64_t inicio, const MarcaLida& m, bool& rela
   if (outros > 1) return 0;
   // A report reads a text per line.
   relatorio = tipo == 570 && (outros != 0 || AberturaOuFechoDeRelatorio(bytes, n));
-  if (tipo == 48) return tipo;
+  if (tipo == 43 || tipo == 39 || tipo == 29) {
+    // Its type, as those are proved by nothing else, read with one byte changed, lost or made.
+    const char t[3] = {'0', static_cast<char>('0' + tipo / 10), static_cast<char>('0' + tipo % 10)};
+    const uint64_t forma = tipo == 43 ? kEstorno : kCancelamento;
+    const auto semUm = [](const char* longo, size_t n, const char* curto) {
+      for (size_t k = 0; k < n; ++k) {
+        bool igual = true;
+        for (size_t i = 0, j = 0; i < n && igual; ++i)
+          if (i != k) igual = longo[i] == curto[j++];
+        if (igual) return true;
+      }
+      return false;
+    };
+    bool umDano = false;
+    if (n == forma) umDano = (bytes[0] != t[0]) + (bytes[1] != t[1]) + (bytes[2] != t[2]) == 1;
+    else if (n + 1 == forma) umDano = semUm(t, 3, bytes);
+    else umDano = semUm(bytes, 4, t);
+    if (!umDano) return 0;
+  }
+  if (tipo == 48 || tipo == 39) return tipo;
   constexpr size_t kTexto = 700;
   const size_t tamanho = m.valor - inicioTextos_;
+  const auto textos = static_cast<std::ptrdiff_t>(tipo == 29 ? 3 : 1);
   std::string texto;
   return tamanho <= kTexto &&
                  CopiaRestoArquivo(2, static_cast<uint64_t>(inicioTextos_ + DesvioFluxoAlfanumerico()), tamanho,
                                    texto) &&
-                 texto.size() == tamanho && texto.find('\xff') == tamanho - 1
+                 texto.size() == tamanho && texto.back() == '\xff' &&
+                 std::count(texto.begin(), texto.end(), '\xff') == textos
              ? tipo
              : 0;
 }
@@ -3064,6 +3136,18 @@ void Decodificador::ContaComoForma(int tipo, bool relatorio) {
   } else {
     diaIncompleto_ = true;
     Kestro_MFD_IncrementaContador(1);
+    // A reversal or a voucher's cancellation is a non-fiscal document; a coupon's cancellation
+    // steps the CCF only before version 01.05.00, and takes its total off the day's.
+    if (tipo == 43 || tipo == 39) Kestro_MFD_IncrementaContador(2);
+    if (tipo == 39) Kestro_MFD_IncrementaContador(7);
+    if (tipo == 29) {
+      const std::string& versao = estado_.Dados.Versao;
+      if (versao.size() == 6 && versao.find_first_not_of("0123456789") == std::string::npos &&
+          ValorDigitos(versao) < 10500)
+        Kestro_MFD_IncrementaContador(3);
+      Kestro_MFD_IncrementaContador(6);
+      estado_.GTIncerto = true;
+    }
   }
   // Counted as one, the next reduction's COO and GNF show whether it was: a document of
   // another kind steps another set of them. A credit voucher's CDC, and a report's GRG when
@@ -3073,9 +3157,12 @@ void Decodificador::ContaComoForma(int tipo, bool relatorio) {
   trechoPorJulgar_ = false;
   ++trechosJulgados_;
   if (relatorio) relatorioPossivel_ = true;
-  // Nor is it a cancellation, which takes three texts: the document before it is held with
-  // the others.
-  cancelamentoPossivel_ = 0;
+  // Nor is it a cancellation, unless of that form: the document before it, which it may have
+  // cancelled, goes; otherwise that one is held with the others.
+  if (tipo != cancelamentoPossivel_) cancelamentoPossivel_ = 0;
+  // Where no type stood, the document held for its cancellation was held with the doubt.
+  if (semTipo_ && (tipo == 29 || tipo == 39) && cancelavelNoDano_ == (tipo == 29 ? 26 : 38))
+    cancelamentoPossivel_ = tipo;
 }
 
 void Decodificador::ContaPerdido(int tipo) {
@@ -4246,7 +4333,7 @@ void Decodificador::Retira(bool registroAberto) {
   // Misread right after a document that let go on its type: the consumer withdraws that one.
   // One read as a reduction whose CRZ and COO both agree with the count was that reduction,
   // not a cancellation misread.
-  const bool reducaoProvada = tipo_ == 2 && crzConferido_ && cooReducaoConcorda_;
+  const bool reducaoProvada = tipo_ == 2 && ((crzConferido_ && cooReducaoConcorda_) || ReducaoUmByteFora());
   if (const int cancelamento = std::exchange(cancelamentoPossivel_, 0);
       cancelamento != 0 && pendentes_ == 0 && !emCabecalho_ && !esgotada_ && !reducaoProvada) {
     char texto[128];
@@ -4477,6 +4564,8 @@ void Decodificador::Assenta(bool emPasso) {
                  forma != 0) {
         ContaComoForma(forma, relatorioNoTrecho);
         if (reinicio) contadoresAntes_ = estado_.Contadores;
+        // A reversal's form: the coupon it may have changed goes.
+        estornoPossivel = forma == 43;
       } else {
         if (reinicio) estado_.Contadores = lidos;
         if (acerto) poeRelogio(relogio);
@@ -4541,7 +4630,9 @@ void Decodificador::Assenta(bool emPasso) {
         const uint64_t bytes = fim - inicioRegistro_;
         estornoPossivel = !semTipo_ && coo && (tipo_ == 43 ? estornoFechado_ : TrechoDeEstorno(bytes));
         // Read past its own end, it may have taken a reversal along: a lost count shows it.
-        if (!semTipo_ && bytes + 1 >= kTrechoEstorno) estornoNaDuvida_ = true;
+        if (!semTipo_ && bytes + 1 >= kTrechoEstorno && !ReducaoUmByteFora()) estornoNaDuvida_ = true;
+        // A reduction one byte off in its stamp stated the count: no reversal was lost in it.
+        if (ReducaoUmByteFora()) reducaoNoTrecho = true;
       }
       if (perdido != 0) ContaPerdido(perdido);
       // One record up to the mark, of no cancellation's length: it cancelled nothing.

@@ -820,8 +820,9 @@ class Decodificador {
   bool UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) const;
   // Whether that stretch, whatever its type was read as, is of a supply's or withdrawal's
   // form (its length and one text between the two marks' offsets: 570) or an X reading's (its
-  // length and no text: 48); 0 if neither. relatorio: its bytes may also be a report's (a
-  // report's opening or closing sub-code where one byte damaged leaves it).
+  // length and no text: 48), a payment reversal's (43), a voucher's cancellation (39) or a
+  // coupon's (29), by their lengths and texts; 0 if none. relatorio: its bytes may also be a
+  // report's (a report's opening or closing sub-code where one byte damaged leaves it).
   int FormaNoTrecho(uint64_t inicio, const MarcaLida& m, bool& relatorio) const;
   // The counters a misread record stepped more than once put back to one step.
   void UmPassoPorRegistro();
@@ -841,8 +842,8 @@ class Decodificador {
   // started again; the next reduction's CRZ shows it.
   void ContaComoReducao();
   // ... or a stretch of a voucher's form (FormaNoTrecho 570): COO and GNF stepped once; of an
-  // X reading's (48): the COO alone. The next reduction shows it. relatorio: its bytes may be
-  // a report's.
+  // X reading's (48): the COO alone; of the others, what each steps. The next reduction shows
+  // it. relatorio: its bytes may be a report's.
   void ContaComoForma(int tipo, bool relatorio);
   SoCOO PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const;
   uint8_t avisados_ = 0;         // the counters told as not shown again
@@ -960,6 +961,7 @@ class Decodificador {
   // The cancellation type the open record could have been, read as another (0: none): the
   // document before it let go on its type.
   int cancelamentoPossivel_ = 0;
+  int cancelavelNoDano_ = 0;  // the type of the document held for its cancellation where no type stood
   int cancelamentoNoFecho_ = 0;  // told to the consumer as the open record ends
   void DizCancelamentoPossivel(int cancelamento);
   // Without marks the record after a cancellable document kept (registers aside) may be its
@@ -1133,6 +1135,9 @@ class Decodificador {
   uint64_t malLido_ = 0;
   // Whether the reduction about to be read states the COO, CRZ and GNF the count steps to.
   bool ReducaoConfereMalLido() const;
+  // The open reduction's COO and CRZ, read one byte on or back (one lost or made in its time
+  // stamp), agree with the count.
+  bool ReducaoUmByteFora() const;
   bool reducaoEmPasso_ = false;  // the open record, a reduction, ended where its mark was due
   bool reducaoSemDia_ = false;   // ... withdrawn for the records its day lost
   uint64_t retidos_ = 0;      // records held in doubt, or (without marks) for their texts

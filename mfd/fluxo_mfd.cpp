@@ -349,6 +349,18 @@ bool MarcaLonga(const unsigned char* b, uint32_t posicao2) {
   return false;
 }
 
+// Three bytes that read as a record's type.
+bool TipoLegivel(const unsigned char* t) {
+  return InicioTipo(t[0]) && EhDigito(static_cast<char>(t[1])) && EhDigito(static_cast<char>(t[2]));
+}
+
+// A byte made in the offset's last place reads as a mark one byte short too, the made byte
+// taken for the type's first: of the two, the one after which a type stands. b: the mark's
+// seven bytes and the four after them.
+bool LongaEmVezDeCurta(const unsigned char* b, uint32_t posicao2) {
+  return !TipoLegivel(b + 6) && TipoLegivel(b + 8) && MarcaLonga(b, posicao2);
+}
+
 }  // namespace
 
 bool ProcuraMarcaSincronismo(const char* nomeFluxo1, uint32_t& valor) {
@@ -447,7 +459,9 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
       const auto* v = reinterpret_cast<const unsigned char*>(p) + 3;
       m.valor = ValorMarca(v);
       uint64_t n = kTamanhoMarca;
-      if (m.valor != posicao2 && MarcaCurta(v, posicao2)) {
+      const auto* b = reinterpret_cast<const unsigned char*>(p);
+      if (m.valor != posicao2 && MarcaCurta(v, posicao2) &&
+          !(f.fim - f.proximo >= kTamanhoMarca + 4 && LongaEmVezDeCurta(b, posicao2))) {
         // The next record starts on its last byte.
         m.valor = posicao2;
         m.danificada = m.curta = true;
@@ -486,7 +500,14 @@ MarcaLida LeMarcaSeguinte(const char* nomeFluxo1, uint32_t posicao2) {
     }
     m.resultado = R::Marca;
     m.valor = ValorMarca(v);
-    if (m.valor != posicao2 && MarcaCurta(v, posicao2) && PosicionaFluxoNumerico(PosicaoFluxo(1) - 1)) {
+    const auto longaEmVezDeCurta = [&] {
+      unsigned char b[kTamanhoMarca + 4];
+      std::memcpy(b, s, 3);
+      std::memcpy(b + 3, v, 4);
+      return EspiaFluxoNumerico(0, 4, reinterpret_cast<char*>(b + kTamanhoMarca)) && LongaEmVezDeCurta(b, posicao2);
+    };
+    if (m.valor != posicao2 && MarcaCurta(v, posicao2) && !longaEmVezDeCurta() &&
+        PosicionaFluxoNumerico(PosicaoFluxo(1) - 1)) {
       m.valor = posicao2;
       m.danificada = m.curta = true;
     } else if (m.valor != posicao2 && MarcaLongaAdiante(nomeFluxo1, s, v, posicao2)) {
