@@ -584,9 +584,10 @@ bool Quadrel::CarregaKestroDec() {
   declaraSerie_ = kestroDec_.Function<DeclaraSerieFn>("Kestro_MFD_DeclaraSerie");
   aliquotasImagem_ = kestroDec_.Function<AliquotasImagemFn>("Kestro_MFD_AliquotasDaImagem");
   contagemImagem_ = kestroDec_.Function<ContagemImagemFn>("Kestro_MFD_ContagemDaImagem");
+  usuariosImagem_ = kestroDec_.Function<UsuariosImagemFn>("Kestro_MFD_UsuariosDaImagem");
   contadores_ = kestroDec_.Function<ContadoresFn>("Kestro_MFD_Contadores_PDF_Z");
   if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_ || !danos_ || !nomeiaMembros_ ||
-      !declaraSerie_ || !aliquotasImagem_ || !contagemImagem_ || !contadores_) {
+      !declaraSerie_ || !aliquotasImagem_ || !contagemImagem_ || !usuariosImagem_ || !contadores_) {
     ShowError("Erro ao carregar 'KestroDec.so' (2)");
     return false;
   }
@@ -860,6 +861,7 @@ bool Quadrel::PassoMFD() {
   std::string serieDaImagem;
   std::string tabelaImagem;  // for the decoder, which puts right the layout without marks
   ReducaoDaImagem contagemImagem;  // its last reduction, where the COO never wrapped
+  std::string usuariosImagem;      // its users' registration moments
   if (tipoEntrada_ == kTDM || tipoEntrada_ == kMFD) {
     const bool comImagem = tipoEntrada_ == kTDM && !imagemEmDuvida_ && Existe(Imagem()) &&
                            VerificaImagemMF(Imagem()).defeito == ImagemMF::kNenhum;
@@ -910,6 +912,7 @@ bool Quadrel::PassoMFD() {
     // closes names its day file.
     const auto reducoes = comImagem ? ReducoesDaImagemMF(Imagem(), tipoModelo_) : std::vector<ReducaoDaImagem>{};
     contagemImagem = UltimaReducaoSemVolta(reducoes);
+    if (comImagem) usuariosImagem = MomentosDosUsuarios(Imagem());
     std::vector<ReducaoCorrigida> datas;
     if (!emCadaCopia(datas, [&](const std::string& copia, int* erro) {
           return CorrigeReducoes(copia, reducoes, erro);
@@ -942,6 +945,7 @@ bool Quadrel::PassoMFD() {
   declaraSerie_(serieDaImagem.c_str());
   aliquotasImagem_(tabelaImagem.empty() ? nullptr : tabelaImagem.c_str());
   contagemImagem_(contagemImagem.crz, contagemImagem.coo);
+  usuariosImagem_(usuariosImagem.c_str());
   try {
     r = decodificaMFD_(&textos.a, &textos.b);
   } catch (const std::exception& e) {

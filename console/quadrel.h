@@ -225,6 +225,7 @@ class Quadrel {
   using NomeiaMembrosFn = int (*)(const char*, const char*);
   using AliquotasImagemFn = int (*)(const char*);
   using ContagemImagemFn = int (*)(int32_t, int32_t);
+  using UsuariosImagemFn = int (*)(const char*);
   using ContadoresFn = int (*)(char*, char*, char*, char*);
   SetupDecoderFn setupDecoder_ = nullptr;
   DecodificaMFDFn decodificaMFD_ = nullptr;
@@ -240,6 +241,7 @@ class Quadrel {
   DeclaraSerieFn declaraSerie_ = nullptr;
   AliquotasImagemFn aliquotasImagem_ = nullptr;
   ContagemImagemFn contagemImagem_ = nullptr;
+  UsuariosImagemFn usuariosImagem_ = nullptr;
   ContadoresFn contadores_ = nullptr;
   FalhaDos falhaDos_;
 };

@@ -67,6 +67,7 @@ class DriverKestroDec final : public Driver {
   void DeclaraSerie(const char* serie) override { declaraSerie_(serie); }
   void AliquotasDaImagem(const char* tabela) override { aliquotas_(tabela); }
   void ContagemDaImagem(int32_t crz, int32_t coo) override { contagem_(crz, coo); }
+  void UsuariosDaImagem(const char* momentos) override { usuarios_(momentos); }
   int64_t UltimoCooDecodificado() override {
     char coo[16] = {}, gnf[16] = {}, ccf[16] = {}, grg[16] = {};
     return contadores_(coo, gnf, ccf, grg) == 1 && coo[0] != '\0' ? std::strtoll(coo, nullptr, 10) : -1;
@@ -86,6 +87,7 @@ class DriverKestroDec final : public Driver {
   int (*declaraSerie_)(const char*) = nullptr;
   int (*aliquotas_)(const char*) = nullptr;
   int (*contagem_)(int32_t, int32_t) = nullptr;
+  int (*usuarios_)(const char*) = nullptr;
   int (*contadores_)(char*, char*, char*, char*) = nullptr;
 };
 

@@ -859,6 +859,7 @@ bool DecodeRun::EtapaIX() {
   std::string tabelaImagem;  // for the decoder, which puts right the layout without marks
   std::set<std::string> aliquotasDaFita;  // positions whose tape rate was kept against the image's
   ReducaoDaImagem contagemImagem;          // its last reduction, where the COO never wrapped
+  std::string usuariosImagem;              // its users' registration moments
   if (registro_.tipoFonte == kTipoTDM || registro_.tipoFonte == kTipoMFD) {
     bool comImagem = registro_.tipoFonte == kTipoTDM && !imagemSemUso_ && platform::FileExists(imagem) &&
                      VerificaImagemMF(imagem).defeito == ImagemMF::kNenhum;
@@ -915,6 +916,7 @@ bool DecodeRun::EtapaIX() {
     // closes names its day file.
     const auto reducoes = comImagem ? ReducoesDaImagemMF(imagem, tipoModelo_) : std::vector<ReducaoDaImagem>{};
     contagemImagem = UltimaReducaoSemVolta(reducoes);
+    if (comImagem) usuariosImagem = MomentosDosUsuarios(imagem);
     std::vector<ReducaoCorrigida> datas;
     if (!emCadaCopia(datas, [&](const std::string& copia, int* erro) {
           return CorrigeReducoes(copia, reducoes, erro);
@@ -939,6 +941,7 @@ bool DecodeRun::EtapaIX() {
   c_.driver.DeclaraSerie(serieDaImagem.c_str());
   c_.driver.AliquotasDaImagem(tabelaImagem.empty() ? nullptr : tabelaImagem.c_str());
   c_.driver.ContagemDaImagem(contagemImagem.crz, contagemImagem.coo);
+  c_.driver.UsuariosDaImagem(usuariosImagem.c_str());
   const unsigned long caixas = platform::MessageBoxCount();
   ExecutaMotor(ajustes_.pulsoMFD, [&] {
     SysString pasta = SysAllocString(CaminhoTemp("").c_str());

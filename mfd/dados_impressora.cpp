@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mfd/estado_decodificador.h"
+#include "mfd/usuarios_imagem.h"
 
 namespace kestro::mfd {
 namespace {
@@ -294,6 +295,16 @@ KESTRO_EXPORT int Kestro_MFD_AliquotasDaImagem(const char* tabela) {
 
 KESTRO_EXPORT int Kestro_MFD_ContagemDaImagem(int32_t crz, int32_t coo) {
   kestro::DefineContagemImagem(crz > 0 && coo > 0 ? crz : 0, crz > 0 && coo > 0 ? coo : 0);
+  return 1;
+}
+
+KESTRO_EXPORT int Kestro_MFD_UsuariosDaImagem(const char* momentos) {
+  const std::string_view m(momentos != nullptr ? momentos : "");
+  if (m.size() % 14 != 0 || m.find_first_not_of("0123456789") != std::string_view::npos) {
+    kestro::DefineUsuariosImagem({});
+    return 0;
+  }
+  kestro::DefineUsuariosImagem(std::string(m));
   return 1;
 }
 

@@ -9,6 +9,7 @@
 
 #include "mfd/descompactador.h"
 #include "mfd/saida_decodificador.h"
+#include "mfd/usuarios_imagem.h"
 
 namespace kestro {
 
@@ -59,6 +60,7 @@ struct AliquotasImagem {
   std::mutex mutex;
   std::array<std::string, 16> dada, atual;
   std::pair<int32_t, int32_t> contagemDada{}, contagemAtual{};
+  std::string usuariosDados, usuariosAtuais;
 };
 AliquotasImagem& Aliquotas() {
   static AliquotasImagem aliquotas;
@@ -79,11 +81,23 @@ void DefineContagemImagem(int32_t crz, int32_t coo) {
   a.contagemDada = {crz, coo};
 }
 
+void DefineUsuariosImagem(std::string momentos) {
+  auto& a = Aliquotas();
+  const std::lock_guard<std::mutex> trava(a.mutex);
+  a.usuariosDados = std::move(momentos);
+}
+
 void TomaAliquotasImagem() {
   auto& a = Aliquotas();
   const std::lock_guard<std::mutex> trava(a.mutex);
   a.atual = std::exchange(a.dada, {});
   a.contagemAtual = std::exchange(a.contagemDada, {});
+  a.usuariosAtuais = std::exchange(a.usuariosDados, {});
+}
+
+const std::string& UsuariosImagemAtuais() {
+  // Written only at a decode's set-up, on the decoder's own thread.
+  return Aliquotas().usuariosAtuais;
 }
 
 std::pair<int32_t, int32_t> ContagemImagemAtual() {
