@@ -4834,10 +4834,10 @@ uint64_t byteCOOCabecalho = 0;
 std::string codigoModeloCabecalho;  // the model's code, as the header gave it
 std::string modeloContraditado;     // the known model it names, where the capture's name gives another
 std::string modeloPeloNomeLido;     // the capture's name's model, where the code read names none
+size_t digitoModeloPeloNome = 0;    // and the code's digit that differs from it
 // The header's rates read of no kind ('1' ICMS, '2' ISSQN; five zeros when not programmed), as
 // read: the image's entry stands for each, or none (shown as not programmed, its items withdrawn).
 std::vector<std::pair<size_t, std::string>> aliquotasSemTipo;
-size_t digitoModeloPeloNome = 0;    // and the code's digit that differs from it
 uint64_t byteModeloCabecalho = 0;
 
 void ConfereContadoresPelaImagem(Decodificador& d);
