@@ -585,9 +585,10 @@ bool Quadrel::CarregaKestroDec() {
   aliquotasImagem_ = kestroDec_.Function<AliquotasImagemFn>("Kestro_MFD_AliquotasDaImagem");
   contagemImagem_ = kestroDec_.Function<ContagemImagemFn>("Kestro_MFD_ContagemDaImagem");
   naoFiscaisImagem_ = kestroDec_.Function<NaoFiscaisImagemFn>("Kestro_MFD_NaoFiscaisDaImagem");
+  usuariosImagem_ = kestroDec_.Function<UsuariosImagemFn>("Kestro_MFD_UsuariosDaImagem");
   contadores_ = kestroDec_.Function<ContadoresFn>("Kestro_MFD_Contadores_PDF_Z");
   if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_ || !danos_ || !nomeiaMembros_ ||
-      !declaraSerie_ || !aliquotasImagem_ || !contagemImagem_ || !contadores_) {
+      !declaraSerie_ || !aliquotasImagem_ || !contagemImagem_ || !usuariosImagem_ || !contadores_) {
     ShowError("Erro ao carregar 'KestroDec.so' (2)");
     return false;
   }
@@ -862,6 +863,7 @@ bool Quadrel::PassoMFD() {
   std::string tabelaImagem;  // for the decoder, which puts right the layout without marks
   ReducaoDaImagem contagemImagem;  // its last reduction, where the COO never wrapped
   std::vector<ReducaoDaImagem> naoFiscaisImagem;  // and every one, for their non-fiscal totals
+  std::string usuariosImagem;      // its users' registration moments
   if (tipoEntrada_ == kTDM || tipoEntrada_ == kMFD) {
     const bool comImagem = tipoEntrada_ == kTDM && !imagemEmDuvida_ && Existe(Imagem()) &&
                            VerificaImagemMF(Imagem()).defeito == ImagemMF::kNenhum;
@@ -913,6 +915,7 @@ bool Quadrel::PassoMFD() {
     const auto reducoes = comImagem ? ReducoesDaImagemMF(Imagem(), tipoModelo_) : std::vector<ReducaoDaImagem>{};
     contagemImagem = UltimaReducaoSemVolta(reducoes);
     naoFiscaisImagem = reducoes;
+    if (comImagem) usuariosImagem = MomentosDosUsuarios(Imagem());
     std::vector<ReducaoCorrigida> datas;
     if (!emCadaCopia(datas, [&](const std::string& copia, int* erro) {
           return CorrigeReducoes(copia, reducoes, erro);
@@ -955,6 +958,7 @@ bool Quadrel::PassoMFD() {
     }
     naoFiscaisImagem_(crz.data(), coo.data(), total.data(), static_cast<int32_t>(crz.size()));
   }
+  usuariosImagem_(usuariosImagem.c_str());
   try {
     r = decodificaMFD_(&textos.a, &textos.b);
   } catch (const std::exception& e) {

@@ -226,6 +226,7 @@ class Quadrel {
   using AliquotasImagemFn = int (*)(const char*);
   using ContagemImagemFn = int (*)(int32_t, int32_t);
   using NaoFiscaisImagemFn = int (*)(const int32_t*, const int32_t*, const int64_t*, int32_t);
+  using UsuariosImagemFn = int (*)(const char*);
   using ContadoresFn = int (*)(char*, char*, char*, char*);
   SetupDecoderFn setupDecoder_ = nullptr;
   DecodificaMFDFn decodificaMFD_ = nullptr;
@@ -242,6 +243,7 @@ class Quadrel {
   AliquotasImagemFn aliquotasImagem_ = nullptr;
   ContagemImagemFn contagemImagem_ = nullptr;
   NaoFiscaisImagemFn naoFiscaisImagem_ = nullptr;  // optional: a library without it checks none
+  UsuariosImagemFn usuariosImagem_ = nullptr;
   ContadoresFn contadores_ = nullptr;
   FalhaDos falhaDos_;
 };

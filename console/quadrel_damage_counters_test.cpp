@@ -91,13 +91,21 @@ TEST_F(QuadrelContadoresCabecalho, ACounterPastWhatTheImageAllowsWithdrawsTheDoc
     char digito;
     const char* aviso;  // up to the member, for the marked layout
     const char* numerados;  // the records of the documents it numbers (Conta)
+    // The value stated where one reading a digit off alone fits the bound (marked, old layout);
+    // nullptr: two or more fit, and what it numbers is withdrawn.
+    const char* vale;
+    const char* valeSemMarcas;
   };
   const Caso casos[] = {
-      {40, '1', "CCF 100050 do cabecalho passa do COO ", "E14"},
-      {43, '1', "CCF 000150 do cabecalho passa do COO ", "E14"},
-      {35, '1', "GRG 010000 do cabecalho passa do COO ", "RG"},
+      {40, '1', "CCF 100050 do cabecalho passa do COO ", "E14", "000050", "000050"},
+      // Under the COO 000100 and the GNF 000010 the reductions prove, only 000050; under the
+      // image's COO 000127 alone, 000100 and 000120 as well.
+      {43, '1', "CCF 000150 do cabecalho passa do COO ", "E14", "000050", nullptr},
+      {35, '1', "GRG 010000 do cabecalho passa do COO ", "RG", "000000", "000000"},
       // The GNF the reductions state bounds the GRG closer.
-      {37, '1', "GRG 000100 do cabecalho passa do GNF 000010", "RG"},
+      {37, '1', "GRG 000100 do cabecalho passa do GNF 000010", "RG", "000000", nullptr},
+      // 000000 and 000010 both fit under it.
+      {38, '2', "GRG 000020 do cabecalho passa do GNF 000010", "RG", nullptr, nullptr},
   };
   for (const Conjunto& c : {Conjunto{"marked", marcado, 0, 0}, Conjunto{"old layout", antigo, 7, 2}}) {
     SCOPED_TRACE(c.nome);
@@ -111,6 +119,22 @@ TEST_F(QuadrelContadoresCabecalho, ACounterPastWhatTheImageAllowsWithdrawsTheDoc
       SCOPED_TRACE(k.aviso);
       const size_t byte = k.byte - c.desvio;
       EXPECT_EQ(RodaMembros(Troca(c.um, byte, k.digito), dois), 2) << saida;
+      const char* vale = c.desvio == 0 ? k.vale : k.valeSemMarcas;
+      if (vale != nullptr) {
+        // Put right, naming the byte: every document as the sound run writes it.
+        const std::string aviso(k.aviso);
+        EXPECT_NE(saida.find("ATENCAO: " + aviso.substr(0, aviso.find(" passa")) + " em QM510_12345678.1, byte " +
+                             std::to_string(byte) + ", " + aviso.substr(aviso.find("passa")) +
+                             (aviso.back() == ' ' ? "" : ",")),
+                  std::string::npos)
+            << saida;
+        EXPECT_NE(saida.find(std::string("sem volta: vale ") + vale), std::string::npos) << saida;
+        const Linhas linhas = testkit::LinhasEmOrdem();
+        if (c.desvio == 0) EXPECT_EQ(linhas, som);
+        for (const auto& [arquivo, deste] : linhas)
+          for (const std::string& l : deste) EXPECT_EQ(todas.count(l), 1u) << arquivo << ": " << l;
+        continue;
+      }
       EXPECT_NE(saida.find(std::string("ATENCAO: ") + k.aviso), std::string::npos) << saida;
       EXPECT_NE(saida.find(", onde a memoria fiscal mostra o COO sem volta em QM510_12345678.1, byte " +
                            std::to_string(byte) + ": documentos numerados por ele retirados"),

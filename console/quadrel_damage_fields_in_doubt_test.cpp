@@ -132,7 +132,7 @@ TEST_F(QuadrelCamposDeLeitura, ALongWarningIsToldOnceWhole) {
   EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
   const std::string inteiro =
       "ATENCAO: cabecalho com 1 byte a menos em QM510_12345678.1 entre os bytes 7 e 218: em duvida hora do software "
-      "basico, numero do usuario, data do usuario";
+      "basico; numero do usuario pela memoria fiscal";
   ASSERT_GT(inteiro.size(), 9u + 120u);
   size_t vezes = 0, inteiras = 0;
   for (size_t p = saida.find(inteiro.substr(0, 60)); p != std::string::npos; p = saida.find(inteiro.substr(0, 60), p + 1)) {

@@ -35,8 +35,11 @@ TEST_F(QuadrelDamageOldLayoutLosses, AByteLostOrAddedInTheHeaderIsASlip) {
       {"the model code's first digit", 0, true, menos},
       {"a rate", 106, true, menos + ": em duvida aliquota"},
       {"a rate, another", 159, true, menos},
-      // The reading's interval itself: the image's reductions of the capture's days stay.
-      {"the interval's last digit", 212, true, menos + ": em duvida hora do usuario"},
+      // The reading's interval itself: the image's reductions of the capture's days stay. The
+      // places of the slip that read the user's number and moment as the image's user leave
+      // the user's fields out of doubt.
+      {"the interval's last digit", 212, true,
+       menos + ": em duvida CRO do usuario, inicio da leitura, fim da leitura; numero do usuario pela memoria fiscal"},
       {"the interval's end", 206, true, menos},
       {"a zero among the rates", 100, false, mais},
       {"a zero in the interval", 200, false, mais},

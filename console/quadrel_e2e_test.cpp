@@ -1865,10 +1865,12 @@ TEST_F(QuadrelE2E, AnUnknownModelCodeIsDamage) {
   constexpr size_t kModelo = 24, kLargura = 20;
   const size_t codigo = sa.um.find("10053");
   ASSERT_EQ(codigo, 7u);
+  // Two digits off the name's model: nothing proves which model it is.
   std::string um = sa.um;
   um[codigo + 1] = '1';
+  um[codigo + 2] = '1';
   EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
-  EXPECT_NE(saida.find("ATENCAO: codigo de modelo desconhecido '11053' em QM510_12345678.1, byte 7"),
+  EXPECT_NE(saida.find("ATENCAO: codigo de modelo desconhecido '11153' em QM510_12345678.1, byte 7"),
             std::string::npos)
       << saida;
   const auto linhas = LinhasPorArquivo();

@@ -74,6 +74,9 @@ class Driver {
     (void)total;
     (void)n;
   }
+  // The image's users' registration moments (14 digits each, user 1 first; empty: none), for
+  // the next decode: a header slip among the user's fields is settled by them.
+  virtual void UsuariosDaImagem(const char* momentos) { (void)momentos; }
 };
 
 // KestroD's eight exports. The engine keeps its state per calling thread: every call goes

@@ -860,6 +860,7 @@ bool DecodeRun::EtapaIX() {
   std::set<std::string> aliquotasDaFita;  // positions whose tape rate was kept against the image's
   ReducaoDaImagem contagemImagem;          // its last reduction, where the COO never wrapped
   std::vector<ReducaoDaImagem> naoFiscaisImagem;  // and every one, for their non-fiscal totals
+  std::string usuariosImagem;              // its users' registration moments
   if (registro_.tipoFonte == kTipoTDM || registro_.tipoFonte == kTipoMFD) {
     bool comImagem = registro_.tipoFonte == kTipoTDM && !imagemSemUso_ && platform::FileExists(imagem) &&
                      VerificaImagemMF(imagem).defeito == ImagemMF::kNenhum;
@@ -917,6 +918,7 @@ bool DecodeRun::EtapaIX() {
     const auto reducoes = comImagem ? ReducoesDaImagemMF(imagem, tipoModelo_) : std::vector<ReducaoDaImagem>{};
     contagemImagem = UltimaReducaoSemVolta(reducoes);
     naoFiscaisImagem = reducoes;
+    if (comImagem) usuariosImagem = MomentosDosUsuarios(imagem);
     std::vector<ReducaoCorrigida> datas;
     if (!emCadaCopia(datas, [&](const std::string& copia, int* erro) {
           return CorrigeReducoes(copia, reducoes, erro);
@@ -951,6 +953,7 @@ bool DecodeRun::EtapaIX() {
     }
     c_.driver.NaoFiscaisDaImagem(crz.data(), coo.data(), total.data(), static_cast<int32_t>(crz.size()));
   }
+  c_.driver.UsuariosDaImagem(usuariosImagem.c_str());
   const unsigned long caixas = platform::MessageBoxCount();
   ExecutaMotor(ajustes_.pulsoMFD, [&] {
     SysString pasta = SysAllocString(CaminhoTemp("").c_str());

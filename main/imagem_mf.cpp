@@ -1263,6 +1263,30 @@ std::optional<UsuarioCorrigido> CorrigeUsuarioCabecalho(const std::string& fluxo
   return corrigido;
 }
 
+std::string MomentosDosUsuarios(const std::string& caminhoImagem) {
+  std::string imagem, momentos;
+  if (!LeImagemInteira(caminhoImagem, imagem) || imagem.size() < kUsuarios + 80 * kMaxUsuarios) return momentos;
+  const auto* b = reinterpret_cast<const unsigned char*>(imagem.data());
+  for (size_t i = 0; i < kMaxUsuarios && Ocupada(b[kUsuarios + 80 * i]); ++i) {
+    // BCD day, month, year (of 2000), hour, minute, second; a byte of no BCD ends the list, as
+    // no moment stands for that user.
+    const unsigned char* m = b + kUsuarios + 80 * i;
+    char texto[15];
+    char* t = texto;
+    for (size_t k = 0; k < 6; ++k) {
+      if ((m[k] >> 4) > 9 || (m[k] & 15) > 9) return momentos;
+      if (k == 2) {
+        *t++ = '2';
+        *t++ = '0';
+      }
+      *t++ = static_cast<char>('0' + (m[k] >> 4));
+      *t++ = static_cast<char>('0' + (m[k] & 15));
+    }
+    momentos.append(texto, 14);
+  }
+  return momentos;
+}
+
 std::string AvisoUsuarioCorrigido(const UsuarioCorrigido& u, const std::string& membro1) {
   return "ATENCAO: numero do usuario '" + u.lido + "' em " + membro1 + ", byte " + std::to_string(u.byte) +
          ", onde a memoria fiscal traz " + u.certo +

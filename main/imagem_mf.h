@@ -138,6 +138,9 @@ struct UsuarioCorrigido {
 std::optional<UsuarioCorrigido> CorrigeUsuarioCabecalho(const std::string& fluxo1, const std::string& imagem,
                                                         int* erro);
 std::string AvisoUsuarioCorrigido(const UsuarioCorrigido& u, const std::string& membro1);
+// The image's users' registration moments, as the header states its own user's (14 digits
+// each: day, month, year, hour, minute, second), user 1 first; empty where the image holds none.
+std::string MomentosDosUsuarios(const std::string& imagem);
 
 // A reduction as the image records it: its CRZ and COO, the moment it was made and its
 // movement day, both counted from 01/01/2000 (seconds, days; -1 where the image holds no

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mfd/estado_decodificador.h"
+#include "mfd/usuarios_imagem.h"
 
 namespace kestro::mfd {
 namespace {
@@ -307,6 +308,16 @@ KESTRO_EXPORT int Kestro_MFD_NaoFiscaisDaImagem(const int32_t* crz, const int32_
   reducoes.reserve(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) reducoes.push_back({crz[i], coo[i], total[i]});
   kestro::DefineNaoFiscaisImagem(std::move(reducoes));
+  return 1;
+}
+
+KESTRO_EXPORT int Kestro_MFD_UsuariosDaImagem(const char* momentos) {
+  const std::string_view m(momentos != nullptr ? momentos : "");
+  if (m.size() % 14 != 0 || m.find_first_not_of("0123456789") != std::string_view::npos) {
+    kestro::DefineUsuariosImagem({});
+    return 0;
+  }
+  kestro::DefineUsuariosImagem(std::string(m));
   return 1;
 }
 

@@ -72,6 +72,10 @@ KESTRO_EXPORT int Kestro_MFD_ContagemDaImagem(int32_t crz, int32_t coo);
 // only; n 0: none. 1, or 0 for a negative n or a null array.
 KESTRO_EXPORT int Kestro_MFD_NaoFiscaisDaImagem(const int32_t* crz, const int32_t* coo, const int64_t* total,
                                                 int32_t n);
+// The same image's users, each one's registration moment as 14 digits (day, month, year, hour,
+// minute, second), user 1 first: the header states its user's moment again. For that decode
+// only; null or empty: none. 1, or 0 for a list not of that form.
+KESTRO_EXPORT int Kestro_MFD_UsuariosDaImagem(const char* momentos);
 // The consumer's own warnings about what the decode handed it (a document it withdrew), on
 // the consumer's thread while the decode runs: they follow the decoder's in the avisos above.
 // A null text clears them (the consumer does, as its build starts).

@@ -36,6 +36,7 @@
 #include "mfd/saida_mfd.h"
 #include "mfd/slip_cabecalho.h"
 #include "mfd/valores_texto.h"
+#include "mfd/usuarios_imagem.h"
 #include "platform/votos.h"
 
 namespace kestro::mfd {
@@ -5011,6 +5012,11 @@ std::string Invertida(const std::string& ddmmyyyy) {
 uint64_t byteCOOCabecalho = 0;
 std::string codigoModeloCabecalho;  // the model's code, as the header gave it
 std::string modeloContraditado;     // the known model it names, where the capture's name gives another
+std::string modeloPeloNomeLido;     // the capture's name's model, where the code read names none
+size_t digitoModeloPeloNome = 0;    // and the code's digit that differs from it
+// The header's rates read of no kind ('1' ICMS, '2' ISSQN; five zeros when not programmed), as
+// read: the image's entry stands for each, or none (shown as not programmed, its items withdrawn).
+std::vector<std::pair<size_t, std::string>> aliquotasSemTipo;
 uint64_t byteModeloCabecalho = 0;
 
 void ConfereContadoresPelaImagem(Decodificador& d);
@@ -5027,12 +5033,32 @@ void ConfereCamposCabecalho(Decodificador& d) {
     d.CampoContraditado("codigo de modelo '" + codigoModeloCabecalho + "' (" + modeloContraditado +
                             ") onde o nome da captura diz " + dd.CodigoImpressora + ": vale o nome",
                         byteModeloCabecalho);
+  if (!modeloPeloNomeLido.empty())
+    d.DanoCamposCabecalho("codigo de modelo desconhecido '" + codigoModeloCabecalho + "'" +
+                              NoFluxo1(byteModeloCabecalho + digitoModeloPeloNome) +
+                              ", onde o nome da captura e o numero de serie dizem " + modeloPeloNomeLido + ": vale o nome",
+                          false, false);
   // Each rate is a kind ('1' ICMS, '2' ISSQN) and four digits, or five zeros when not programmed.
+  // A rate of no kind: put right from the image as the header was read, or what it taxes goes.
   const uint64_t inicioAliquotas = byteCOOCabecalho + 6 * 5 + 4 * 3 + 6 + 2;
-  for (size_t i = 1; i <= 16; ++i) {
-    const std::string& a = dd.TabelaAliquotas[i];
-    if (a.size() == 5 && a[0] != '1' && a[0] != '2' && a != "00000")
-      d.ValorDesconhecido("tipo de aliquota", a, inicioAliquotas + 5 * (i - 1));
+  uint16_t emDuvida = 0;
+  for (const auto& [slot, lida] : aliquotasSemTipo) {
+    const std::string& certa = dd.TabelaAliquotas[slot];
+    if (certa == "00000") {
+      d.ValorDesconhecido("tipo de aliquota", lida, inicioAliquotas + 5 * (slot - 1));
+      emDuvida = static_cast<uint16_t>(emDuvida | (1u << (slot - 1)));
+      continue;
+    }
+    char texto[96];
+    std::snprintf(texto, sizeof texto, ", onde a memoria fiscal traz %c%.2s,%.2s%% na aliquota %02zu, que vale",
+                  certa[0] == '1' ? 'T' : 'S', certa.c_str() + 1, certa.c_str() + 3, slot);
+    d.DanoCamposCabecalho("tipo de aliquota desconhecido '" + lida + "'" + NoFluxo1(inicioAliquotas + 5 * (slot - 1)) + texto,
+                          false, false);
+  }
+  if (emDuvida != 0) {
+    for (uint64_t slot = 1; slot <= 16; ++slot)
+      if (d.AliquotaEmDuvida(slot)) emDuvida = static_cast<uint16_t>(emDuvida | (1u << (slot - 1)));
+    d.LeituraEmDuvida(d.VersaoEmDuvida(), emDuvida);
   }
 }
 
@@ -5129,16 +5155,51 @@ void ConfereContadoresPelaImagem(Decodificador& d) {
                               ": documentos numerados por ele retirados ate dados da impressora",
                           ccf, !ccf);
   };
+  const auto cabeCCF = [&](int32_t v) { return v <= limite && !(gnfCabe && v + gnf > limite); };
+  const auto cabeGRG = [&](int32_t v) { return v <= limite && !(gnfCabe && v > gnf); };
+  const bool ccfAlem = !cabeCCF(ccf), grgAlem = !cabeGRG(grg);
+  // One damaged digit: where a single reading one digit off fits the bound, that is the value
+  // the printer wrote (two fields past it are more than one damage).
+  const auto unica = [](int32_t valor, const auto& cabe) -> std::optional<int32_t> {
+    std::optional<int32_t> achada;
+    for (int32_t peso = 1; peso < 1000000; peso *= 10) {
+      const int32_t digito = valor / peso % 10;
+      for (int32_t outro = 0; outro < 10; ++outro) {
+        const int32_t v = valor + (outro - digito) * peso;
+        if (outro == digito || !cabe(v)) continue;
+        if (achada) return std::nullopt;
+        achada = v;
+      }
+    }
+    return achada;
+  };
+  const auto corrige = [&](const char* nome, int32_t& campo, int32_t certo, uint64_t desvio, const char* como) {
+    char lido[8], novo[8];
+    std::snprintf(lido, sizeof lido, "%06d", campo % 1000000);
+    std::snprintf(novo, sizeof novo, "%06d", certo);
+    uint64_t digito = 0;
+    while (digito < 6 && lido[digito] == novo[digito]) ++digito;
+    d.DanoCamposCabecalho(std::string(nome) + " " + lido + " do cabecalho" + NoFluxo1(byteCOOCabecalho + desvio + digito) +
+                              ", " + como + ", onde a memoria fiscal mostra o COO sem volta: vale " + novo +
+                              ", o unico a um digito dele que cabe",
+                          false, false);
+    campo = certo;
+  };
+  auto& contadores = kestro::EstadoMFD().Contadores;
   char texto[64];
-  if (ccf > limite || (gnfCabe && ccf + gnf > limite)) {
+  if (ccfAlem) {
     if (ccf > limite) std::snprintf(texto, sizeof texto, "passa do COO %06d", limite);
     else std::snprintf(texto, sizeof texto, "e GNF %06d passam do COO %06d", gnf, limite);
-    dano("CCF", ccf, 18, texto, true);
+    const auto certo = grgAlem ? std::nullopt : unica(ccf, cabeCCF);
+    if (certo) corrige("CCF", contadores.CCF, *certo, 18, texto);
+    else dano("CCF", ccf, 18, texto, true);
   }
-  if (grg > limite || (gnfCabe && grg > gnf)) {
+  if (grgAlem) {
     if (grg > limite) std::snprintf(texto, sizeof texto, "passa do COO %06d", limite);
     else std::snprintf(texto, sizeof texto, "passa do GNF %06d", gnf);
-    dano("GRG", grg, 12, texto, false);
+    const auto certo = ccfAlem ? std::nullopt : unica(grg, cabeGRG);
+    if (certo) corrige("GRG", contadores.GRG, *certo, 12, texto);
+    else dano("GRG", grg, 12, texto, false);
   }
 }
 
@@ -5185,6 +5246,70 @@ void NaoNumericosCabecalho(const char* lidos) {
     bloco.replace(o, 5, aliquotas[i]);
     slipCabecalho.duvida[13 + i] = false;
     slipCabecalho.pelaImagem[13 + i] = true;
+  }
+  // The image's reductions bound the CCF and the GRG under the COO (and the GNF) the first
+  // records proved: where one digit alone fits at the byte of no digit, it is the field's.
+  const auto [crzImagem, cooImagem] = kestro::ContagemImagemAtual();
+  const auto comoNumero = [&](size_t o) { return std::stoi(bloco.substr(o, 6)); };
+  if (crzImagem > 0 && cooProvadoCabecalho && comoNumero(15) == *cooProvadoCabecalho % 1000000 &&
+      comoNumero(15) < cooImagem) {
+    const int32_t limite = comoNumero(15);
+    const std::optional<int32_t> gnf =
+        gnfProvadoCabecalho && !slipCabecalho.duvida[4] && comoNumero(21) == *gnfProvadoCabecalho % 1000000
+            ? std::optional<int32_t>(comoNumero(21))
+            : std::nullopt;
+    const auto fixa = [&](size_t campo, size_t o, const auto& cabe) {
+      if (!slipCabecalho.duvida[campo]) return;
+      size_t falta = std::string::npos;
+      for (size_t k = o; k < o + 6; ++k) {
+        if (static_cast<unsigned char>(lidos[k] - '0') < 10) continue;
+        if (falta != std::string::npos) return;
+        falta = k;
+      }
+      if (falta == std::string::npos) return;
+      std::optional<std::string> certo;
+      for (char x = '0'; x <= '9'; ++x) {
+        std::string v = bloco.substr(o, 6);
+        v[falta - o] = x;
+        if (!cabe(std::stoi(v))) continue;
+        if (certo) return;
+        certo = v;
+      }
+      if (!certo) return;
+      bloco.replace(o, 6, *certo);
+      slipCabecalho.duvida[campo] = false;
+      slipCabecalho.pelaImagem[campo] = true;
+    };
+    fixa(6, 33, [&](int32_t v) { return v <= limite && (!gnf || v + *gnf <= limite); });
+    fixa(5, 27, [&](int32_t v) { return v <= limite && (!gnf || v <= *gnf); });
+  }
+  // A user the image holds at the moment the header states, and whose number reads so at the
+  // number's digits read, is the header's user.
+  const std::string& usuarios = kestro::UsuariosImagemAtuais();
+  if ((slipCabecalho.duvida[33] || slipCabecalho.duvida[34] || slipCabecalho.duvida[35]) && !usuarios.empty()) {
+    constexpr size_t o = 178;
+    std::optional<std::string> achado;
+    for (size_t u = 0; u < usuarios.size() / 14 && u < 99; ++u) {
+      char numero[3];
+      std::snprintf(numero, sizeof numero, "%02zu", u + 1);
+      const std::string certo = numero + usuarios.substr(14 * u, 14);
+      bool le = true;
+      for (size_t k = 0; k < certo.size() && le; ++k)
+        le = lidos[o + k] == certo[k] || static_cast<unsigned char>(lidos[o + k] - '0') >= 10;
+      if (!le) continue;
+      if (achado) {
+        achado.reset();
+        break;
+      }
+      achado = certo;
+    }
+    if (achado) {
+      bloco.replace(o, achado->size(), *achado);
+      for (size_t campo = 33; campo <= 35; ++campo) {
+        slipCabecalho.pelaImagem[campo] = slipCabecalho.duvida[campo];
+        slipCabecalho.duvida[campo] = false;
+      }
+    }
   }
   // The COO and the GNF number every document: not proved by the first pass (no reduction
   // states them), a guessed one would number them all, and the header stays damaged. The
@@ -5332,6 +5457,80 @@ void SlipCamposCabecalho(const char* lidos, int fim, bool semMarcas) {
       ficam.back().replace(o, 5, a);
     }
     if (!ficam.empty()) plausiveis = std::move(ficam);
+  }
+  // So do the image's users: the header states its user's number and registration moment, and
+  // a place that reads them as one user of the image reads them right.
+  const std::string& usuarios = kestro::UsuariosImagemAtuais();
+  if (!usuarios.empty()) {
+    constexpr size_t o = 178;  // the user's number, then its date and time
+    std::vector<std::string> ficam;
+    for (const std::string& h : plausiveis) {
+      for (size_t u = 0; u < usuarios.size() / 14 && u < 99; ++u) {
+        char numero[3];
+        std::snprintf(numero, sizeof numero, "%02zu", u + 1);
+        const std::string certo = numero + usuarios.substr(14 * u, 14);
+        bool le = true;
+        for (size_t k = 0; k < certo.size() && le; ++k) le = h[o + k] == certo[k] || h[o + k] == '?';
+        if (!le) continue;
+        ficam.push_back(h);
+        ficam.back().replace(o, certo.size(), certo);
+        break;
+      }
+    }
+    if (!ficam.empty()) {
+      const auto duvida = [](const std::vector<std::string>& lugares) {
+        return std::any_of(lugares.begin(), lugares.end(), [&](const std::string& h) {
+          return h.compare(o, 16, lugares.front(), o, 16) != 0 || h.find('?', o) < o + 16;
+        });
+      };
+      slipCabecalho.pelaImagem[33] = duvida(plausiveis) && !duvida(ficam);
+      plausiveis = std::move(ficam);
+    }
+  }
+  // And the image's reductions bound the CCF and the GRG under the COO (and the GNF) proved: a
+  // place reading either past them reads it wrong, and of a digit the slip lost, the one value
+  // that fits is the field's.
+  const auto [crzImagem, cooImagem] = kestro::ContagemImagemAtual();
+  if (crzImagem > 0 && cooPeloSlip && *cooProvadoCabecalho % 1000000 < cooImagem && !plausiveis.empty()) {
+    const int32_t limite = *cooProvadoCabecalho % 1000000;
+    const std::optional<int32_t> gnf =
+        gnfPeloSlip ? std::optional<int32_t>(*gnfProvadoCabecalho % 1000000) : std::nullopt;
+    struct Limitado {
+      size_t campo, o;
+      bool (*cabe)(int32_t v, int32_t limite, std::optional<int32_t> gnf);
+    };
+    const Limitado limitados[] = {
+        {6, 33, [](int32_t v, int32_t l, std::optional<int32_t> g) { return v <= l && (!g || v + *g <= l); }},
+        {5, 27, [](int32_t v, int32_t l, std::optional<int32_t> g) { return v <= l && (!g || v <= *g); }}};
+    for (const Limitado& c : limitados) {
+      std::vector<std::string> ficam;
+      for (const std::string& h : plausiveis) {
+        const std::string lido = h.substr(c.o, 6);
+        const size_t falta = lido.find('?');
+        if (lido.find('?', falta == std::string::npos ? 6 : falta + 1) != std::string::npos) {
+          ficam.push_back(h);
+          continue;
+        }
+        std::vector<std::string> cabem;
+        for (char x = '0'; x <= '9'; ++x) {
+          std::string v = lido;
+          if (falta != std::string::npos) v[falta] = x;
+          if (c.cabe(std::stoi(v), limite, gnf)) cabem.push_back(v);
+          if (falta == std::string::npos) break;
+        }
+        if (cabem.empty()) continue;
+        ficam.push_back(h);
+        if (cabem.size() == 1) ficam.back().replace(c.o, 6, cabem.front());
+      }
+      if (ficam.empty()) continue;
+      const auto duvida = [&](const std::vector<std::string>& lugares) {
+        return std::any_of(lugares.begin(), lugares.end(), [&](const std::string& h) {
+          return h.compare(c.o, 6, lugares.front(), c.o, 6) != 0 || h.find('?', c.o) < c.o + 6;
+        });
+      };
+      slipCabecalho.pelaImagem[c.campo] = duvida(plausiveis) && !duvida(ficam);
+      plausiveis = std::move(ficam);
+    }
   }
   const std::vector<std::string>& lugares = plausiveis.empty() ? todos : plausiveis;
   std::string bloco(kN, '0');
@@ -5497,6 +5696,32 @@ void LeCabecalho(Decodificador& d) {
       break;
     }
   }
+  // A code of no model read whole, one digit off the code of the model the capture's name and
+  // the printer's serial both state: that digit is damaged, and the name's model stands (told
+  // once the header is known read in step).
+  modeloPeloNomeLido.clear();
+  if (!conhecido && !slipCabecalho.duvida[0] && codigo.size() == 5 &&
+      std::all_of(codigo.begin(), codigo.end(), [](char c) { return static_cast<unsigned char>(c - '0') < 10; })) {
+    const std::string declarada = kestro::SerieDeclarada();
+    const std::string& serie = declarada.empty() ? dd.NumeroSerie : declarada;
+    for (const ModeloECF& m : kModelos) {
+      if (modeloDoNome != m.nome || !SerieDoModelo(serie, m.nome)) continue;
+      char certo[8];
+      std::snprintf(certo, sizeof certo, "%05d", static_cast<int>(m.codigo % 100000));
+      size_t diferentes = 0;
+      for (size_t k = 0; k < 5; ++k)
+        if (codigo[k] != certo[k]) {
+          ++diferentes;
+          digitoModeloPeloNome = k;
+        }
+      if (diferentes != 1) continue;
+      dd.CodigoImpressora = m.nome;
+      dd.GrupoModelo = m.grupo;
+      conhecido = true;
+      modeloPeloNomeLido = m.nome;
+      break;
+    }
+  }
   // Without marks, a code whose damaged digit was told in place is no model's: the name's is.
   const bool modeloEmDuvida = !d.Marcado() && slipCabecalho.duvida[0];
   // The records then carry no model name: none is shown rather than a guessed one.
@@ -5523,6 +5748,14 @@ void LeCabecalho(Decodificador& d) {
   // The COO follows the seven flags and the ECF number.
   byteCOOCabecalho = PosicaoFluxo(1) + 10;
   LeContadoresCabecalho(d);
+  aliquotasSemTipo.clear();
+  for (size_t i = 1; i <= 16; ++i) {
+    std::string& a = dd.TabelaAliquotas[i];
+    if (a.size() != 5 || a[0] == '1' || a[0] == '2' || a == "00000") continue;
+    aliquotasSemTipo.emplace_back(i, a);
+    const std::string& certa = kestro::AliquotasImagemAtuais()[i - 1];
+    a = certa.size() == 5 && (certa[0] == '1' || certa[0] == '2') ? certa : "00000";
+  }
   if (slipCabecalho.duvida[12])
     LeiturasCasasDoCabecalho(slipCabecalho.leiturasCasas, slipCabecalho.casasPorLugar, slipCabecalho.inicio);
   cooLidoCabecalho = e.Contadores.COO;

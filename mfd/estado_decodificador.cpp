@@ -9,6 +9,7 @@
 
 #include "mfd/descompactador.h"
 #include "mfd/saida_decodificador.h"
+#include "mfd/usuarios_imagem.h"
 
 namespace kestro {
 
@@ -60,6 +61,7 @@ struct AliquotasImagem {
   std::array<std::string, 16> dada, atual;
   std::pair<int32_t, int32_t> contagemDada{}, contagemAtual{};
   std::vector<NaoFiscalDaImagem> naoFiscaisDados, naoFiscaisAtuais;
+  std::string usuariosDados, usuariosAtuais;
 };
 AliquotasImagem& Aliquotas() {
   static AliquotasImagem aliquotas;
@@ -86,17 +88,29 @@ void DefineNaoFiscaisImagem(std::vector<NaoFiscalDaImagem> reducoes) {
   a.naoFiscaisDados = std::move(reducoes);
 }
 
+void DefineUsuariosImagem(std::string momentos) {
+  auto& a = Aliquotas();
+  const std::lock_guard<std::mutex> trava(a.mutex);
+  a.usuariosDados = std::move(momentos);
+}
+
 void TomaAliquotasImagem() {
   auto& a = Aliquotas();
   const std::lock_guard<std::mutex> trava(a.mutex);
   a.atual = std::exchange(a.dada, {});
   a.contagemAtual = std::exchange(a.contagemDada, {});
   a.naoFiscaisAtuais = std::exchange(a.naoFiscaisDados, {});
+  a.usuariosAtuais = std::exchange(a.usuariosDados, {});
 }
 
 const std::vector<NaoFiscalDaImagem>& NaoFiscaisImagemAtuais() {
   // Written only at a decode's set-up, on the decoder's own thread.
   return Aliquotas().naoFiscaisAtuais;
+}
+
+const std::string& UsuariosImagemAtuais() {
+  // Written only at a decode's set-up, on the decoder's own thread.
+  return Aliquotas().usuariosAtuais;
 }
 
 std::pair<int32_t, int32_t> ContagemImagemAtual() {
