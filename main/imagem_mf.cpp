@@ -666,10 +666,12 @@ std::vector<ReducaoDaImagem> ReducoesDaImagemMF(const std::string& caminho, int 
     const unsigned char* m = r + movimento;
     const int seculo = Bcd(m[2]), anoM = Bcd(m[3]);
     if (seculo >= 0 && anoM >= 0) z.movimento = DiaValido(seculo * 100 + anoM, Bcd(m[1]), Bcd(m[0]));
-    // 14 digits at 273, with two decimals.
+    // 14 digits at 273; the total, with two decimals, is 13 of them: from the second digit in
+    // the 512-byte records, from the first in the 305-byte ones.
     int64_t naoFiscal = 0;
     for (size_t k = 273; k < 280 && naoFiscal >= 0; ++k)
       naoFiscal = Bcd(r[k]) < 0 ? -1 : naoFiscal * 100 + Bcd(r[k]);
+    if (naoFiscal >= 0) naoFiscal = leitor->tamanho == 512 ? naoFiscal % 10000000000000 : naoFiscal / 10;
     z.naoFiscal = naoFiscal;
     reducoes.push_back(z);
   }

@@ -124,6 +124,7 @@ void AddNewGenDay(NewGenSample& s, int coupons, Payload payload, bool reduced, b
   r.cro = 1;
   r.coo = coo;
   r.grossSale = 100000;
+  r.nonFiscal = 5000;  // the day's withdrawal
   s.reductions.push_back(r);
   s.image = SampleImageOfPrinter(s.header, s.reductions);
   s.days.push_back(day);
