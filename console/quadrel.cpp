@@ -949,14 +949,8 @@ bool Quadrel::PassoMFD() {
   aliquotasImagem_(tabelaImagem.empty() ? nullptr : tabelaImagem.c_str());
   contagemImagem_(contagemImagem.crz, contagemImagem.coo);
   if (naoFiscaisImagem_) {
-    std::vector<int32_t> crz, coo;
-    std::vector<int64_t> total;
-    for (const ReducaoDaImagem& z : naoFiscaisImagem) {
-      crz.push_back(z.crz);
-      coo.push_back(z.coo);
-      total.push_back(z.naoFiscal);
-    }
-    naoFiscaisImagem_(crz.data(), coo.data(), total.data(), static_cast<int32_t>(crz.size()));
+    const NaoFiscaisEmColunas naoFiscais = EmColunas(naoFiscaisImagem);
+    naoFiscaisImagem_(naoFiscais.crz.data(), naoFiscais.coo.data(), naoFiscais.total.data(), naoFiscais.Quantas());
   }
   usuariosImagem_(usuariosImagem.c_str());
   try {

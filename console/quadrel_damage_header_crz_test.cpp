@@ -46,14 +46,7 @@ TEST_F(QuadrelCRZDoCabecalho, ADamagedDigitOfTheHeadersCRZIsPutRightByTheFirstTw
       std::string um = c.um;
       um[kCRZ + digito] = static_cast<char>(um[kCRZ + digito] ^ 1);
       EXPECT_EQ(RodaMembros(um, c.dois), 2) << saida;
-      EXPECT_NE(saida.find("ATENCAO: CRZ " + um.substr(kCRZ, 4) + " do cabecalho corrigido para " + crz +
-                           " pelas duas primeiras reducoes Z em QM510_12345678.1, byte " +
-                           std::to_string(kCRZ + digito)),
-                std::string::npos)
-          << saida;
-      EXPECT_EQ(saida.find("retirad"), std::string::npos) << saida;
-      EXPECT_EQ(saida.find("onde a contagem chegou"), std::string::npos) << saida;
-      EXPECT_EQ(testkit::LinhasEmOrdem(), som);
+      testkit::CRZDoCabecalhoCorrigido(saida, um.substr(kCRZ, 4), crz, kCRZ + digito, som);
     }
   }
 }

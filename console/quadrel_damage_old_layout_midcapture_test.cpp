@@ -69,14 +69,7 @@ TEST_F(QuadrelDamageOldLayoutMidcapture, ADamagedDigitOfTheHeadersCRZIsPutRightB
     SCOPED_TRACE("digit " + std::to_string(digito));
     const std::string danificado = testkit::BitVirado(um, kCRZ + digito, 0);
     EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
-    EXPECT_NE(saida.find("ATENCAO: CRZ " + danificado.substr(kCRZ, 4) + " do cabecalho corrigido para " + crz +
-                         " pelas duas primeiras reducoes Z em QM510_12345678.1, byte " +
-                         std::to_string(kCRZ + digito)),
-              std::string::npos)
-        << saida;
-    EXPECT_EQ(saida.find("retirad"), std::string::npos) << saida;
-    EXPECT_EQ(saida.find("onde a contagem chegou"), std::string::npos) << saida;
-    EXPECT_EQ(testkit::LinhasEmOrdem(), som);
+    testkit::CRZDoCabecalhoCorrigido(saida, danificado.substr(kCRZ, 4), crz, kCRZ + digito, som);
   }
 }
 

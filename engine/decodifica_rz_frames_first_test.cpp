@@ -24,59 +24,11 @@ constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
 constexpr uint32_t kCupons = 41;
 constexpr size_t kPedaco = 400;  // stream bytes per block
 
-// Where each coupon (COO 11 on) ends in each stream.
-struct Fins {
-  std::vector<size_t> fluxo1, fluxo2;
-};
-Fins Captura(testkit::CaptureWriterRZ& w) {
-  w.Cabecalho(testkit::CabecalhoDeTeste());
-  Fins fins;
-  for (uint32_t i = 0; i < kCupons; ++i) {
-    testkit::CupomDeUmItem(w, kCarimbo + 60 * i, "", "CLIENTE " + std::to_string(i), "", 30);
-    fins.fluxo1.push_back(w.Fluxos().fluxo1().size());
-    fins.fluxo2.push_back(w.Fluxos().fluxo2().size());
-  }
-  w.ReducaoZComCRZ(kCarimbo + 3600, 41);
-  return fins;
-}
-
-// Where each block of a clean stream starts, with its stream.
-struct Bloco {
-  size_t inicio;
-  int fluxo;
-};
-std::vector<Bloco> Blocos(const std::string& limpo) {
-  std::vector<Bloco> blocos;
-  for (size_t i = 0; i + 2 <= limpo.size();) {
-    const size_t h = static_cast<size_t>(static_cast<uint8_t>(limpo[i]) << 8 | static_cast<uint8_t>(limpo[i + 1]));
-    if (h == 0) break;
-    blocos.push_back({i, (h & 0x8000) != 0 ? 2 : 1});
-    i += 2 + (h & 0x7FFF);
-  }
-  return blocos;
-}
-
-// The frames file's byte that carries a byte of the clean stream.
-size_t NoArquivo(size_t limpo) { return limpo / 899 * 900 + 1 + limpo % 899; }
-
-// Whether a message names a range of the frames file that holds the byte lost there: the bytes
-// after it moved back by one, so a range may end just before it.
-bool NomeiaOByte(const std::vector<std::string>& mensagens, size_t byte) {
-  const std::string chave = "quadros danificados em QM510_12345678.5, bytes ";
-  for (const std::string& m : mensagens)
-    for (size_t onde = m.find(chave); onde != std::string::npos; onde = m.find(chave, onde + 1)) {
-      size_t de = 0, ate = 0;
-      if (std::sscanf(m.c_str() + onde + chave.size(), "%zu a %zu", &de, &ate) == 2 && de <= byte && byte <= ate + 1)
-        return true;
-    }
-  return false;
-}
-
 class DecodificaRZFramesFirst : public testkit::DecodificaRZTeste {};
 
 TEST_F(DecodificaRZFramesFirst, AByteLostInTheFirstFrameKeepsTheDocumentsBeforeItsBlock) {
   testkit::CaptureWriterRZ w;
-  const Fins fins = Captura(w);
+  const testkit::FinsDosCupons fins = testkit::CapturaDeCupons(w, kCupons, kCarimbo);
   // Numbers sorted, texts in arithmetic alone, both in small blocks: several block headers in
   // each frame, the texts ending inside the last one, zeros after them.
   const std::string limpo = enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), kPedaco) +
@@ -87,7 +39,7 @@ TEST_F(DecodificaRZFramesFirst, AByteLostInTheFirstFrameKeepsTheDocumentsBeforeI
   ASSERT_TRUE(mensagens.empty()) << mensagens.front();
   ASSERT_EQ(CoosDosCupons(sadias).size(), kCupons);
 
-  const std::vector<Bloco> blocos = Blocos(limpo);
+  const std::vector<testkit::BlocoPfd> blocos = testkit::BlocosPfd(limpo);
   ASSERT_GT(blocos.size(), 6u);
   ASSERT_EQ(blocos[0].fluxo, 1);
   ASSERT_EQ(blocos.back().fluxo, 2);
@@ -142,7 +94,7 @@ TEST_F(DecodificaRZFramesFirst, AByteLostInTheFirstFrameKeepsTheDocumentsBeforeI
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     std::string danificado = quadros;
-    const size_t byte = NoArquivo(c.byte);
+    const size_t byte = testkit::NoArquivoPfd(c.byte);
     danificado.erase(byte, 1);
     const auto [r, linhas] = RodaQuadros(danificado);
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
@@ -152,7 +104,7 @@ TEST_F(DecodificaRZFramesFirst, AByteLostInTheFirstFrameKeepsTheDocumentsBeforeI
       continue;
     }
     EXPECT_EQ(c.resultados.count(r), 1u) << r << ": " << primeira;
-    EXPECT_TRUE(NomeiaOByte(mensagens, byte)) << primeira;
+    EXPECT_TRUE(testkit::NomeiaOBytePfd(mensagens, byte, 1)) << primeira;
     const std::set<std::string> coos = CoosDosCupons(linhas);
     for (const std::string& coo : c.mantidos) EXPECT_EQ(coos.count(coo), 1u) << coo << ": " << primeira;
   }

@@ -24,54 +24,11 @@ namespace enc = testkit::pfd;
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
 constexpr uint32_t kCupons = 60;
 
-// Stream 1 where each coupon (COO 11 on) ends.
-std::vector<size_t> Captura(testkit::CaptureWriterRZ& w) {
-  w.Cabecalho(testkit::CabecalhoDeTeste());
-  std::vector<size_t> fins;
-  for (uint32_t i = 0; i < kCupons; ++i) {
-    testkit::CupomDeUmItem(w, kCarimbo + 60 * i, "", "CLIENTE " + std::to_string(i), "", 30);
-    fins.push_back(w.Fluxos().fluxo1().size());
-  }
-  w.ReducaoZComCRZ(kCarimbo + 3600, 41);
-  return fins;
-}
-
-// Where each block of a clean stream starts, with its stream.
-struct Bloco {
-  size_t inicio;
-  int fluxo;
-};
-std::vector<Bloco> Blocos(const std::string& limpo) {
-  std::vector<Bloco> blocos;
-  for (size_t i = 0; i + 2 <= limpo.size();) {
-    const size_t h = static_cast<size_t>(static_cast<uint8_t>(limpo[i]) << 8 | static_cast<uint8_t>(limpo[i + 1]));
-    if (h == 0) break;
-    blocos.push_back({i, (h & 0x8000) != 0 ? 2 : 1});
-    i += 2 + (h & 0x7FFF);
-  }
-  return blocos;
-}
-
-// The frames file's byte that carries a byte of the clean stream.
-size_t NoArquivo(size_t limpo) { return limpo / 899 * 900 + 1 + limpo % 899; }
-
-// Whether a warning names a range of the frames file that holds the byte.
-bool NomeiaOByte(const std::vector<std::string>& mensagens, size_t byte) {
-  const std::string chave = "quadros danificados em QM510_12345678.5, bytes ";
-  for (const std::string& m : mensagens)
-    for (size_t onde = m.find(chave); onde != std::string::npos; onde = m.find(chave, onde + 1)) {
-      size_t de = 0, ate = 0;
-      if (std::sscanf(m.c_str() + onde + chave.size(), "%zu a %zu", &de, &ate) == 2 && de <= byte && byte <= ate)
-        return true;
-    }
-  return false;
-}
-
 class DecodificaRZQuadros : public testkit::DecodificaRZTeste {};
 
 TEST_F(DecodificaRZQuadros, AByteLostInABlockHeaderCostsNoMoreThanThatBlocksStream) {
   testkit::CaptureWriterRZ w;
-  const std::vector<size_t> fins = Captura(w);
+  const std::vector<size_t> fins = testkit::CapturaDeCupons(w, kCupons, kCarimbo).fluxo1;
   // The texts first in small blocks, then the numbers in small ones, one of them shorter than
   // any stretch of texts without a text end: several block headers amid each frame.
   constexpr size_t kPedaco = 150, kCurto = 1500, kTamanhoCurto = 60;
@@ -86,7 +43,7 @@ TEST_F(DecodificaRZQuadros, AByteLostInABlockHeaderCostsNoMoreThanThatBlocksStre
   ASSERT_TRUE(mensagens.empty()) << mensagens.front();
   ASSERT_EQ(CoosDosCupons(sadias).size(), kCupons);
 
-  const std::vector<Bloco> blocos = Blocos(limpo);
+  const std::vector<testkit::BlocoPfd> blocos = testkit::BlocosPfd(limpo);
   // Stream 2's second block, and stream 1's first, inside frame 0.
   ASSERT_EQ(blocos[1].fluxo, 2);
   size_t primeiro = 0;
@@ -139,7 +96,7 @@ TEST_F(DecodificaRZQuadros, AByteLostInABlockHeaderCostsNoMoreThanThatBlocksStre
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     std::string danificado = quadros;
-    const size_t byte = NoArquivo(c.byte);
+    const size_t byte = testkit::NoArquivoPfd(c.byte);
     danificado.erase(byte, 1);
     const auto [r, linhas] = RodaQuadros(danificado);
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
@@ -149,7 +106,7 @@ TEST_F(DecodificaRZQuadros, AByteLostInABlockHeaderCostsNoMoreThanThatBlocksStre
       continue;
     }
     EXPECT_EQ(r, 1);
-    EXPECT_TRUE(NomeiaOByte(mensagens, byte)) << (mensagens.empty() ? std::string() : mensagens.front());
+    EXPECT_TRUE(testkit::NomeiaOBytePfd(mensagens, byte)) << (mensagens.empty() ? std::string() : mensagens.front());
     const std::set<std::string> coos = CoosDosCupons(linhas);
     for (const std::string& coo : antes(c.fimMantido)) EXPECT_EQ(coos.count(coo), 1u) << coo;
   }
@@ -160,14 +117,14 @@ TEST_F(DecodificaRZQuadros, AByteLostInABlockHeaderCostsNoMoreThanThatBlocksStre
 // which: the warning names the frame, which holds the byte, not the block before it.
 TEST_F(DecodificaRZQuadros, AHeaderByteLostAfterABlockOfArithmeticAloneIsNamedWhereItWas) {
   testkit::CaptureWriterRZ w;
-  Captura(w);
+  testkit::CapturaDeCupons(w, kCupons, kCarimbo);
   const std::string limpo = enc::EncodeStream(1, 0xF8, w.Fluxos().fluxo1(), 3000) +
                             enc::EncodeStream(2, enc::kT2, w.Fluxos().fluxo2(), 300);
   const std::string quadros = enc::Frames(limpo);
   const auto [r0, sadias] = RodaQuadros(quadros);
   ASSERT_EQ(r0, -1);
   // The texts' blocks after the first one whose header lies inside a frame, not at its start.
-  const std::vector<Bloco> blocos = Blocos(limpo);
+  const std::vector<testkit::BlocoPfd> blocos = testkit::BlocosPfd(limpo);
   std::vector<size_t> cabecalhos;
   for (size_t k = 1; k + 1 < blocos.size(); ++k)
     if (blocos[k].fluxo == 2 && blocos[k - 1].fluxo == 2 && blocos[k].inicio % 899 > 50 && blocos[k].inicio % 899 < 800)
@@ -177,7 +134,7 @@ TEST_F(DecodificaRZQuadros, AHeaderByteLostAfterABlockOfArithmeticAloneIsNamedWh
     for (const size_t lado : {size_t{0}, size_t{1}}) {
       SCOPED_TRACE("header at " + std::to_string(cabecalho) + ", byte " + std::to_string(lado));
       std::string danificado = quadros;
-      const size_t byte = NoArquivo(cabecalho + lado);
+      const size_t byte = testkit::NoArquivoPfd(cabecalho + lado);
       danificado.erase(byte, 1);
       const auto [r, linhas] = RodaQuadros(danificado);
       for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
@@ -185,7 +142,7 @@ TEST_F(DecodificaRZQuadros, AHeaderByteLostAfterABlockOfArithmeticAloneIsNamedWh
         EXPECT_EQ(linhas, sadias);
         continue;
       }
-      EXPECT_TRUE(NomeiaOByte(mensagens, byte)) << (mensagens.empty() ? std::string() : mensagens.front());
+      EXPECT_TRUE(testkit::NomeiaOBytePfd(mensagens, byte)) << (mensagens.empty() ? std::string() : mensagens.front());
     }
   }
 }

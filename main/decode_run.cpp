@@ -943,16 +943,9 @@ bool DecodeRun::EtapaIX() {
   c_.driver.DeclaraSerie(serieDaImagem.c_str());
   c_.driver.AliquotasDaImagem(tabelaImagem.empty() ? nullptr : tabelaImagem.c_str());
   c_.driver.ContagemDaImagem(contagemImagem.crz, contagemImagem.coo);
-  {
-    std::vector<int32_t> crz, coo;
-    std::vector<int64_t> total;
-    for (const ReducaoDaImagem& z : naoFiscaisImagem) {
-      crz.push_back(z.crz);
-      coo.push_back(z.coo);
-      total.push_back(z.naoFiscal);
-    }
-    c_.driver.NaoFiscaisDaImagem(crz.data(), coo.data(), total.data(), static_cast<int32_t>(crz.size()));
-  }
+  const NaoFiscaisEmColunas naoFiscais = EmColunas(naoFiscaisImagem);
+  c_.driver.NaoFiscaisDaImagem(naoFiscais.crz.data(), naoFiscais.coo.data(), naoFiscais.total.data(),
+                               naoFiscais.Quantas());
   c_.driver.UsuariosDaImagem(usuariosImagem.c_str());
   const unsigned long caixas = platform::MessageBoxCount();
   ExecutaMotor(ajustes_.pulsoMFD, [&] {

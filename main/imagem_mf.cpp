@@ -678,6 +678,16 @@ std::vector<ReducaoDaImagem> ReducoesDaImagemMF(const std::string& caminho, int 
   return reducoes;
 }
 
+NaoFiscaisEmColunas EmColunas(const std::vector<ReducaoDaImagem>& reducoes) {
+  NaoFiscaisEmColunas c;
+  for (const ReducaoDaImagem& z : reducoes) {
+    c.crz.push_back(z.crz);
+    c.coo.push_back(z.coo);
+    c.total.push_back(z.naoFiscal);
+  }
+  return c;
+}
+
 ReducaoDaImagem UltimaReducaoSemVolta(const std::vector<ReducaoDaImagem>& reducoes) {
   if (reducoes.empty() || reducoes.front().crz != 1 || reducoes.front().coo <= 0) return {};
   for (size_t i = 1; i < reducoes.size(); ++i)

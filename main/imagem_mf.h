@@ -153,6 +153,13 @@ struct ReducaoDaImagem {
 // Every reduction of the image (markers aside), in its order; empty for a model without a
 // reader or an image that cannot be read.
 std::vector<ReducaoDaImagem> ReducoesDaImagemMF(const std::string& caminho, int tipoModelo);
+// Their CRZs, COOs and non-fiscal totals as three columns, as the decoder takes them.
+struct NaoFiscaisEmColunas {
+  std::vector<int32_t> crz, coo;
+  std::vector<int64_t> total;
+  int32_t Quantas() const { return static_cast<int32_t>(crz.size()); }
+};
+NaoFiscaisEmColunas EmColunas(const std::vector<ReducaoDaImagem>& reducoes);
 // The last of them, where they run from the first CRZ on, each COO above the one before: the
 // COO never wrapped up to it. {0, 0} otherwise.
 ReducaoDaImagem UltimaReducaoSemVolta(const std::vector<ReducaoDaImagem>& reducoes);

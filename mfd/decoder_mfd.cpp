@@ -5670,30 +5670,38 @@ void LeCabecalho(Decodificador& d) {
   membro = membro.substr(membro.find_last_of("/\\") + 1);
   const size_t fimModelo = membro.rfind('_');
   const std::string modeloDoNome = fimModelo == std::string::npos ? std::string() : membro.substr(0, fimModelo);
-  // A code the header's slip (or a byte of no digit) left in doubt: the model the capture's name
-  // and the printer's serial both state, where a reading of the slip is that model's code at
-  // every digit it holds (a code of no model with all its digits read stays unknown).
-  if (!conhecido && slipCabecalho.duvida[0]) {
+  // The models the capture's name and the printer's serial both state, each with its code's five
+  // digits, until `toma` takes one.
+  const auto modelosDoNome = [&](const auto& toma) {
     const std::string declarada = kestro::SerieDeclarada();
     const std::string& serie = declarada.empty() ? dd.NumeroSerie : declarada;
     for (const ModeloECF& m : kModelos) {
       if (modeloDoNome != m.nome || !SerieDoModelo(serie, m.nome)) continue;
       char certo[8];
       std::snprintf(certo, sizeof certo, "%05d", static_cast<int>(m.codigo % 100000));
+      if (!toma(std::string_view(certo, 5))) continue;
+      dd.CodigoImpressora = m.nome;
+      dd.GrupoModelo = m.grupo;
+      conhecido = true;
+      return;
+    }
+  };
+  // A code the header's slip (or a byte of no digit) left in doubt: the model the capture's name
+  // and the printer's serial both state, where a reading of the slip is that model's code at
+  // every digit it holds (a code of no model with all its digits read stays unknown).
+  if (!conhecido && slipCabecalho.duvida[0]) {
+    modelosDoNome([&](std::string_view certo) {
       const auto& leituras = slipCabecalho.leiturasModelo;
-      const bool lido = std::any_of(leituras.begin(), leituras.end(), [&](const std::string& l) {
+      return std::any_of(leituras.begin(), leituras.end(), [&](const std::string& l) {
         if (l.size() != 5) return false;
         for (size_t k = 0; k < 5; ++k)
           if (l[k] != '?' && l[k] != certo[k]) return false;
         return true;
       });
-      if (!lido) continue;
-      dd.CodigoImpressora = m.nome;
-      dd.GrupoModelo = m.grupo;
-      conhecido = true;
+    });
+    if (conhecido) {
       slipCabecalho.modeloPeloNome = true;
       slipCabecalho.duvida[0] = false;
-      break;
     }
   }
   // A code of no model read whole, one digit off the code of the model the capture's name and
@@ -5702,25 +5710,16 @@ void LeCabecalho(Decodificador& d) {
   modeloPeloNomeLido.clear();
   if (!conhecido && !slipCabecalho.duvida[0] && codigo.size() == 5 &&
       std::all_of(codigo.begin(), codigo.end(), [](char c) { return static_cast<unsigned char>(c - '0') < 10; })) {
-    const std::string declarada = kestro::SerieDeclarada();
-    const std::string& serie = declarada.empty() ? dd.NumeroSerie : declarada;
-    for (const ModeloECF& m : kModelos) {
-      if (modeloDoNome != m.nome || !SerieDoModelo(serie, m.nome)) continue;
-      char certo[8];
-      std::snprintf(certo, sizeof certo, "%05d", static_cast<int>(m.codigo % 100000));
+    modelosDoNome([&](std::string_view certo) {
       size_t diferentes = 0;
       for (size_t k = 0; k < 5; ++k)
         if (codigo[k] != certo[k]) {
           ++diferentes;
           digitoModeloPeloNome = k;
         }
-      if (diferentes != 1) continue;
-      dd.CodigoImpressora = m.nome;
-      dd.GrupoModelo = m.grupo;
-      conhecido = true;
-      modeloPeloNomeLido = m.nome;
-      break;
-    }
+      return diferentes == 1;
+    });
+    if (conhecido) modeloPeloNomeLido = dd.CodigoImpressora;
   }
   // Without marks, a code whose damaged digit was told in place is no model's: the name's is.
   const bool modeloEmDuvida = !d.Marcado() && slipCabecalho.duvida[0];

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -35,6 +36,55 @@ inline CabecalhoRZ CabecalhoDeTeste() {
   c.ccf = 7;
   c.casasDecimais = "32";
   return c;
+}
+
+// Where each coupon (COO 11 on) ends in each stream, for a capture of `cupons` one-item coupons
+// from `carimbo`, a minute apart, closed by a reduction.
+struct FinsDosCupons {
+  std::vector<size_t> fluxo1, fluxo2;
+};
+inline FinsDosCupons CapturaDeCupons(CaptureWriterRZ& w, uint32_t cupons, uint32_t carimbo) {
+  w.Cabecalho(CabecalhoDeTeste());
+  FinsDosCupons fins;
+  for (uint32_t i = 0; i < cupons; ++i) {
+    CupomDeUmItem(w, carimbo + 60 * i, "", "CLIENTE " + std::to_string(i), "", 30);
+    fins.fluxo1.push_back(w.Fluxos().fluxo1().size());
+    fins.fluxo2.push_back(w.Fluxos().fluxo2().size());
+  }
+  w.ReducaoZComCRZ(carimbo + 3600, 41);
+  return fins;
+}
+
+// Where each block of a clean frames stream starts, with its stream.
+struct BlocoPfd {
+  size_t inicio;
+  int fluxo;
+};
+inline std::vector<BlocoPfd> BlocosPfd(const std::string& limpo) {
+  std::vector<BlocoPfd> blocos;
+  for (size_t i = 0; i + 2 <= limpo.size();) {
+    const size_t h = static_cast<size_t>(static_cast<uint8_t>(limpo[i]) << 8 | static_cast<uint8_t>(limpo[i + 1]));
+    if (h == 0) break;
+    blocos.push_back({i, (h & 0x8000) != 0 ? 2 : 1});
+    i += 2 + (h & 0x7FFF);
+  }
+  return blocos;
+}
+
+// The frames file's byte that carries a byte of the clean stream.
+inline size_t NoArquivoPfd(size_t limpo) { return limpo / 899 * 900 + 1 + limpo % 899; }
+
+// Whether a warning names a range of the frames file that holds the byte; with `folga`, a range
+// may end that many bytes before it (a byte lost moves the bytes after it back).
+inline bool NomeiaOBytePfd(const std::vector<std::string>& mensagens, size_t byte, size_t folga = 0) {
+  const std::string chave = "quadros danificados em QM510_12345678.5, bytes ";
+  for (const std::string& m : mensagens)
+    for (size_t onde = m.find(chave); onde != std::string::npos; onde = m.find(chave, onde + 1)) {
+      size_t de = 0, ate = 0;
+      if (std::sscanf(m.c_str() + onde + chave.size(), "%zu a %zu", &de, &ate) == 2 && de <= byte && byte <= ate + folga)
+        return true;
+    }
+  return false;
 }
 
 // DecodificaRZ's result. A decode that has not ended within `limite` fails the test and ends

@@ -144,6 +144,19 @@ inline void SoOPerdido(const std::set<int>& coosSom, const std::set<std::string>
 inline void EstornoRetiradoComSeuCupom(const std::string& saida, const std::set<std::string>& som, int alterado,
                                        const std::set<int>& depois);
 
+// After a damaged digit of the header's CRZ (read `lida` at `byte`) that the first two reductions
+// put right to `certa`: told, nothing withdrawn, every line as the sound run (`som`).
+inline void CRZDoCabecalhoCorrigido(const std::string& saida, const std::string& lida, const std::string& certa,
+                                    size_t byte, const std::map<std::string, std::vector<std::string>>& som) {
+  EXPECT_NE(saida.find("ATENCAO: CRZ " + lida + " do cabecalho corrigido para " + certa +
+                       " pelas duas primeiras reducoes Z em QM510_12345678.1, byte " + std::to_string(byte)),
+            std::string::npos)
+      << saida;
+  EXPECT_EQ(saida.find("retirad"), std::string::npos) << saida;
+  EXPECT_EQ(saida.find("onde a contagem chegou"), std::string::npos) << saida;
+  EXPECT_EQ(LinhasEmOrdem(), som);
+}
+
 // Where each record's sync mark starts in a marked first stream, by the record's type, in order.
 inline std::map<std::string, std::vector<size_t>> MarcasPorTipo(const std::string& um) {
   std::map<std::string, std::vector<size_t>> marcas;
