@@ -881,11 +881,7 @@ bool Quadrel::PassoMFD() {
           ShowError("Erro ao gravar " + copia, true, erro);
           return false;
         }
-        if constexpr (requires { achado.empty(); }) {
-          if (achado.empty()) achado = std::move(feito);
-        } else if (!achado) {
-          achado = std::move(feito);
-        }
+        GuardaOPrimeiro(achado, std::move(feito));
       }
       return true;
     };

@@ -884,11 +884,7 @@ bool DecodeRun::EtapaIX() {
           Envia(kErro, ComCausa("Erro ao gravar " + CaminhoTemp(copia), erro) + ".");
           return false;
         }
-        if constexpr (requires { achado.empty(); }) {
-          if (achado.empty()) achado = std::move(feito);
-        } else if (!achado) {
-          achado = std::move(feito);
-        }
+        GuardaOPrimeiro(achado, std::move(feito));
       }
       return true;
     };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestro {
@@ -187,5 +188,16 @@ std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const s
                                              int* erro);
 // Its warning, naming the tape's first member (and the image's, for a doubt).
 std::string AvisoReducaoCorrigida(const ReducaoCorrigida& r, const std::string& membro1, const std::string& imagem);
+
+// What the first work copy's check found stands for them all: a later copy's finding is taken
+// only while nothing has been found (a list empty, an optional without a value).
+template <class T, class U>
+void GuardaOPrimeiro(T& achado, U&& feito) {
+  if constexpr (requires { achado.empty(); }) {
+    if (achado.empty()) achado = std::forward<U>(feito);
+  } else if (!achado) {
+    achado = std::forward<U>(feito);
+  }
+}
 
 }  // namespace kestro
