@@ -2757,6 +2757,14 @@ bool Decodificador::RelatorioComAbertura(const Trecho& t, size_t abertura, const
 }
 
 namespace {
+// `curto` is `longo` with one byte left out.
+bool SemUmByte(std::string_view longo, std::string_view curto) {
+  if (longo.size() != curto.size() + 1) return false;
+  size_t i = 0;
+  while (i < curto.size() && longo[i] == curto[i]) ++i;
+  return longo.substr(i + 1) == curto.substr(i);
+}
+
 // Whether a stretch opening with `lido` (the type and opening sub-code, and a byte more) holds
 // the record that opens with `inicio` read with one byte changed among those (its opening in
 // place), lost (a place nearer) or added (a place farther), its lines read by `com` from there.
@@ -2766,13 +2774,8 @@ bool AberturaComUmDano(std::string_view inicio, std::string_view lido, Com com) 
   int outros = 0;
   for (size_t i = 0; i < inicio.size(); ++i) outros += lido[i] != inicio[i];
   if (outros == 1 && com(inicio.size() - 2)) return true;
-  const auto semUm = [](std::string_view longo, std::string_view curto) {
-    size_t i = 0;
-    while (i < curto.size() && longo[i] == curto[i]) ++i;
-    return longo.substr(i + 1) == curto.substr(i);
-  };
-  if (semUm(inicio, lido.substr(0, inicio.size() - 1)) && com(inicio.size() - 3)) return true;
-  return lido.size() > inicio.size() && semUm(lido, inicio) && com(inicio.size() - 1);
+  if (SemUmByte(inicio, lido.substr(0, inicio.size() - 1)) && com(inicio.size() - 3)) return true;
+  return lido.size() > inicio.size() && SemUmByte(lido, inicio) && com(inicio.size() - 1);
 }
 }  // namespace
 
@@ -2956,19 +2959,10 @@ int Decodificador::FormaNoTrecho(uint64_t inicio, const MarcaLida& m, bool& rela
     // Its type, as those are proved by nothing else, read with one byte changed, lost or made.
     const char t[3] = {'0', static_cast<char>('0' + tipo / 10), static_cast<char>('0' + tipo % 10)};
     const uint64_t forma = tipo == 43 ? kEstorno : kCancelamento;
-    const auto semUm = [](const char* longo, size_t n, const char* curto) {
-      for (size_t k = 0; k < n; ++k) {
-        bool igual = true;
-        for (size_t i = 0, j = 0; i < n && igual; ++i)
-          if (i != k) igual = longo[i] == curto[j++];
-        if (igual) return true;
-      }
-      return false;
-    };
     bool umDano = false;
     if (n == forma) umDano = (bytes[0] != t[0]) + (bytes[1] != t[1]) + (bytes[2] != t[2]) == 1;
-    else if (n + 1 == forma) umDano = semUm(t, 3, bytes);
-    else umDano = semUm(bytes, 4, t);
+    else if (n + 1 == forma) umDano = SemUmByte({t, 3}, {bytes, 2});
+    else umDano = SemUmByte({bytes, 4}, {t, 3});
     if (!umDano) return 0;
   }
   if (tipo == 48 || tipo == 39) return tipo;
