@@ -5121,6 +5121,26 @@ int32_t cooLidoCabecalho = 0, gnfLidoCabecalho = 0, crzLidoCabecalho = 0;
 std::optional<int32_t> cooProvadoCabecalho, gnfProvadoCabecalho, crzProvadoCabecalho;
 bool cooPeloSlip = false, gnfPeloSlip = false;
 
+namespace {
+// A CCF or GRG the image bounds: under the COO `limite`, and with the GNF proved (where it is),
+// the CCF with the GNF under the COO, the GRG under the GNF.
+bool CabeCCF(int32_t v, int32_t limite, std::optional<int32_t> gnf) { return v <= limite && (!gnf || v + *gnf <= limite); }
+bool CabeGRG(int32_t v, int32_t limite, std::optional<int32_t> gnf) { return v <= limite && (!gnf || v <= *gnf); }
+
+// The image's users as the header states its own at byte 178: the number (two digits), then
+// the moment of its registration.
+constexpr size_t kUsuarioNoCabecalho = 178;
+std::vector<std::string> UsuariosComoNoCabecalho(const std::string& momentos) {
+  std::vector<std::string> usuarios;
+  for (size_t u = 0; u < momentos.size() / 14 && u < 99; ++u) {
+    char numero[3];
+    std::snprintf(numero, sizeof numero, "%02zu", u + 1);
+    usuarios.push_back(numero + momentos.substr(14 * u, 14));
+  }
+  return usuarios;
+}
+}  // namespace
+
 // The image's reductions, their COO never wrapped, bound the counters at the capture's start:
 // every document stepped the COO once, a coupon the CCF and any other the GNF (a management
 // report the GRG as well). A header counter past that is damaged, and what it numbers waits
@@ -5149,8 +5169,9 @@ void ConfereContadoresPelaImagem(Decodificador& d) {
                               ": documentos numerados por ele retirados ate dados da impressora",
                           ccf, !ccf);
   };
-  const auto cabeCCF = [&](int32_t v) { return v <= limite && !(gnfCabe && v + gnf > limite); };
-  const auto cabeGRG = [&](int32_t v) { return v <= limite && !(gnfCabe && v > gnf); };
+  const std::optional<int32_t> gnfProvado = gnfCabe ? std::optional<int32_t>(gnf) : std::nullopt;
+  const auto cabeCCF = [&](int32_t v) { return CabeCCF(v, limite, gnfProvado); };
+  const auto cabeGRG = [&](int32_t v) { return CabeGRG(v, limite, gnfProvado); };
   const bool ccfAlem = !cabeCCF(ccf), grgAlem = !cabeGRG(grg);
   // One damaged digit: where a single reading one digit off fits the bound, that is the value
   // the printer wrote (two fields past it are more than one damage).
@@ -5274,19 +5295,16 @@ void NaoNumericosCabecalho(const char* lidos) {
       slipCabecalho.duvida[campo] = false;
       slipCabecalho.pelaImagem[campo] = true;
     };
-    fixa(6, 33, [&](int32_t v) { return v <= limite && (!gnf || v + *gnf <= limite); });
-    fixa(5, 27, [&](int32_t v) { return v <= limite && (!gnf || v <= *gnf); });
+    fixa(6, 33, [&](int32_t v) { return CabeCCF(v, limite, gnf); });
+    fixa(5, 27, [&](int32_t v) { return CabeGRG(v, limite, gnf); });
   }
   // A user the image holds at the moment the header states, and whose number reads so at the
   // number's digits read, is the header's user.
   const std::string& usuarios = kestro::UsuariosImagemAtuais();
   if ((slipCabecalho.duvida[33] || slipCabecalho.duvida[34] || slipCabecalho.duvida[35]) && !usuarios.empty()) {
-    constexpr size_t o = 178;
+    constexpr size_t o = kUsuarioNoCabecalho;
     std::optional<std::string> achado;
-    for (size_t u = 0; u < usuarios.size() / 14 && u < 99; ++u) {
-      char numero[3];
-      std::snprintf(numero, sizeof numero, "%02zu", u + 1);
-      const std::string certo = numero + usuarios.substr(14 * u, 14);
+    for (const std::string& certo : UsuariosComoNoCabecalho(usuarios)) {
       bool le = true;
       for (size_t k = 0; k < certo.size() && le; ++k)
         le = lidos[o + k] == certo[k] || static_cast<unsigned char>(lidos[o + k] - '0') >= 10;
@@ -5456,13 +5474,11 @@ void SlipCamposCabecalho(const char* lidos, int fim, bool semMarcas) {
   // a place that reads them as one user of the image reads them right.
   const std::string& usuarios = kestro::UsuariosImagemAtuais();
   if (!usuarios.empty()) {
-    constexpr size_t o = 178;  // the user's number, then its date and time
+    constexpr size_t o = kUsuarioNoCabecalho;
+    const std::vector<std::string> daImagem = UsuariosComoNoCabecalho(usuarios);
     std::vector<std::string> ficam;
     for (const std::string& h : plausiveis) {
-      for (size_t u = 0; u < usuarios.size() / 14 && u < 99; ++u) {
-        char numero[3];
-        std::snprintf(numero, sizeof numero, "%02zu", u + 1);
-        const std::string certo = numero + usuarios.substr(14 * u, 14);
+      for (const std::string& certo : daImagem) {
         bool le = true;
         for (size_t k = 0; k < certo.size() && le; ++k) le = h[o + k] == certo[k] || h[o + k] == '?';
         if (!le) continue;
@@ -5494,8 +5510,7 @@ void SlipCamposCabecalho(const char* lidos, int fim, bool semMarcas) {
       bool (*cabe)(int32_t v, int32_t limite, std::optional<int32_t> gnf);
     };
     const Limitado limitados[] = {
-        {6, 33, [](int32_t v, int32_t l, std::optional<int32_t> g) { return v <= l && (!g || v + *g <= l); }},
-        {5, 27, [](int32_t v, int32_t l, std::optional<int32_t> g) { return v <= l && (!g || v <= *g); }}};
+        {6, 33, CabeCCF}, {5, 27, CabeGRG}};
     for (const Limitado& c : limitados) {
       std::vector<std::string> ficam;
       for (const std::string& h : plausiveis) {
