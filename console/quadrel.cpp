@@ -585,6 +585,7 @@ bool Quadrel::CarregaKestroDec() {
   aliquotasImagem_ = kestroDec_.Function<AliquotasImagemFn>("Kestro_MFD_AliquotasDaImagem");
   contagemImagem_ = kestroDec_.Function<ContagemImagemFn>("Kestro_MFD_ContagemDaImagem");
   naoFiscaisImagem_ = kestroDec_.Function<NaoFiscaisImagemFn>("Kestro_MFD_NaoFiscaisDaImagem");
+  nomeiaImagem_ = kestroDec_.Function<NomeiaImagemFn>("Kestro_MFD_NomeiaImagem");
   usuariosImagem_ = kestroDec_.Function<UsuariosImagemFn>("Kestro_MFD_UsuariosDaImagem");
   contadores_ = kestroDec_.Function<ContadoresFn>("Kestro_MFD_Contadores_PDF_Z");
   if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_ || !danos_ || !nomeiaMembros_ ||
@@ -947,6 +948,9 @@ bool Quadrel::PassoMFD() {
   if (naoFiscaisImagem_) {
     const NaoFiscaisEmColunas naoFiscais = EmColunas(naoFiscaisImagem);
     naoFiscaisImagem_(naoFiscais.crz.data(), naoFiscais.coo.data(), naoFiscais.total.data(), naoFiscais.Quantas());
+    // The member their totals come from, as the user has it.
+    if (nomeiaImagem_)
+      nomeiaImagem_(naoFiscaisImagem.empty() ? "" : Imagem().substr(Imagem().find_last_of("/\\") + 1).c_str());
   }
   usuariosImagem_(usuariosImagem.c_str());
   try {

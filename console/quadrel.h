@@ -243,6 +243,8 @@ class Quadrel {
   AliquotasImagemFn aliquotasImagem_ = nullptr;
   ContagemImagemFn contagemImagem_ = nullptr;
   NaoFiscaisImagemFn naoFiscaisImagem_ = nullptr;  // optional: a library without it checks none
+  using NomeiaImagemFn = int (*)(const char*);
+  NomeiaImagemFn nomeiaImagem_ = nullptr;  // optional: a library without it names no image
   UsuariosImagemFn usuariosImagem_ = nullptr;
   ContadoresFn contadores_ = nullptr;
   FalhaDos falhaDos_;

@@ -68,6 +68,37 @@ TEST_F(QuadrelTotaisNaoFiscais, AnAmountTheReductionContradictsIsToldAndWithdraw
   }
 }
 
+// A misread the image's total cannot pin to one voucher (the supply read 0,00: a digit of it or
+// of the withdrawal, each one digit off, makes the total): both go, each named at its amount's
+// bytes, with the image's member and the reduction whose total they contradict.
+TEST_F(QuadrelTotaisNaoFiscais, VouchersInDoubtAreNamedWithTheImagesReduction) {
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const std::set<std::string> som = LinhasDosDocumentos();
+  // The last day's supply (COO 119, 100,00) and withdrawal (COO 125, 50,00).
+  const size_t suprimento = testkit::InicioDoRegistro(um, "570", 2) + kValor;
+  const size_t sangria = testkit::InicioDoRegistro(um, "041", 2) + kValor;
+  ASSERT_EQ(um.substr(suprimento, 12), "000000010000");
+  ASSERT_EQ(um.substr(sangria, 12), "000000005000");
+  EXPECT_EQ(RodaMembros(testkit::BitVirado(um, suprimento + 7, 0), dois), 2) << saida;
+  const auto bytes = [](size_t inicio) {
+    return "em QM510_12345678.1, bytes " + std::to_string(inicio) + " a " + std::to_string(inicio + 11);
+  };
+  EXPECT_NE(saida.find("ATENCAO: suprimentos e sangrias do dia somam 50,00, onde a memoria fiscal em "
+                       "QM510_12345678.4 traz 150,00 de total nao fiscal na reducao Z CRZ 0007: retirados em "
+                       "duvida suprimento COO 000119 " + bytes(suprimento) + "; sangria COO 000125 " + bytes(sangria)),
+            std::string::npos)
+      << saida;
+  // Named at the vouchers alone, not at the reduction that raised it.
+  EXPECT_EQ(saida.find("retirados os COO"), std::string::npos) << saida;
+  const std::set<std::string> linhas = LinhasDosDocumentos();
+  for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << l;
+  for (const std::string& l : som) {
+    const std::string coo = CooDaLinha(l);
+    if (!coo.empty()) EXPECT_EQ(linhas.count(l), coo == "000119" || coo == "000125" ? 0u : 1u) << l;
+  }
+}
+
 // Sound, with the image or without it, nothing is told. Without the image nothing beside the
 // tape states the day's total (the tape's reduction does not): a misread amount is not seen.
 TEST_F(QuadrelTotaisNaoFiscais, SoundDaysAreNotTold) {

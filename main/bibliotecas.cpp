@@ -103,6 +103,7 @@ std::unique_ptr<DriverKestroDec> DriverKestroDec::Carrega(bool recuperacao, std:
             .Liga("Kestro_MFD_ContagemDaImagem", d.contagem_)
             .Liga("Kestro_MFD_NaoFiscaisDaImagem", d.naoFiscais_)
             .Liga("Kestro_MFD_UsuariosDaImagem", d.usuarios_)
+            .Liga("Kestro_MFD_NomeiaImagem", d.nomeiaImagem_)
             .Liga("Kestro_MFD_Contadores_PDF_Z", d.contadores_);
       });
 }

@@ -71,6 +71,7 @@ class DriverKestroDec final : public Driver {
     naoFiscais_(crz, coo, total, n);
   }
   void UsuariosDaImagem(const char* momentos) override { usuarios_(momentos); }
+  void NomeiaImagem(const char* membro) override { nomeiaImagem_(membro); }
   int64_t UltimoCooDecodificado() override {
     char coo[16] = {}, gnf[16] = {}, ccf[16] = {}, grg[16] = {};
     return contadores_(coo, gnf, ccf, grg) == 1 && coo[0] != '\0' ? std::strtoll(coo, nullptr, 10) : -1;
@@ -92,6 +93,7 @@ class DriverKestroDec final : public Driver {
   int (*contagem_)(int32_t, int32_t) = nullptr;
   int (*naoFiscais_)(const int32_t*, const int32_t*, const int64_t*, int32_t) = nullptr;
   int (*usuarios_)(const char*) = nullptr;
+  int (*nomeiaImagem_)(const char*) = nullptr;
   int (*contadores_)(char*, char*, char*, char*) = nullptr;
 };
 

@@ -74,6 +74,9 @@ class Driver {
     (void)total;
     (void)n;
   }
+  // The image's member as the user has it, for the next decode (empty: none): the warnings its
+  // totals raise name it.
+  virtual void NomeiaImagem(const char* membro) { (void)membro; }
   // The image's users' registration moments (14 digits each, user 1 first; empty: none), for
   // the next decode: a header slip among the user's fields is settled by them.
   virtual void UsuariosDaImagem(const char* momentos) { (void)momentos; }

@@ -278,6 +278,11 @@ KESTRO_EXPORT int Kestro_MFD_DeclaraSerie(const char* serie) {
   return 1;
 }
 
+KESTRO_EXPORT int Kestro_MFD_NomeiaImagem(const char* membro) {
+  kestro::DefineNomeImagem(membro == nullptr ? "" : membro);
+  return 1;
+}
+
 KESTRO_EXPORT int Kestro_MFD_AliquotasDaImagem(const char* tabela) {
   std::array<std::string, 16> entradas;
   if (tabela != nullptr) {

@@ -56,6 +56,10 @@ KESTRO_EXPORT int Kestro_MFD_NomeiaMembros(const char* membro1, const char* memb
 // next decode only (taken at its set-up, as the members' names): a header serial
 // that disagrees is put right from it. Null or empty: none. 1.
 KESTRO_EXPORT int Kestro_MFD_DeclaraSerie(const char* serie);
+// The fiscal-memory image's member beside the next decode's capture, as the user has it (a
+// set's ".4"), for that decode only, taken with the members' names: a warning the image's
+// totals raise names it. Null or empty: none named. 1.
+KESTRO_EXPORT int Kestro_MFD_NomeiaImagem(const char* membro);
 // The rate table the fiscal-memory image beside the next decode's capture names: 16 entries
 // of 5 characters (the kind digit, '1' ICMS or '2' ISSQN, and four digits), any other entry
 // (spaces) where it names none. On the layout without marks a rate the tape's header or

@@ -38,6 +38,7 @@ struct NomesMembros {
   std::string dado1, dado2;  // for the next decode
   std::string atual1, atual2;
   std::string serieDada, serieAtual;  // the serial stated beside the tape (the image's)
+  std::string imagemDada, imagemAtual;  // the image's member
   std::shared_ptr<const pfd::OrigemQuadros> quadros;  // of the running decode's streams
 };
 NomesMembros& Nomes() {
@@ -129,6 +130,7 @@ void TomaNomesMembros(std::string_view fluxo1) {
   n.atual1 = std::exchange(n.dado1, {});
   n.atual2 = std::exchange(n.dado2, {});
   n.serieAtual = std::exchange(n.serieDada, {});
+  n.imagemAtual = std::exchange(n.imagemDada, {});
   n.quadros = nullptr;
   if (fluxo1.empty()) return;
   auto quadros = pfd::QuadrosDosFluxos(std::string(fluxo1));
@@ -247,6 +249,18 @@ void DefineSerieDeclarada(std::string serie) {
   auto& n = Nomes();
   const std::lock_guard<std::mutex> trava(n.mutex);
   n.serieDada = std::move(serie);
+}
+
+void DefineNomeImagem(std::string membro) {
+  auto& n = Nomes();
+  const std::lock_guard<std::mutex> trava(n.mutex);
+  n.imagemDada = std::move(membro);
+}
+
+std::string NomeDaImagem() {
+  auto& n = Nomes();
+  const std::lock_guard<std::mutex> trava(n.mutex);
+  return n.imagemAtual;
 }
 
 std::string SerieDeclarada() {

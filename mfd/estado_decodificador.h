@@ -141,6 +141,11 @@ std::optional<std::string> IgnoradosNosQuadros(uint64_t primeiro, uint64_t quant
 // fabrication number), for the next decode only, taken with the members' names; empty: none.
 void DefineSerieDeclarada(std::string serie);
 std::string SerieDeclarada();
+// The fiscal-memory image's member beside the next decode's capture, as the user has it (a
+// set's ".4"), taken with the members' names: a warning whose cross-check is the image names
+// it. Empty: none named.
+void DefineNomeImagem(std::string membro);
+std::string NomeDaImagem();
 // The rate table of the fiscal-memory image beside the next decode's capture: per slot its
 // kind digit and four digits, empty where the image names none. For that decode only, taken
 // at its set-up as the members' names are.

@@ -98,23 +98,28 @@ void Decodificador::ConfereNaoFiscais(int32_t crz, int32_t coo) {
   }
   char numeroCRZ[12];
   std::snprintf(numeroCRZ, sizeof numeroCRZ, "%04d", crz % 10000);
+  // The image member the user has, where the front end named it.
+  const std::string imagemNomeada = kestro::NomeDaImagem();
+  const std::string memoria = "memoria fiscal" + (imagemNomeada.empty() ? std::string() : " em " + imagemNomeada);
   std::vector<const NaoFiscalLido*> retirados;
   if (achados == 1) {
     const int64_t lido = static_cast<int64_t>(ValorDigitos(achado->digitos));
     Aviso(std::string("valor ") + (Sangria(achado->tipo) ? "da sangria" : "do suprimento") + " COO " +
           Seis(achado->coo) + " lido como " + Legivel(lido) + ", onde o total nao fiscal da reducao Z CRZ " + numeroCRZ +
-          " na memoria fiscal o faz " + Legivel(lido - diferenca) + ": documento retirado em \x01, byte " +
+          " na " + memoria + " o faz " + Legivel(lido - diferenca) + ": documento retirado em \x01, byte " +
           std::to_string(achado->onde + posicao));
     retirados.push_back(achado);
   } else {
-    std::string coos;
+    // Nothing on the tape tells which amount the total contradicts: each voucher in doubt named
+    // at its amount's digits.
+    std::string quais;
     for (const NaoFiscalLido& v : naoFiscaisDia_) {
-      coos += (coos.empty() ? "" : ", ") + Seis(v.coo);
+      quais += std::string(quais.empty() ? "" : "; ") + (Sangria(v.tipo) ? "sangria" : "suprimento") + " COO " +
+               Seis(v.coo) + " em \x01, bytes " + std::to_string(v.onde) + " a " + std::to_string(v.onde + 11);
       retirados.push_back(&v);
     }
-    Aviso("suprimentos e sangrias do dia somam " + Legivel(soma) + ", onde a memoria fiscal traz " + Legivel(total) +
-          " de total nao fiscal na reducao Z CRZ " + numeroCRZ + (coos.empty() ? std::string() : ": retirados os COO " + coos) +
-          " em \x01, byte " + std::to_string(inicioRegistro_));
+    Aviso("suprimentos e sangrias do dia somam " + Legivel(soma) + ", onde a " + memoria + " traz " + Legivel(total) +
+          " de total nao fiscal na reducao Z CRZ " + numeroCRZ + ": retirados em duvida " + quais);
   }
   for (const NaoFiscalLido* v : retirados)
     Item(kestro::kItemAlteradoRetirado,
