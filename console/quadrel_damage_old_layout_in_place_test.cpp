@@ -56,8 +56,9 @@ TEST_F(QuadrelDamageOldLayoutInPlace, ANonDigitCostsWhatItTouches) {
       {"the user's CRO in the header", 194, {}, naoNumerico(194, " (cabecalho): em duvida CRO do usuario")},
       // The code no model's, the capture's name tells it.
       {"the header's model code", 0, {}, naoNumerico(0, " (cabecalho): codigo de modelo pelo nome da captura e pelo numero de serie")},
-      // The COO numbers every document: nothing restates it before the first reduction.
-      {"the header's COO", 20, coosSom, naoNumerico(20, " (cabecalho)")},
+      // The COO numbers every document: the first reduction states it, and the count up to
+      // it proves the header's where it reads so at its digits read.
+      {"the header's COO", 20, {}, naoNumerico(20, " (cabecalho): campos conferidos")},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

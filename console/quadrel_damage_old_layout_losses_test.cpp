@@ -43,9 +43,10 @@ TEST_F(QuadrelDamageOldLayoutLosses, AByteLostOrAddedInTheHeaderIsASlip) {
       {"the interval's end", 206, true, menos},
       {"a zero among the rates", 100, false, mais},
       {"a zero in the interval", 200, false, mais},
-      // A place of the slip before the COO reads it otherwise: nothing proves which numbers
-      // the documents, and none is written numbered by a guess.
-      {"the counter after the CRZ", 53, true, "registros ignorados em QM510_12345678.1", false},
+      // A place of the slip before the COO reads it otherwise: the first reduction proves the
+      // COO and the GNF, and the fields left in doubt cost what they decide (the decimals, the
+      // coupons' amounts); none is written numbered by a guess.
+      {"the counter after the CRZ", 53, true, menos + ": em duvida contador, versao, casas decimais", false},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -514,6 +514,9 @@ void Decodificador::AbreRegistro(bool retirado) {
     registroDanificado_ = true;
     retiradoEmPasso_ = true;
   }
+  // Without marks, one withdrawn for a counter in doubt that numbers it is still read whole
+  // and in step: it goes alone, and the next record is read on.
+  if (retirado && !marcado_ && (incertos_ & ContadoresDoTipo(tipo_)) != 0) retiradoEmPasso_ = true;
   if (retirado) {
     registroCortado_ = true;
     saida_.CortaRegistro();
@@ -1208,6 +1211,10 @@ void Decodificador::ConfereContagemSemMarcas(int32_t declarado, int32_t contado,
   // Restated counters are the printer's. A reduction withdrawn for its day's withdrawals
   // still states them.
   if (!registroAberto_ || (registroCortado_ && !reducaoSemDia_) || tipo_ == 1) return;
+  if (std::strcmp(contador, "COO") == 0 && NotaContadorCabecalhoSemMarcas(true, declarado, contado)) {
+    if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
+    return;
+  }
   {
     // A reduction withdrawn for its day's withdrawals still states them.
     const bool crz = std::strcmp(contador, "CRZ") == 0;
@@ -3220,6 +3227,7 @@ void Decodificador::DeclaraGNF(int32_t declarado) {
   // Zero states none.
   if (!registroAberto_ || declarado % 1000000 == 0) return;
   if (!marcado_) {
+    NotaContadorCabecalhoSemMarcas(false, declarado, estado_.Contadores.GNF);
     if (!registroCortado_) DecideContagemEmDuvida(kGNF, declarado, estado_.Contadores.GNF, 1000000);
     // The day's reduction after a pick-up inside it: what the records lost stepped.
     if (ressincronia_ && retomadaNoDia_ && !ressincroniaConferida_)
@@ -3675,6 +3683,28 @@ size_t avisosPrimeiroCRZ = 0;
 // damaged field, and the next one did not show it; passes read again do not.
 bool crzRecusado = false;
 }  // namespace
+
+namespace {
+// Without marks: a first pass read a header whose COO or GNF a slip (or a byte of no digit) left
+// in doubt, as one place of it reads them; the first reduction's statement of each, and the
+// count it met, noted when read whole. The header's counter is then the one read plus the
+// difference, and a place of the slip that reads it so is the slip's.
+bool cooCabecalhoEmDuvida = false, gnfCabecalhoEmDuvida = false;
+std::optional<std::pair<int32_t, int32_t>> primeiroCOOSemMarcas, primeiroGNFSemMarcas;
+bool cooSemMarcasNotado = false, gnfSemMarcasNotado = false;
+}  // namespace
+
+bool Decodificador::NotaContadorCabecalhoSemMarcas(bool coo, int32_t declarado, int32_t contado) {
+  if (anotados_ == nullptr || !(coo ? cooCabecalhoEmDuvida : gnfCabecalhoEmDuvida) || tipo_ != 2) return false;
+  if (std::exchange(coo ? cooSemMarcasNotado : gnfSemMarcasNotado, true)) return false;
+  const auto& danos = estado_.Danos;
+  const bool limpa = danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 && !registroDanificado_ &&
+                     !registroCortado_ && !ressincronia_ && !cabecalhoDanificado_ && duvida_ == Duvida::Nenhuma &&
+                     danos.Avisos.empty();
+  if (!limpa) return false;
+  (coo ? primeiroCOOSemMarcas : primeiroGNFSemMarcas) = std::pair{declarado, contado};
+  return true;
+}
 
 bool Decodificador::NotaCRZSemMarcas(int32_t declarado, int32_t contado) {
   if (anotados_ == nullptr || crzRecusado) return false;
@@ -5363,7 +5393,14 @@ void NaoNumericoCabecalhoSemMarcas(Decodificador& d) {
     const std::string t(lidos + p, 3);
     return TipoValido(t) && TemLeitor(ValorTipo(t));
   };
-  if (outros == 1 && tipo(kN) && !tipo(kN + 1)) NaoNumericosCabecalho(lidos);
+  if (outros == 1 && tipo(kN) && !tipo(kN + 1)) {
+    NaoNumericosCabecalho(lidos);
+    // A counter in doubt on a first pass: weighed by the first reduction, as a slip's.
+    if (Passagem() == 1 && slipCabecalho.naoNumerico >= 0) {
+      cooCabecalhoEmDuvida = slipCabecalho.duvida[3];
+      gnfCabecalhoEmDuvida = slipCabecalho.duvida[4];
+    }
+  }
   // No record where the digits end, a time stamp's a byte earlier or later, and all digits
   // before it: a byte lost or added among them. Weighed as the marked layout's slip, the first
   // record standing where the mark would. (A record of digits alone a byte off may be the
@@ -5437,7 +5474,6 @@ void SlipCamposCabecalho(const char* lidos, int fim, bool semMarcas) {
   const auto provados = [&](const std::optional<int32_t>& v, size_t campo, size_t o, int largura = 6) {
     char texto[8];
     std::snprintf(texto, sizeof texto, "%0*d", largura, v.value_or(0) % (largura == 6 ? 1000000 : 10000));
-    if (v) postos.push_back({campo, o, texto});
     std::vector<std::string> ficam;
     for (const std::string& h : plausiveis) {
       bool le = true;
@@ -5446,7 +5482,9 @@ void SlipCamposCabecalho(const char* lidos, int fim, bool semMarcas) {
       ficam.push_back(h);
       ficam.back().replace(o, static_cast<size_t>(largura), texto);
     }
-    if (!v) return false;
+    // Without marks the first reduction proves a counter only as a place of the slip reads it.
+    if (!v || (semMarcas && ficam.empty())) return false;
+    postos.push_back({campo, o, texto});
     if (!ficam.empty()) plausiveis = std::move(ficam);
     return true;
   };
@@ -5568,11 +5606,17 @@ void SlipCamposCabecalho(const char* lidos, int fim, bool semMarcas) {
     bloco.replace(p.o, p.texto.size(), p.texto);
     slipCabecalho.duvida[p.campo] = false;
   }
-  // Without marks no first pass proves the COO or the GNF, which number every document: one
-  // in doubt would number them all as guessed, and the header stays damaged.
+  // Without marks only the first reduction proves the COO or the GNF, which number every
+  // document: a first pass reads on with them as one place reads them, to weigh them by it
+  // (NotaContadorCabecalhoSemMarcas). Unproved, one in doubt would number them all as
+  // guessed, and the header stays damaged.
   if (semMarcas && (slipCabecalho.duvida[3] || slipCabecalho.duvida[4])) {
-    slipCabecalho = SlipCabecalho{};
-    return;
+    if (Passagem() != 1) {
+      slipCabecalho = SlipCabecalho{};
+      return;
+    }
+    cooCabecalhoEmDuvida = slipCabecalho.duvida[3];
+    gnfCabecalhoEmDuvida = slipCabecalho.duvida[4];
   }
   slipCabecalho.desvio = desvio;
   slipCabecalho.inicio = PosicaoFluxo(1);
@@ -6552,6 +6596,9 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   const bool marcado = LeMarcaVersao(d);
   d.DefineMarcado(marcado);
   contagensEmDuvida.clear();
+  cooCabecalhoEmDuvida = gnfCabecalhoEmDuvida = cooSemMarcasNotado = gnfSemMarcasNotado = false;
+  primeiroCOOSemMarcas.reset();
+  primeiroGNFSemMarcas.reset();
   semMarcas = !marcado;
   // The marks settle every record as it ends: one pass does, but for the header's COO.
   const bool conferencia = marcado && anotados != nullptr;
@@ -6746,6 +6793,20 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
                               {e.PrimeiroCRZ, e.UltimoCRZ, DataInvertida(e.PrimeiraData), DataInvertida(e.UltimaData)});
 }
 
+// After a first pass without marks: the header's COO and GNF the slip left in doubt, each as the
+// first reduction proves it (read, plus the statement less the count). True when every one in
+// doubt was proved.
+bool ProvaContadoresSemMarcas() {
+  if (!cooCabecalhoEmDuvida && !gnfCabecalhoEmDuvida) return false;
+  if ((cooCabecalhoEmDuvida && !primeiroCOOSemMarcas) || (gnfCabecalhoEmDuvida && !primeiroGNFSemMarcas)) return false;
+  const auto prova = [](int32_t lido, const std::pair<int32_t, int32_t>& z) {
+    return ((lido + z.first - z.second) % 1000000 + 1000000) % 1000000;
+  };
+  if (cooCabecalhoEmDuvida) cooProvadoCabecalho = prova(cooLidoCabecalho, *primeiroCOOSemMarcas);
+  if (gnfCabecalhoEmDuvida) gnfProvadoCabecalho = prova(gnfLidoCabecalho, *primeiroGNFSemMarcas);
+  return true;
+}
+
 int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1, int divide) {
   auto& e = kestro::EstadoMFD();
   SaidaInstalada saida(true);
@@ -6780,6 +6841,9 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   {
     const PassagemDeConferencia conferencia;
     LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, &liberados, nullptr, semMarcas, &cabecalho);
+    // Without marks, the header's counters a slip left in doubt that the first reduction
+    // proved: the first pass again, reading them so, judges which records go on.
+    bool releCabecalho = semMarcas && ProvaContadoresSemMarcas();
     // A pick-up inside a day counted where its texts stand: the first pass again, reading them
     // there, judges which records go on (at most once for each pick-up it may meet).
     // The same when a count in doubt was shown right: read keeping it.
@@ -6789,7 +6853,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       return primeiroCRZComCOO && !(segundoCRZ && segundoCRZ->first % 10000 == segundoCRZ->second % 10000);
     };
     for (size_t medidas = 0, provadas = 0, vezes = 0;
-         semMarcas && (textosDaRetomada.size() > medidas || contagensProvadas.size() > provadas ||
+         semMarcas && (std::exchange(releCabecalho, false) || textosDaRetomada.size() > medidas || contagensProvadas.size() > provadas ||
                        (crzSemProva() && !crzRecusado)) &&
          vezes < 4;
          ++vezes) {
@@ -6809,7 +6873,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   }
   e = antes;
   cabecalho.Decide();
-  cabecalho.Provados(cooLidoCabecalho, gnfLidoCabecalho, cooProvadoCabecalho, gnfProvadoCabecalho);
+  // (Without marks no record is weighed for them there: they stand as the first reduction proved them.)
+  if (!semMarcas) cabecalho.Provados(cooLidoCabecalho, gnfLidoCabecalho, cooProvadoCabecalho, gnfProvadoCabecalho);
   // The count at the first reduction steps from the header's CRZ.
   if (primeiroCRZ) crzProvadoCabecalho = crzLidoCabecalho + primeiroCRZ->first - primeiroCRZ->second;
   if (segundoCRZ && segundoCRZ->first % 10000 == segundoCRZ->second % 10000)

@@ -357,6 +357,10 @@ class Decodificador {
   // Without marks, a first pass: the first reduction's CRZ against the count, and the next
   // one's; true when the first is read on as if the header's CRZ were the damaged field.
   bool NotaCRZSemMarcas(int32_t declarado, int32_t contado);
+  // Without marks, a first pass over a header whose COO or GNF a slip left in doubt: the first
+  // reduction's statement of the counter against the count (noted once, read whole); true when
+  // noted, the count then going on from the statement.
+  bool NotaContadorCabecalhoSemMarcas(bool coo, int32_t declarado, int32_t contado);
   void CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t byteCOO);
   // The counters a printer-data record restates against those counted since the header, the
   // COO aside (ConfereContagem): nothing else states the CCF or the GRG (nor the GNF before
