@@ -146,13 +146,14 @@ TEST_F(QuadrelOldLayoutDayPickUp, TheDaysReductionConfirmsAPickUpInsideTheDay) {
 
 namespace {
 
-// A header whose COO is not whole numbers every document wrong: none is written, and the
-// records after it are told as not read, from where the header ended.
+// A header whose COO is not whole (two bytes of no digit in it: more than one damage, which
+// the first reduction's statement does not settle) numbers every document wrong: none is
+// written, and the records after it are told as not read, from where the header ended.
 TEST_F(QuadrelOldLayoutDayPickUp, ADamagedHeaderWritesNoDocumentAndSaysTheRestWasNotRead) {
   const size_t fimCabecalho = Registro(":58", 0);
   ASSERT_EQ(fimCabecalho, 213u);
-  EXPECT_EQ(RodaMembros(Troca(antigo, 20, "A"), dois), 2) << saida;
-  EXPECT_NE(saida.find("dado nao numerico em QM510_12345678.1, byte 20 (cabecalho)"), std::string::npos) << saida;
+  EXPECT_EQ(RodaMembros(Troca(antigo, 19, "AA"), dois), 2) << saida;
+  EXPECT_NE(saida.find("dado nao numerico em QM510_12345678.1, byte 19 (cabecalho)"), std::string::npos) << saida;
   EXPECT_NE(saida.find("registros ignorados em QM510_12345678.1: " + std::to_string(antigo.size() - fimCabecalho) +
                        " bytes danificados a partir do byte " + std::to_string(fimCabecalho)),
             std::string::npos)
