@@ -2,7 +2,8 @@
 // COO from the capture's first document). Where the image's reductions prove the start could
 // not be the printer's (it leaves out the capture's whole first day, or takes in the image's
 // reductions before the capture), the run warns naming the byte and every output is the sound
-// run's; a reading that starts inside the capture stays the reading asked.
+// run's; a reading that starts inside the capture stays the reading asked. Without the image the
+// tape's own first reduction proves the start that leaves out the capture's whole first day.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "testing/files.h"
+#include "testing/linhas_banco.h"
 #include "testing/quadrel_e2e.h"
 
 namespace {
@@ -79,9 +81,76 @@ TEST_F(QuadrelInicioDaLeitura, AStartOneBitOffTheFirstDocumentIsTakenFromItWhere
   }
 }
 
+// Without the image, the tape states what it holds: its first reduction, the one after the
+// header's CRZ, closes after the header's COO. A start one bit off the first document past that
+// reduction leaves out the whole first day, which a reading the printer made from that start
+// would not hold: told naming the byte and that reduction, and read from the first document, so
+// the record files, the listing and the database's interval are the sound run's.
+TEST_F(QuadrelInicioDaLeitura, AStartPastTheTapesFirstReductionIsTakenFromTheTapeWithoutTheImage) {
+  const auto amostra = Amostra("QM510_12345678", 3, 5);
+  ASSERT_FALSE(amostra.first.empty());
+  std::remove("inst/mfd/QM510_12345678.4");
+  const testkit::ConjuntoCompleto completo = testkit::MontaConjuntoCompleto();
+  const auto indice = [] {
+    const auto achados = Arquivos("MFD_000");
+    return achados.size() == 1 ? testkit::ReadFile(achados[0].string()) : std::string();
+  };
+  const auto intervalo = [] {
+    const auto bancos = Arquivos("MFD_1");
+    if (bancos.size() != 1) return testkit::TabelaTexto{};
+    return testkit::LinhasBanco(bancos[0].string(), "SELECT LeituraIni, LeituraFim FROM DadosECF",
+                                {"LeituraIni", "LeituraFim"});
+  };
+  struct Forma {
+    const char* nome;
+    std::string um, dois;
+    const char* reducao;  // the tape's first reduction, as told
+  };
+  const Forma formas[] = {{"sample", amostra.first, amostra.second, "CRZ 000005 com COO 000109"},
+                          {"full set", completo.um, completo.dois, "CRZ 000005 com COO 000113"}};
+  struct Caso {
+    const char* nome;
+    size_t digito;  // in the start's 8 digits, at byte 204 on
+    int bit;
+    const char* lido;
+    bool amostra, completo;  // which forms it leaves their first day out of
+  };
+  const Caso casos[] = {
+      {"the first day and the next's first document left out", 6, 0, "00000111", true, false},
+      {"two days left out", 6, 1, "00000121", true, true},
+      {"the whole capture left out", 2, 0, "00100101", true, true},
+      {"the whole capture left out, a lower digit", 4, 3, "00008101", true, true},
+  };
+  for (const Forma& f : formas) {
+    SCOPED_TRACE(f.nome);
+    ASSERT_EQ(RodaMembros(f.um, f.dois), 0) << saida;
+    const auto sadias = testkit::LinhasEmOrdem();
+    const std::string sadio = indice();
+    ASSERT_NE(sadio.find("000101"), std::string::npos) << sadio;
+    ASSERT_EQ(intervalo(), (testkit::TabelaTexto{{"00000101", "00999999"}}));
+    for (const Caso& c : casos) {
+      if (!(f.nome == std::string("sample") ? c.amostra : c.completo)) continue;
+      SCOPED_TRACE(c.nome);
+      const size_t byte = 204 + c.digito;
+      const std::string um = testkit::BitVirado(f.um, byte, c.bit);
+      ASSERT_EQ(um.substr(204, 8), c.lido);
+      EXPECT_EQ(RodaMembros(um, f.dois), 2) << saida;
+      EXPECT_NE(saida.find("ATENCAO: inicio da leitura lido como '" + std::string(c.lido) +
+                           "' em QM510_12345678.1, byte " + std::to_string(byte) +
+                           ", onde a captura comeca no COO 000101 e a propria fita traz a reducao Z " + f.reducao +
+                           ": lida a partir do COO 000101"),
+                std::string::npos)
+          << saida;
+      EXPECT_EQ(testkit::LinhasEmOrdem(), sadias);
+      EXPECT_EQ(indice(), sadio);
+      EXPECT_EQ(intervalo(), (testkit::TabelaTexto{{"00000101", "00999999"}}));
+    }
+  }
+}
+
 // Where nothing proves the start damaged, the reading stays the one the header asks: it starts
-// anywhere in the capture (here a bit off the first document but in its first day, or two digits
-// off in a later day), or the image that would prove it is not beside the tape.
+// anywhere in the capture's first day (here a bit off the first document), or two digits off in a
+// later day, with the image beside the tape or without it.
 TEST_F(QuadrelInicioDaLeitura, AReadingStartingInsideTheCaptureStaysAsAsked) {
   const auto amostra = Amostra("QM510_12345678", 3, 5);
   ASSERT_FALSE(amostra.first.empty());
@@ -106,7 +175,7 @@ TEST_F(QuadrelInicioDaLeitura, AReadingStartingInsideTheCaptureStaysAsAsked) {
     const Caso casos[] = {
         {"a bit off, in the first day", "00000103", true},
         {"two digits off, in a later day", "00000119", true},
-        {"a bit off, two days on, without the image", "00000121", false},
+        {"a bit off, in the first day, without the image", "00000103", false},
     };
     for (const Caso& c : casos) {
       SCOPED_TRACE(c.nome);

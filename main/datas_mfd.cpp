@@ -35,23 +35,29 @@ bool LeCabecalho(const std::string& fluxo1, char (&cabecalho)[256]) {
 // The header's 213 digits, the COO at 15, the CRZ at 49, the reading's start and end at 197 and 205.
 constexpr int kCOO = 15, kCRZ = 49, kInicio = 197, kFim = 205, kCampos = 213;
 
-std::optional<InicioLeituraDanificado> InicioDanificado(const char (&cabecalho)[256],
-                                                        const std::vector<ReducaoDaImagem>& reducoes) {
+// The start of a reading by COO one bit off the capture's first document (the one after the
+// header's COO), in a header read in step with no other damage: every field digits, and on the
+// marked layout the first record's mark right after them; the end is a COO ("00" and six
+// digits) that the first document does not pass. What proves it damaged is weighed apart.
+struct UmBitFora {
+  InicioLeituraDanificado d;
+  int coo = 0, crz = 0, primeiro = 0, lido = 0;
+};
+std::optional<UmBitFora> InicioUmBitFora(const char (&cabecalho)[256]) {
   const bool marcado = cabecalho[0] == 0x16 && cabecalho[1] == 0x16 && cabecalho[2] == 0x16;
   const int base = marcado ? 7 : 0;
   const char* h = cabecalho + base;
-  // Only a header read in step with no other damage: every field digits, and on the marked
-  // layout the first record's mark right after them.
   if (!Digitos(h, kCampos)) return std::nullopt;
   if (marcado && (h[kCampos] != 0x16 || h[kCampos + 1] != 0x16 || h[kCampos + 2] != 0x16)) return std::nullopt;
   const char* ini = h + kInicio;
   const char* fim = h + kFim;
-  const int coo = Valor(h + kCOO, 6), crz = Valor(h + kCRZ, 4);
-  const int primeiro = coo >= 999999 ? 1 : coo + 1;
+  UmBitFora u;
+  u.coo = Valor(h + kCOO, 6);
+  u.crz = Valor(h + kCRZ, 4);
+  u.primeiro = u.coo >= 999999 ? 1 : u.coo + 1;
   char certo[16];
-  std::snprintf(certo, sizeof certo, "%08d", primeiro);
-  // A reading by COO ends at a COO ("00" and six digits) that the first document does not pass.
-  if (fim[0] != '0' || fim[1] != '0' || Valor(fim, 8) < primeiro) return std::nullopt;
+  std::snprintf(certo, sizeof certo, "%08d", u.primeiro);
+  if (fim[0] != '0' || fim[1] != '0' || Valor(fim, 8) < u.primeiro) return std::nullopt;
   int k = -1;
   for (int i = 0; i < 8; ++i) {
     if (ini[i] == certo[i]) continue;
@@ -61,21 +67,56 @@ std::optional<InicioLeituraDanificado> InicioDanificado(const char (&cabecalho)[
   if (k < 0) return std::nullopt;
   const unsigned bits = static_cast<unsigned char>(ini[k] ^ certo[k]);
   if ((bits & (bits - 1)) != 0) return std::nullopt;
+  u.lido = Valor(ini, 8);
+  u.d = InicioLeituraDanificado{static_cast<uint64_t>(base + kInicio + k), std::string(ini, 8), certo};
+  return u;
+}
+
+std::optional<InicioLeituraDanificado> InicioDanificado(const char (&cabecalho)[256],
+                                                        const std::vector<ReducaoDaImagem>& reducoes) {
+  auto u = InicioUmBitFora(cabecalho);
+  if (!u) return std::nullopt;
+  const int coo = u->coo, crz = u->crz;
   // The image's reduction at the header's CRZ closes at its COO, and the next one follows it.
   const auto dia = std::find_if(reducoes.begin(), reducoes.end(),
                                 [&](const ReducaoDaImagem& r) { return r.crz == crz && r.coo == coo; });
   if (crz == 0 || dia == reducoes.end()) return std::nullopt;
-  const int lido = Valor(ini, 8);
-  InicioLeituraDanificado d{static_cast<uint64_t>(base + kInicio + k), std::string(ini, 8), certo, dia->crz, dia->coo};
-  if (lido > primeiro) {
+  InicioLeituraDanificado& d = u->d;
+  d.crz = dia->crz;
+  d.coo = dia->coo;
+  if (u->lido > u->primeiro) {
     // The start leaves out the capture's whole first day, its reduction included.
     const auto seguinte = std::next(dia);
-    if (seguinte == reducoes.end() || seguinte->crz != crz + 1 || seguinte->coo <= coo || seguinte->coo >= lido)
+    if (seguinte == reducoes.end() || seguinte->crz != crz + 1 || seguinte->coo <= coo || seguinte->coo >= u->lido)
       return std::nullopt;
     d.crz = seguinte->crz;
     d.coo = seguinte->coo;
   }
   return d;
+}
+
+// Where the image proves nothing, the tape's own first reduction: the one after the header's
+// CRZ, closing after its COO and before the start. The start then leaves out the capture's
+// whole first day, that reduction included, which a reading the printer made from that start
+// would not hold. (A start inside the first day may be the reading asked; one before the
+// first document leaves nothing out.)
+std::optional<InicioLeituraDanificado> InicioDanificadoPelaFita(const char (&cabecalho)[256],
+                                                                const std::string& fluxo1) {
+  auto u = InicioUmBitFora(cabecalho);
+  if (!u || u->crz == 0 || u->lido <= u->primeiro) return std::nullopt;
+  const auto z = PrimeiraReducaoDaFita(fluxo1);
+  if (!z || z->crz != u->crz + 1 || z->coo <= u->coo || z->coo >= u->lido) return std::nullopt;
+  u->d.crz = z->crz;
+  u->d.coo = z->coo;
+  u->d.daFita = true;
+  return u->d;
+}
+
+// The image's proof first, then the tape's.
+std::optional<InicioLeituraDanificado> Confere(const char (&cabecalho)[256], const std::string& fluxo1,
+                                               const std::vector<ReducaoDaImagem>& reducoes) {
+  if (auto d = InicioDanificado(cabecalho, reducoes)) return d;
+  return InicioDanificadoPelaFita(cabecalho, fluxo1);
 }
 
 }  // namespace
@@ -126,7 +167,7 @@ bool LeDatasMFD(std::array<char, 20>& campo, const std::string& membro1, const s
   }
   std::memcpy(campo.data() + 2, inicio.data(), 8);
   std::memcpy(campo.data() + 11, fim.data(), 8);
-  if (const auto d = InicioDanificado(cabecalho, reducoes)) {
+  if (const auto d = Confere(cabecalho, membro1, reducoes)) {
     std::memcpy(campo.data() + 2, d->certo.data(), 8);
     return true;
   }
@@ -149,7 +190,7 @@ std::optional<InicioLeituraDanificado> ConfereInicioLeitura(const std::string& f
                                                           const std::vector<ReducaoDaImagem>& reducoes) {
   char cabecalho[256];
   if (!LeCabecalho(fluxo1, cabecalho)) return std::nullopt;
-  return InicioDanificado(cabecalho, reducoes);
+  return Confere(cabecalho, fluxo1, reducoes);
 }
 
 std::optional<InicioLeituraDanificado> CorrigeInicioLeitura(const std::string& fluxo1,
@@ -175,9 +216,10 @@ std::string AvisoInicioLeitura(const InicioLeituraDanificado& d, const std::stri
   char crz[8], coo[8];
   std::snprintf(crz, sizeof crz, "%06d", d.crz);
   std::snprintf(coo, sizeof coo, "%06d", d.coo);
+  const std::string fonte = d.daFita ? "a propria fita" : "a memoria fiscal em " + imagem;
   return "ATENCAO: inicio da leitura lido como '" + d.lido + "' em " + membro1 + ", byte " + std::to_string(d.byte) +
-         ", onde a captura comeca no COO " + d.certo.substr(2) + " e a memoria fiscal em " + imagem +
-         " traz a reducao Z CRZ " + crz + " com COO " + coo + ": lida a partir do COO " + d.certo.substr(2);
+         ", onde a captura comeca no COO " + d.certo.substr(2) + " e " + fonte + " traz a reducao Z CRZ " + crz +
+         " com COO " + coo + ": lida a partir do COO " + d.certo.substr(2);
 }
 
 }  // namespace kestro

@@ -695,6 +695,23 @@ ReducaoDaImagem UltimaReducaoSemVolta(const std::vector<ReducaoDaImagem>& reduco
   return reducoes.back();
 }
 
+std::optional<ReducaoDaImagem> PrimeiraReducaoDaFita(const std::string& fluxo1) {
+  const int fd = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<ReducaoDaImagem> z;
+  char cabecalho[kPrimeiroRegistro + 3];
+  if (::pread(fd, cabecalho, sizeof cabecalho, 0) == static_cast<ssize_t>(sizeof cabecalho) && MarcadoEmPasso(cabecalho))
+    PercorreMarcas(fd, kFimCampos, kFimCampos, nullptr, [&](uint64_t, std::string_view b, size_t p) {
+      if (b.substr(p + kTipoReducao, 5) != "00201") return true;
+      const std::string_view crz = b.substr(p + kCRZReducao, 4), coo = b.substr(p + kCOOReducao, 6);
+      if (Digitos(crz) && Digitos(coo))
+        z = ReducaoDaImagem{std::stoi(std::string(crz)), std::stoi(std::string(coo))};
+      return false;  // the first one stands, or none does
+    });
+  ::close(fd);
+  return z;
+}
+
 std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const std::vector<ReducaoDaImagem>& daImagem,
                                              int* erro) {
   std::vector<ReducaoCorrigida> corrigidas;

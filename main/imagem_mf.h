@@ -154,6 +154,10 @@ struct ReducaoDaImagem {
 // Every reduction of the image (markers aside), in its order; empty for a model without a
 // reader or an image that cannot be read.
 std::vector<ReducaoDaImagem> ReducoesDaImagemMF(const std::string& caminho, int tipoModelo);
+// The first reduction record of a marked first stream in step, its CRZ and COO as the tape
+// states them (type and sub-code "00201", both counters digits); none for the layout without
+// marks, or a tape that holds none.
+std::optional<ReducaoDaImagem> PrimeiraReducaoDaFita(const std::string& fluxo1);
 // Their CRZs, COOs and non-fiscal totals as three columns, as the decoder takes them.
 struct NaoFiscaisEmColunas {
   std::vector<int32_t> crz, coo;
