@@ -2732,35 +2732,96 @@ bool Decodificador::RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const
     else if (t.n >= 6 && std::memcmp(bytes + 4, "01", 2) == 0 && semUm(lido, kTipo)) abertura = 4;
     else return false;
   }
-  return RelatorioComAbertura(t, abertura, m);
+  if (RelatorioComAbertura(t, abertura, m)) return true;
+  // Its type read whole, the damage lies past it.
+  return std::memcmp(bytes, "045", 3) == 0 && RelatorioComUmDano(t, m);
 }
 
-bool Decodificador::RelatorioComAbertura(const Trecho& t, size_t abertura, const MarcaLida& m) const {
-  const char* const bytes = t.bytes;
-  const size_t n = t.n;
-  const auto valor = [&t](size_t de, size_t k) { return t.Valor(de, k); };
-  if (!CarimboNoTrecho(t, abertura + 2)) return false;
-  for (size_t i = abertura; i < n; ++i)
-    if (static_cast<unsigned char>(bytes[i] - '0') > 9) return false;
-  size_t i = abertura + 14, linhas = 0;
-  while (i + 2 <= n) {
-    const uint64_t sub = valor(i, 2);
+int64_t Decodificador::LinhasDeRelatorio(const Trecho& t, size_t abertura, bool& fechado) {
+  // Past the opening's time stamp and name index, each line by its sub-code.
+  size_t i = abertura + 14;
+  int64_t linhas = 0;
+  fechado = false;
+  while (i + 2 <= t.n) {
+    const uint64_t sub = t.Valor(i, 2);
     i += 2;
     if (sub == 2) ++linhas;
     else if (sub == 3) i += 6;
     else if (sub == 12) i += 10;
     else if (sub == 13) i += 7;
-    else if (sub != 99) return false;
-    if (sub == 13) break;
+    else if (sub != 99) return -1;
+    if (sub == 13) {
+      fechado = true;
+      break;
+    }
   }
-  if (i != n) return false;
+  return i == t.n ? linhas : -1;
+}
+
+int64_t Decodificador::TextosAteMarca(const MarcaLida& m) const {
   std::string textos;
   const int64_t desvio = DesvioFluxoAlfanumerico();
   const size_t tamanho = m.valor - inicioTextos_;
   if (tamanho > 0 &&
       (!CopiaRestoArquivo(2, static_cast<uint64_t>(inicioTextos_ + desvio), tamanho, textos) || textos.size() != tamanho))
+    return -1;
+  return std::count(textos.begin(), textos.end(), '\xff');
+}
+
+bool Decodificador::RelatorioComAbertura(const Trecho& t, size_t abertura, const MarcaLida& m) const {
+  if (!CarimboNoTrecho(t, abertura + 2)) return false;
+  for (size_t i = abertura; i < t.n; ++i)
+    if (static_cast<unsigned char>(t.bytes[i] - '0') > 9) return false;
+  bool fechado = false;
+  const int64_t linhas = LinhasDeRelatorio(t, abertura, fechado);
+  return linhas >= 0 && TextosAteMarca(m) == linhas;
+}
+
+bool Decodificador::RelatorioComUmDano(const Trecho& t, const MarcaLida& m) const {
+  // Type, opening and the closing at least, less a byte lost.
+  constexpr size_t kMenor = 3 + 14 + 9 - 1;
+  if (t.n < kMenor || t.n >= sizeof t.bytes) return false;
+  // Every byte of the record is a digit: one that is not is the damaged one, changed or added.
+  size_t outro = t.n, outros = 0;
+  for (size_t i = 3; i < t.n; ++i)
+    if (static_cast<unsigned char>(t.bytes[i] - '0') > 9) {
+      outro = i;
+      ++outros;
+    }
+  if (outros > 1) return false;
+  const int64_t textos = TextosAteMarca(m);
+  if (textos < 0) return false;
+  // The stretch put right at one place: its opening in place, its time stamp beside the record
+  // before, every line known up to its closing at the mark, one text per text line.
+  Trecho r;
+  const auto confere = [&] {
+    bool fechado = false;
+    return std::memcmp(r.bytes + 3, "01", 2) == 0 && CarimboNoTrecho(r, 5) &&
+           LinhasDeRelatorio(r, 3, fechado) == textos && fechado;
+  };
+  const auto sem = [&](size_t k) {
+    std::memcpy(r.bytes, t.bytes, k);
+    std::memcpy(r.bytes + k, t.bytes + k + 1, t.n - k - 1);
+    r.n = t.n - 1;
+    return confere();
+  };
+  const auto com = [&](size_t k, char c, bool trocado) {
+    std::memcpy(r.bytes, t.bytes, k);
+    r.bytes[k] = c;
+    const size_t resto = trocado ? k + 1 : k;
+    std::memcpy(r.bytes + k + 1, t.bytes + resto, t.n - resto);
+    r.n = trocado ? t.n : t.n + 1;
+    return confere();
+  };
+  const auto digitos = [&](size_t k, bool trocado) {
+    for (char c = '0'; c <= '9'; ++c)
+      if ((!trocado || c != t.bytes[k]) && com(k, c, trocado)) return true;
     return false;
-  return static_cast<size_t>(std::count(textos.begin(), textos.end(), '\xff')) == linhas;
+  };
+  if (outros == 1) return sem(outro) || digitos(outro, true);
+  for (size_t k = 3; k <= t.n; ++k)
+    if ((k < t.n && (sem(k) || digitos(k, true))) || digitos(k, false)) return true;
+  return false;
 }
 
 namespace {

@@ -755,7 +755,8 @@ class Decodificador {
   // Whether that stretch, up to the mark m, is a report whole but for its type or its opening
   // sub-code: every line of a known sub-code, the closing ending at the mark, the opening's
   // time stamp beside the record before, and one text per text line between the marks' offsets.
-  // Its type may also hold one byte lost or added, the opening a place nearer or farther.
+  // Its type may also hold one byte lost or added, the opening a place nearer or farther; or,
+  // its type read whole, one byte past it may be damaged (RelatorioComUmDano).
   bool RelatorioNoTrecho(uint64_t inicio, const MarcaLida& m) const;
   // Stream 1's bytes of such a stretch, as far as a record can run.
   struct Trecho {
@@ -783,6 +784,17 @@ class Decodificador {
   bool CupomComAbertura(const Trecho& t, size_t abertura, const MarcaLida& m, bool& cancelado) const;
   // That report's lines read with its opening sub-code at `abertura` in the stretch.
   bool RelatorioComAbertura(const Trecho& t, size_t abertura, const MarcaLida& m) const;
+  // A report read with its type whole, one byte past it changed, lost or added: put right at
+  // one place, the stretch is such a report, its opening sub-code 01 in place and its closing
+  // at the mark. A record of another kind whose type alone was damaged into a report's is
+  // none: its own bytes are no report's.
+  bool RelatorioComUmDano(const Trecho& t, const MarcaLida& m) const;
+  // Its text lines read from the opening at `abertura`, every line of a known sub-code and the
+  // last one ending the stretch; -1 when they are not. fechado: the last is its closing.
+  static int64_t LinhasDeRelatorio(const Trecho& t, size_t abertura, bool& fechado);
+  // The texts between the offset the open record's texts start at and the mark m's; -1
+  // without their bytes.
+  int64_t TextosAteMarca(const MarcaLida& m) const;
   bool cdcDoDiaIncerto_ = false;    // the open reduction's day lost what may have stepped the CDC
   uint32_t trechosJulgados_ = 0;    // records lost since the counters were unknown, weighed so
   bool relatorioPossivel_ = false;  // ... one of them, or a loss unseen, may have been a report
