@@ -65,6 +65,7 @@ struct DadosCupomAberto {
   bool cancelado = false;
   int32_t pagamentos = 0;
   uint64_t somaPagamentos = 0;   // cents
+  std::array<int64_t, 22> pagoPorMeio{};  // cents paid by each means (index 0 to 21), as reversals left them
   bool totalDefinido = false;    // a subtotal line (8 or 9) came in this coupon
   int64_t totalCentavos = 0;
   std::string totalExibido;      // the total with comma, as the total line shows it
@@ -89,6 +90,7 @@ struct EstadoCupons {
   std::string primeiroCOOCRZ = "00000000";  // first COO of a reading asked by CRZ
   std::string percurso, poltrona;            // of the last passenger ticket
   DocumentoCancelavel ultimoCupom;           // its COO, CCF and total
+  std::array<int64_t, 22> pagoUltimoCupom{};  // what it paid by each means, as reversals left it
 };
 
 EstadoCupons& Cupons();
@@ -192,6 +194,15 @@ void ConfereSubtotal(Decodificador& d, int64_t somaItens, const int64_t* anterio
 // an empty one is not compared).
 void ConfereDocumentoCancelado(Decodificador& d, const DocumentoCancelavel& ultimo, std::string_view coo,
                                std::string_view numero, std::string_view valor, uint64_t inicio);
+// A payment reversal (type 43) naming the last coupon by its COO moves at most what that coupon
+// paid by the reversed means, and never more than its total: a larger amount was misread
+// (fields as read; `inicio` the amount's offset). Kept, the move counts for a later reversal of
+// the same coupon.
+void ConfereEstorno(Decodificador& d, std::string_view coo, std::string_view valor, std::string_view de,
+                    std::string_view para, uint64_t inicio);
+// A payment means' index (two digits, just read) as a payment or a reversal states it: its name;
+// out of the table, or a slot without a name in a table that has names, is damage.
+std::string NomeFormaPagamento(Decodificador& d, const std::string& indice);
 // A sold item's net amount (valor, 11 digits) against its gross (none when the layout's
 // decimals have no known meaning) and its own adjustment: kind 0 to 3 and the field of 11
 // digits. The entry takes the item's amounts; the coupon's sum of items grows by the net.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/driver_log.h"
@@ -370,6 +371,7 @@ void Abertura(Decodificador& d) {
   e.Contadores.NumeroItem = 0;
   c.pagamentos = 0;
   c.somaPagamentos = 0;
+  c.pagoPorMeio = {};
   c.somaItens = 0;
   c.totalDefinido = false;
   c.totalCentavos = 0;
@@ -892,6 +894,29 @@ void ConfereDocumentoCancelado(Decodificador& d, const DocumentoCancelavel& ulti
   Discordam(d, inicio, texto);
 }
 
+void ConfereEstorno(Decodificador& d, std::string_view coo, std::string_view valor, std::string_view de,
+                    std::string_view para, uint64_t inicio) {
+  const DocumentoCancelavel& ultimo = Cupons().ultimoCupom;
+  auto& pago = Cupons().pagoUltimoCupom;
+  if (ultimo.coo < 0 || coo.size() != 6 || ValorDigitos(coo) != static_cast<uint64_t>(ultimo.coo % 1000000) ||
+      valor.size() != 12 || de.size() != 2 || para.size() != 2 || d.RegistroRetirado())
+    return;
+  const uint64_t origem = ValorDigitos(de), destino = ValorDigitos(para);
+  // A means the coupon paid nothing by: the builder finds no payment to reverse, and says so.
+  if (origem >= pago.size() || destino >= pago.size() || pago[origem] == 0) return;
+  const auto centavos = static_cast<int64_t>(ValorDigitos(valor));
+  if (centavos <= std::min(pago[origem], ultimo.valor)) {
+    pago[origem] -= centavos;
+    pago[destino] += centavos;
+    return;
+  }
+  char texto[128];
+  std::snprintf(texto, sizeof texto, "estorno de %lld,%02lld pelo meio %.2s acima do que o COO %06d pagou por ele",
+                static_cast<long long>(centavos / 100), static_cast<long long>(centavos % 100), de.data(),
+                ultimo.coo % 1000000);
+  Discordam(d, inicio, texto);
+}
+
 void ConfereSubtotal(Decodificador& d, int64_t somaItens, const int64_t* anterior, std::string_view subtotal,
                      int tipo, bool tipoLido, std::string_view campoAjuste, std::string_view total, uint64_t inicio) {
   const int64_t s = CentavosLidos(subtotal, 12), t = CentavosLidos(total, 12);
@@ -998,8 +1023,6 @@ void CupomCancelaAjusteSubtotal(Decodificador& d) {
   d.Item(9, {ComVirgula(totalDigitos)});
 }
 
-namespace {
-
 // Slots 0 to 21 of NomesFormasPagamento; no name for any other index.
 std::string NomeFormaPagamento(Decodificador& d, const std::string& indice) {
   const int n = static_cast<int>(ValorDigitos(indice));
@@ -1016,8 +1039,6 @@ std::string NomeFormaPagamento(Decodificador& d, const std::string& indice) {
     Discordam(d, PosicaoFluxo(1) - 2, "meio de pagamento %.*s sem nome na tabela", indice);
   return nome;
 }
-
-}  // namespace
 
 void CupomPagamento(Decodificador& d, bool bilhete) {
   auto& e = E();
@@ -1038,6 +1059,8 @@ void CupomPagamento(Decodificador& d, bool bilhete) {
       static_cast<int64_t>(c.somaPagamentos) >= c.totalCentavos)
     Discordam(d, inicio, "pagamento depois de pago o total");
   c.somaPagamentos += ValorDigitos(digitos);
+  if (const uint64_t n = ValorDigitos(indice); indice.size() == 2 && n < c.pagoPorMeio.size())
+    c.pagoPorMeio[n] += static_cast<int64_t>(ValorDigitos(digitos));
   // Amounts below 1,00 keep their value (not nine blanks): the engine sums them.
   const std::string valor = ValorBranqueado(digitos);
   d.Item(10, {valor});
@@ -1076,10 +1099,19 @@ void CupomFaltaEnergia(Decodificador& d, bool bilhete) {
 }
 
 void CupomEstorno(Decodificador& d) {
-  const std::string valor = ValorBranqueado(d.Digitos(12));
+  const std::string digitos = d.Digitos(12);
+  const std::string valor = ValorBranqueado(digitos);
   d.Item(14, {valor});
-  for (const char* acao : {"estornado", "efetivado"}) {
+  // What each means paid, as a reversal of the coupon after it weighs it.
+  auto& pago = C().pagoPorMeio;
+  int64_t movido = static_cast<int64_t>(ValorDigitos(digitos));
+  for (int i = 0; i < 2; ++i) {
+    const char* acao = i == 0 ? "estornado" : "efetivado";
     const std::string indice = d.Digitos(2);
+    if (const uint64_t n = ValorDigitos(indice); indice.size() == 2 && n < pago.size()) {
+      if (i == 0) movido = std::min(movido, pago[n]);
+      pago[n] += i == 0 ? -movido : movido;
+    }
     const std::string nome = NomeFormaPagamento(d, indice);
     d.Item(14, {indice});
     std::string linha(kColunasListagem, ' ');
@@ -1144,6 +1176,7 @@ void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
 
   e.Cupom.TotalTexto = c.totalDefinido ? std::to_string(c.totalCentavos) : std::string("0");
   Cupons().ultimoCupom = {e.Contadores.COO, e.Contadores.CCF, c.totalDefinido ? c.totalCentavos : c.somaItens};
+  Cupons().pagoUltimoCupom = std::exchange(c.pagoPorMeio, {});
   Kestro_MFD_SomaGrandeTotal();
   if (bilhete) {
     EscreveLinha(d.pasta, "  O PASSAGEIRO MANTERA EM SEU PODER ESTE CUPOM ");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "mfd/cabecalhos_documento.h"
+#include "mfd/cupom_fiscal.h"
 #include "mfd/documentos_mfd.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/linhas_listagem.h"
@@ -28,19 +29,25 @@ void Registro43(Decodificador& d) {
   d.ConfereDocumentoAlterado(estornado);
   d.ConfereReferencia(e.Contadores.COO, estornado, false);
   EscreveLinha(d.pasta, LinhaAlinhada("COO do documento estornado:", estornado));
+  const uint64_t inicioValor = PosicaoFluxo(1);
   const std::string digitosValor = d.Digitos(12);
   const std::string valorTexto = ValorBrancos(digitosValor);
   // The document it names goes with the amount: the builder reverses that one's payment.
   d.Item(43, {valorTexto, estornado});
   std::string valor = SemBrancos(valorTexto);
-  for (const char* rotulo : {"estornado", "efetivado"}) {
-    const std::string indice = d.Digitos(2);
-    if (std::string_view(rotulo) == "estornado") d.EstornoDeclarado(e.Contadores.COO, digitosValor, indice);
+  std::string meios[2];
+  for (int i = 0; i < 2; ++i) {
+    const char* rotulo = i == 0 ? "estornado" : "efetivado";
+    const std::string& indice = meios[i] = d.Digitos(2);
+    if (i == 0) d.EstornoDeclarado(e.Contadores.COO, digitosValor, indice);
     d.Item(43, {indice});
-    std::string l = LinhaAlinhada(NomeFormaPagamento(indice), valor);
+    // The printer moves a payment only to a programmed means (one the coupon did not pay by is
+    // told by the builder, which withdraws the coupon with it).
+    std::string l = LinhaAlinhada(i == 0 ? NomeFormaPagamento(indice) : NomeFormaPagamento(d, indice), valor);
     Poe(l, 16, rotulo);
     EscreveLinha(d.pasta, l);
   }
+  ConfereEstorno(d, estornado, digitosValor, meios[0], meios[1], inicioValor);
   EscreveLinha(d.pasta, e.LinhaSeparadora);
   const std::string complemento = d.Texto();
   if (!complemento.empty()) {
