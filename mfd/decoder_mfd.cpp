@@ -156,6 +156,7 @@ std::string Decodificador::Carimbo() {
     carimboLido_ = true;
     carimboRegistro_ = std::strtoull(carimbo.c_str(), nullptr, 10);
     if (marcado_ && !esgotada_) ConfereDia(static_cast<uint32_t>(carimboRegistro_ / 86400), PosicaoFluxo(1) - 10);
+    if (!marcado_) ondeCarimbo_ = PosicaoFluxo(1) - 10;
     if (!marcado_ && carimboRegistro_ + kRecuoRelogio < ultimoCarimbo_ && !esgotada_) {
       if (!registroDanificado_) {
         char onde[32];
@@ -3969,6 +3970,9 @@ void Decodificador::DizEstornosRetirados() {
         if (!diaEncerrado) diaIncompleto_ = true;
         continue;
       }
+      // Naming none, with no fiscal coupon of its day kept before it: it changed no document
+      // written here.
+      if (coo.empty() && marcado_) continue;
       Item(kestro::kItemAlteradoRetirado, {"43", coo, diaEncerrado ? "Z" : ""});
       if (!diaEncerrado) diaIncompleto_ = true;
     }
@@ -4038,13 +4042,15 @@ void Decodificador::FimDeCampos() {
       registroCortado_ = true;
       saida_.CortaRegistro();
       anteriorRetirado_ = true;
-    } else if (LiberadoNaConferencia()) {
-      LiberaSemMarcas();
+      return;
     }
+    ConfereDiaDoVoucher();
+    if (!registroCortado_ && LiberadoNaConferencia()) LiberaSemMarcas();
     return;
   }
   // Before the consumer is handed the record, and while the next record's stamp is ahead.
   ConfereOrdemCarimbo();
+  ConfereDiaDoVoucher();
   if (textosDeslizados_ && leuTextos_ && !marcaLida_) RealinhaDeslizados();
   if (!marcaLida_) {
     marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoFluxoAlfanumerico());
@@ -4251,26 +4257,64 @@ void Decodificador::ConfereDia(uint32_t dia, uint64_t onde) {
   if (!registroCortado_) diaUltimo_ = acerto ? 0 : dia;
 }
 
-bool Decodificador::ForaDosDias(int tipo) {
-  if (diaRetido_ == 0 || diaAntesRetido_ == 0) return false;
+namespace {
+int ValorTipo(const std::string& texto);
+// A document is dated within the days of the records around it when they agree.
+bool DiaForaDosVizinhos(uint32_t antes, uint32_t dia, uint32_t seguinte) {
+  return antes <= seguinte && (dia > seguinte || dia < antes);
+}
+}  // namespace
+
+bool Decodificador::CarimboAposTipo(int tipo, uint64_t& carimbo) const {
   // Where the next record's own time stamp stands: first, or after its opening sub-code.
   size_t desvio = 0;
   switch (tipo) {
-    case 29: case 39: case 41: case 42: case 48: case 49: case 57: case 58: case 420: case 570: case 1058: break;
+    case 29: case 39: case 41: case 42: case 43: case 48: case 49: case 57: case 58: case 420: case 570: case 1058: break;
     case 2: case 26: case 38: case 45: case 62: desvio = 2; break;
     default: return false;
   }
   char campo[12];
   if (!EspiaFluxoNumerico(0, desvio + 10, campo) || (desvio != 0 && (campo[0] != '0' || campo[1] != '1')))
     return false;
-  uint64_t carimbo = 0;
+  carimbo = 0;
   for (size_t i = desvio; i < desvio + 10; ++i) {
     if (static_cast<unsigned char>(campo[i] - '0') > 9) return false;
     carimbo = carimbo * 10 + static_cast<uint64_t>(campo[i] - '0');
   }
-  const auto dia = static_cast<uint32_t>(carimbo / 86400);
-  // A document is dated within the days of the records around it when they agree.
-  return diaAntesRetido_ <= dia && (diaRetido_ > dia || diaRetido_ < diaAntesRetido_);
+  return true;
+}
+
+bool Decodificador::ForaDosDias(int tipo) {
+  if (diaRetido_ == 0 || diaAntesRetido_ == 0) return false;
+  uint64_t carimbo = 0;
+  if (!CarimboAposTipo(tipo, carimbo)) return false;
+  return DiaForaDosVizinhos(diaAntesRetido_, diaRetido_, static_cast<uint32_t>(carimbo / 86400));
+}
+
+void Decodificador::ConfereDiaDoVoucher() {
+  switch (tipo_) {
+    case 41: case 42: case 57: case 58: case 570: break;
+    default: return;
+  }
+  if (!registroAberto_ || registroCortado_ || esgotada_ || !carimboLido_) return;
+  // The record kept before it (without marks, the latest read) and the next one, its mark or
+  // its type read ahead.
+  const uint64_t anterior = marcado_ ? carimboAnterior_ : ultimoCarimbo_;
+  uint64_t seguinte = 0;
+  if (anterior == 0) return;
+  if (marcado_ ? !CarimboSeguinte(seguinte)
+               : !temAdiantado_ || tipoAdiantado_ != Tipo::Lido || !CarimboAposTipo(ValorTipo(adiantado_), seguinte))
+    return;
+  const uint64_t carimbo = carimboRegistro_;
+  const auto dia = [](uint64_t c) { return static_cast<uint32_t>(c / 86400); };
+  if (!DiaForaDosVizinhos(dia(anterior), dia(carimbo), dia(seguinte))) return;
+  // Within the minutes the clock may be put right by, across midnight, it is the clock's.
+  if (dia(carimbo) < dia(anterior) ? carimbo + kAjusteRelogio >= anterior : carimbo <= seguinte + kAjusteRelogio)
+    return;
+  RetiraPorCarimbo("data fora dos dias dos registros que o cercam", ondeCarimbo_);
+  // Read whole up to the next type: it costs that record only.
+  if (!marcado_) retiradoEmPasso_ = porValor_ = true;
+  if (marcado_) diaUltimo_ = dia(anterior);
 }
 
 void Decodificador::ConfereSeguinte(int tipo) {

@@ -998,6 +998,10 @@ class Decodificador {
   // before that record is read.
   void ConfereDia(uint32_t dia, uint64_t onde);
   bool ForaDosDias(int tipo);
+  bool CarimboAposTipo(int tipo, uint64_t& carimbo) const;  // the next record's, its type read
+  // A voucher is held for no cancellation: its day is weighed as its fields end, with the next
+  // record's ahead (both layouts).
+  void ConfereDiaDoVoucher();
   uint32_t diaUltimo_ = 0;        // the own day of the last record kept (0: the clock was set)
   uint32_t diaRegistro_ = 0, diaAntesRegistro_ = 0;  // the open record's, and the one before it
   uint32_t diaRetido_ = 0, diaAntesRetido_ = 0;      // the same for the document held

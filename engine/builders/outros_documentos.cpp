@@ -293,13 +293,13 @@ void RelatorioGerencial(MontagemMFD& m) {
 namespace {
 
 // A payment reversal withdrawn: the document it reversed was written before it unreversed,
-// which is not the document the printer recorded. It is the one the reversal names or, when
-// the name was misread, the last fiscal coupon.
+// which is not the document the printer recorded. It is the one the decoder names: the day's
+// last fiscal coupon before the reversal, or the one the reversal names. Told of it after later
+// coupons, the builder's last coupon is no such document: with none named, none goes.
 void RetiraEstornado(MontagemMFD& m, const std::string& nomeado, bool diaEncerrado) {
   // A named document not written here (withdrawn already) leaves nothing to withdraw.
   DocumentoCOO alvo;
   if (!nomeado.empty()) alvo = DocumentoAtual(CooSeisDigitos(nomeado));
-  else if (!m.UltimoCupom.empty()) alvo = DocumentoAtual(m.UltimoCupom);
   if (alvo.Id == 0 && !nomeado.empty()) return;
   if (alvo.Id == 0) {
     AvisoDeMontagem("ATENCAO: Banco MFD " + CooDaMensagem(m.CooAtual) +
