@@ -618,6 +618,8 @@ void Decodificador::FechaRegistro() {
     malLido_ = 0;
   } else if (registroCortado_ && tipo_ == 1 && dadosForaDePasso_ == inicioRegistro_) {
     // Printer data shown misread by a byte among its fields is no document: the day lacks none.
+  } else if (registroCortado_ && semDocumento_ == inicioRegistro_) {
+    // Shown by the day's reduction to have stepped no count: no document, the day lacks none.
   } else if (registroCortado_ && !porValor_) {
     DiaComRetirada();
   } else if (registroCortado_) {
@@ -3121,6 +3123,96 @@ int Decodificador::PerdidoNosSaltados(uint64_t inicio, uint64_t n) const {
   return achado;
 }
 
+namespace {
+// The COO (1) and GNF (2) a record read whole steps, by its type: those of the kinds a sample
+// day holds; -1 for the others.
+int PassosAdiante(int tipo) {
+  switch (tipo) {
+    case 26: case 29: case 48: return 1;
+    case 38: case 39: case 41: case 43: case 45: case 57: return 3;
+    default: return -1;
+  }
+}
+// The types whose reading steps the COO, and the GNF, and no other count: a record misread as
+// one of them is weighed by the count alone.
+bool SoCOOEGNF(int tipo) {
+  switch (tipo) {
+    case 4: case 5: case 6: case 7: case 48: case 49: case 800: case 801:
+    case 41: case 42: case 57: case 58: return true;
+    default: return false;
+  }
+}
+// Stream-1 bytes read ahead at most, up to the day's reduction.
+constexpr size_t kJanelaAteReducao = 1u << 20;
+}  // namespace
+
+bool Decodificador::PassoPelaReducao(uint64_t fim) {
+  if (!marcado_ || inicioRegistro_ < kTamanhoMarca) return false;
+  const uint64_t desde = inicioRegistro_ - kTamanhoMarca;
+  std::string r;
+  if (!CopiaRestoArquivo(1, desde, kJanelaAteReducao, r)) return false;
+  const auto digitos = [&r](size_t de, size_t ate) {
+    for (size_t i = de; i < ate; ++i)
+      if (static_cast<unsigned char>(r[i] - '0') > 9) return false;
+    return true;
+  };
+  const auto valor = [&r](size_t de, size_t k) {
+    int32_t v = 0;
+    for (size_t i = de; i < de + k; ++i) v = v * 10 + (r[i] - '0');
+    return v;
+  };
+  constexpr int32_t kCiclo = 1000000;
+  int32_t coo = 0, gnf = 0;
+  for (size_t m = 0;;) {
+    if (r.compare(m, 3, "\x16\x16\x16") != 0) return false;
+    const size_t tipo = m + kTamanhoMarca;
+    // The last record of the file ends at its end.
+    size_t seguinte = r.find("\x16\x16\x16", tipo);
+    if (seguinte == std::string::npos && r.size() < kJanelaAteReducao) seguinte = r.size();
+    // The damaged record's type aside, every byte up to the next mark is a digit.
+    if (seguinte == std::string::npos || seguinte < tipo + 3 || !digitos(m == 0 ? tipo + 3 : tipo, seguinte) ||
+        (m == 0 && desde + seguinte != fim))
+      return false;
+    m = seguinte;
+    if (tipo == kTamanhoMarca) continue;
+    const int t = valor(tipo, 3);
+    if (t != 2) {
+      const int passos = PassosAdiante(t);
+      if (passos < 0) return false;
+      coo += passos & 1;
+      gnf += (passos & 2) >> 1;
+      continue;
+    }
+    // Its sub-code, stamp, COO, movement, CRZ and restarts, then the GNF; it steps the COO.
+    if (seguinte < tipo + 45 || r.compare(tipo + 3, 2, "01") != 0) return false;
+    const int32_t declaradoGNF = valor(tipo + 39, 6);
+    const int32_t passoCOO = ((valor(tipo + 15, 6) - cooAbertura_ - coo - 1) % kCiclo + kCiclo) % kCiclo;
+    const int32_t passoGNF = ((declaradoGNF - gnfAbertura_ - gnf) % kCiclo + kCiclo) % kCiclo;
+    if (declaradoGNF == 0 || passoCOO > 1 || passoGNF > passoCOO) return false;
+    const uint64_t bytes = fim - inicioRegistro_;
+    // Of a length a cancellation or a reversal may have: the document it changed is not known.
+    if ((semTipo_ && cancelavelNoDano_ != 0 && TrechoDeCancelamento(bytes)) || (passoGNF == 1 && TrechoDeEstorno(bytes)))
+      return false;
+    // Counted as it was read, the count agrees: nothing to take.
+    auto& c = estado_.Contadores;
+    if (c.COO == (cooAbertura_ + passoCOO) % kCiclo && c.GNF == (gnfAbertura_ + passoGNF) % kCiclo) return false;
+    c.COO = cooAbertura_;
+    c.GNF = gnfAbertura_;
+    c.CCF = ccfAbertura_;
+    c.GRG = grgAbertura_;
+    if (passoCOO == 1) Kestro_MFD_IncrementaContador(1);
+    if (passoGNF == 1) Kestro_MFD_IncrementaContador(2);
+    // Stepping the COO alone it may have been a coupon: the CCF, and the grand total, are not
+    // known. Stepping the GNF it was no report: one whole but for its type was counted as one
+    // (RelatorioNoTrecho) before. Stepping neither, it was no document.
+    if (passoCOO == 1 && passoGNF == 0) estado_.GTIncerto = true;
+    if (passoCOO == 1) diaIncompleto_ = true;
+    else semDocumento_ = inicioRegistro_;
+    firmes_ = passoCOO == 0 ? 0 : passoGNF == 0 ? kCCF | kCDC : kCDC;
+    return true;
+  }
+}
+
 void Decodificador::ContaComoRelatorio() {
   auto& c = estado_.Contadores;
   const auto um = [](int32_t& contador, int32_t abertura, int qual) {
@@ -4748,12 +4840,19 @@ void Decodificador::Assenta(bool emPasso) {
           if (soCOO == SoCOO::Reducao) tipoPeloCRZ_ = true;
           if (!diaComRetirada_) malLido_ = inicioRegistro_;
         }
+        // The first damage since the count was shown, in a record's type alone: the day's
+        // reduction, read ahead, may show what it stepped.
+        const bool soOTipo = perdido == 0 && !crz && mt.resultado == MarcaLida::Resultado::Marca && !mt.danificada &&
+                             !mt.curta && !mt.longa &&
+                             (semTipo_ ? !coo && inicioDuvida_ == inicioRegistro_ && firmes_ == 0 && trechosJulgados_ == 0
+                                       : duvida_ == Duvida::Nenhuma && incertos_ == 0 && SoCOOEGNF(tipo_));
         ContadoresIncertos(!coo ? 0 : !gnf ? (peloGNF || peloCRZ ? 0 : kCCF) : julgado && !relatorio ? kCDC : kGRG, julgado);
         if (julgado) {
           trechoPorJulgar_ = false;
           ++trechosJulgados_;
           if (relatorio) relatorioPossivel_ = true;
         }
+        if (soOTipo) PassoPelaReducao(fim);
         // A document as long as a payment reversal up to its mark: a count that agrees later
         // cannot tell it was not one. (One of no type read has weighed its stretch.) One read as
         // a reversal and kept at its close is no more than its other fields: the usual document.

@@ -848,6 +848,13 @@ class Decodificador {
   int PerdidoNoTrecho(uint64_t inicio, const MarcaLida& m, MarcaLida& ate) const;
   // The same for bytes skipped where a mark that held two of its sync bytes was due.
   int PerdidoNosSaltados(uint64_t inicio, uint64_t n) const;
+  // One record damaged in its type alone (none, or read as one that ran past its mark), the
+  // first damage since the count was shown, its marks on both sides sound and its fields digits
+  // up to `fim`: the records after it up to the day's reduction, read ahead, each whole between
+  // sound marks and of a kind whose steps are known, and the COO and GNF the reduction states
+  // show what it stepped. The count takes that (true): one document withdrawn, or none, and
+  // those after it numbered as the printer did. Anything else there keeps the doubt.
+  bool PassoPelaReducao(uint64_t fim);
   // That record lost whole: the counters it stepped.
   void ContaPerdido(int tipo);
   // The record misread over that stretch was a report: the counters as a report steps them.
@@ -948,6 +955,7 @@ class Decodificador {
   bool porValor_ = false;
   bool anteriorPorValor_ = false;
   bool diaIncompleto_ = false;  // a record of the day withdrawn so
+  uint64_t semDocumento_ = 0;    // a record withdrawn that the day's reduction showed stepped no count
   std::vector<Declaracao>* declaracoes_ = nullptr;  // first pass
   size_t avisosDeclarados_ = 0;  // warnings up to the last record that stated the count
   uint64_t retiraAte_ = 0;       // the records before this offset withdrawn (the header's COO)
