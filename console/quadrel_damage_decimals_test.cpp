@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "testing/conjunto_completo.h"
+#include "testing/files.h"
 #include "testing/quadrel_e2e.h"
 
 namespace {
@@ -100,6 +102,43 @@ TEST_F(QuadrelCasasDecimais, AnItemDamagedInItsOwnRecordLeavesTheHeadersDecimals
     EXPECT_EQ(RodaMembros(std::string(um).erase(cupom + adiante, 1), dois), 2) << saida;
     EXPECT_EQ(saida.find("casas decimais do cabecalho"), std::string::npos) << saida;
     testkit::SoOPerdido(coosSom, todas, som, 102, testkit::DiaDaAmostra35(102));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A printer-data record (type 001) restates the decimals in force. Its digit read as the other
+// digit the printer writes ('33' or '22' for '32'): the items' totals allow '32' and '23' alike
+// (they prove the sum), and of those the pair in force, which the record restates, is the
+// printer's. The record's digit is told at its byte; every coupon is written as recorded.
+TEST_F(QuadrelCasasDecimais, APrinterDataRecordsDecimalsMisreadAsTheOtherDigitAreTheOnesInForce) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const auto som = testkit::LinhasEmOrdem();
+  // Past the record's mark (7) and type (3): its time stamp (10), flags (7), ECF number (3), five
+  // counters of 6, three of 4 and the version (6); then the decimals.
+  constexpr size_t kCasas = 7 + 3 + 10 + 7 + 3 + 5 * 6 + 3 * 4 + 6;
+  const size_t dia1 = sa.Primeiro(1, 0).inicio1 + kCasas, dia2 = sa.Primeiro(1, 1).inicio1 + kCasas;
+  ASSERT_EQ(sa.um.substr(dia1, 2), "32");
+  ASSERT_EQ(sa.um.substr(dia2, 2), "32");
+  struct Caso {
+    size_t byte;  // its bit 0 turned
+    const char* lidas;
+  };
+  // The first day's record comes before any item: the header's pair is the one in force.
+  for (const Caso& c : {Caso{dia1, "22"}, Caso{dia1 + 1, "33"}, Caso{dia2, "22"}, Caso{dia2 + 1, "33"}}) {
+    SCOPED_TRACE("byte " + std::to_string(c.byte));
+    EXPECT_EQ(RodaMembros(BitVirado(sa.um, c.byte, 0), sa.dois), 2) << saida;
+    EXPECT_NE(saida.find(std::string("casas decimais dos dados da impressora danificadas ('") + c.lidas +
+                         "'): valem '32' pelos totais dos itens, como as em vigor em QM510_12345678.1, byte " +
+                         std::to_string(c.byte)),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("retirad"), std::string::npos) << saida;
+    EXPECT_EQ(testkit::LinhasEmOrdem(), som);
   }
 }
 

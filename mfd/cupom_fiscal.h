@@ -37,6 +37,9 @@ void LeiturasCasasDoCabecalho(const std::vector<std::string>& leituras, const st
                               uint64_t inicio);
 // A record set the decimals: the printer's own, nothing to settle.
 void CasasDecimaisDoRegistro();
+// The printer data just read restates the decimals that were in force before it (`emVigor`):
+// where those had been settled, they are a second witness among the pairs its items allow.
+void CasasDecimaisDosDados(const std::array<char, 2>& emVigor);
 
 // One entry of TabelaItensCupom, the texts its item line stored.
 struct ItemCupom {

@@ -441,8 +441,19 @@ struct CasasCabecalho {
   // be the damaged one. The pair it proves, and its COO, wait for another coupon's item.
   std::array<char, 2> candidata{};
   int32_t cooCandidata = -1;
+  // Read from printer data: the pair in force before it, where that was settled ({} else). The
+  // record restates it, so among the pairs its items allow it is the printer's.
+  bool dados = false;
+  std::array<char, 2> emVigor{};
+  bool contrariada = false;  // an item's total disagreed with the pair read
 };
 CasasCabecalho casasCabecalho;
+// Whether the pair read last stood (settled by the items or set by a record, or read in step
+// with no item against it yet) when the next reading replaced it.
+bool casasAssentadas = false;
+
+// Where the decimals in doubt were read, for the messages.
+const char* Origem() { return casasCabecalho.dados ? "dos dados da impressora" : "do cabecalho"; }
 
 // The item's total at the decimals (quantity, price), its adjustment as the record gives it.
 bool TotalConfere(int cq, int cp, std::string_view preco, std::string_view quantidade, std::string_view valor,
@@ -474,6 +485,7 @@ void ConfereCasasDoCabecalho(Decodificador& d, CupomAberto& c, std::string_view 
     casasCabecalho.aConferir = false;
     return;
   }
+  casasCabecalho.contrariada = true;
   const auto permitido = [&](char q, char p) {
     if (leituras.empty()) return (q != lidas[0]) + (p != lidas[1]) <= 1;
     return std::any_of(leituras.begin(), leituras.end(), [&](const std::array<char, 2>& l) {
@@ -482,19 +494,29 @@ void ConfereCasasDoCabecalho(Decodificador& d, CupomAberto& c, std::string_view 
   };
   int vezes = 0;
   std::array<char, 2> provadas{};
+  const auto explica = [&](char q, char p) {
+    return permitido(q, p) && TotalConfere(q - '0', p - '0', preco, quantidade, valor, tipo, campoAjuste, modo);
+  };
   for (const char q : {'2', '3'}) {
     for (const char p : {'2', '3'}) {
-      if (!permitido(q, p) || !TotalConfere(q - '0', p - '0', preco, quantidade, valor, tipo, campoAjuste, modo))
-        continue;
+      if (!explica(q, p)) continue;
       ++vezes;
       provadas = {q, p};
     }
+  }
+  // The total tells apart only the sums: of '23' and '32', the pair the printer data restates
+  // is the printer's, and it is a second witness to the item.
+  const std::array<char, 2>& emVigor = casasCabecalho.emVigor;
+  const bool reafirmada = emVigor[0] != 0 && explica(emVigor[0], emVigor[1]);
+  if (reafirmada) {
+    vezes = 1;
+    provadas = emVigor;
   }
   if (vezes == 1 && provadas == lidas) {
     casasCabecalho.aConferir = false;
     return;
   }
-  if (vezes == 1 && leituras.empty() && valida(lidas[0]) && valida(lidas[1])) {
+  if (vezes == 1 && !reafirmada && leituras.empty() && valida(lidas[0]) && valida(lidas[1])) {
     // Digits the printer writes, read in step, are put right only when a second coupon's item
     // proves the same pair; until then the disagreeing item is its own damage.
     const int32_t coo = E().Contadores.COO;
@@ -519,8 +541,9 @@ void ConfereCasasDoCabecalho(Decodificador& d, CupomAberto& c, std::string_view 
     casasCabecalho.aConferir = false;
     dd.CasasDecimais = provadas;
     c.casasQuantidade = provadas[0] - '0';
-    d.CampoContraditado(std::string("casas decimais do cabecalho danificadas ('") + lidas[0] + lidas[1] +
-                            "'): valem '" + provadas[0] + provadas[1] + "' pelos totais dos itens",
+    d.CampoContraditado(std::string("casas decimais ") + Origem() + " danificadas ('" + lidas[0] + lidas[1] +
+                            "'): valem '" + provadas[0] + provadas[1] + "' pelos totais dos itens" +
+                            (reafirmada ? ", como as em vigor" : ""),
                         byte);
     return;
   }
@@ -528,15 +551,23 @@ void ConfereCasasDoCabecalho(Decodificador& d, CupomAberto& c, std::string_view 
   if (vezes == 0 && valida(lidas[0]) && valida(lidas[1])) return;
   char texto[160];
   std::snprintf(texto, sizeof texto,
-                "COO %06d: casas decimais do cabecalho em duvida ('%c%c'), nao provadas pelo total do item: cupom "
-                "retirado",
-                E().Contadores.COO % 1000000, lidas[0], lidas[1]);
+                "COO %06d: casas decimais %s em duvida ('%c%c'), nao provadas pelo total do item: cupom retirado",
+                E().Contadores.COO % 1000000, Origem(), lidas[0], lidas[1]);
   d.ValoresDiscordantes(texto, casasCabecalho.byte + (valida(lidas[0]) && !valida(lidas[1]) ? 1 : 0));
 }
 
 }  // namespace
 
-void CasasDecimaisDoCabecalho(uint64_t byte) { casasCabecalho = {true, byte, {}, {}, 0, {}, -1}; }
+void CasasDecimaisDoCabecalho(uint64_t byte) {
+  const CasasCabecalho& c = casasCabecalho;
+  casasAssentadas = !c.aConferir || (c.leituras.empty() && !c.contrariada);
+  casasCabecalho = {true, byte, {}, {}, 0, {}, -1, false, {}, false};
+}
+void CasasDecimaisDosDados(const std::array<char, 2>& emVigor) {
+  casasCabecalho.dados = true;
+  const auto valida = [](char casa) { return casa == '2' || casa == '3'; };
+  if (casasAssentadas && valida(emVigor[0]) && valida(emVigor[1])) casasCabecalho.emVigor = emVigor;
+}
 void LeiturasCasasDoCabecalho(const std::vector<std::string>& leituras, const std::vector<std::string>& porLugar,
                               uint64_t inicio) {
   for (const std::string& l : leituras)

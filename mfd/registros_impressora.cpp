@@ -194,6 +194,7 @@ void Registro01(Decodificador& d) {
   const std::string numeroEcf = dd.NumeroECF;
   const std::string versao = dd.Versao;
   LeContadoresCabecalho(d);
+  CasasDecimaisDosDados(emVigor.CasasDecimais);
   if (!d.ConfereContagem(c.COO, contados.COO)) c.COO = contados.COO;
   // After a counters reset the printer data starts them again.
   if (contados.COO != 0 || contados.CRO != 0) {
