@@ -30,7 +30,9 @@ class QuadrelTotaisNaoFiscais : public testkit::QuadrelE2EBase {
     }
     for (const std::string& l : som) {
       const std::string coo = CooDaLinha(l);
-      if (!coo.empty() && std::stoi(coo) != retirado) EXPECT_EQ(linhas.count(l), 1u) << l;
+      if (!coo.empty() && std::stoi(coo) != retirado) {
+        EXPECT_EQ(linhas.count(l), 1u) << l;
+      }
     }
   }
 };
@@ -95,7 +97,9 @@ TEST_F(QuadrelTotaisNaoFiscais, VouchersInDoubtAreNamedWithTheImagesReduction) {
   for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << l;
   for (const std::string& l : som) {
     const std::string coo = CooDaLinha(l);
-    if (!coo.empty()) EXPECT_EQ(linhas.count(l), coo == "000119" || coo == "000125" ? 0u : 1u) << l;
+    if (!coo.empty()) {
+      EXPECT_EQ(linhas.count(l), coo == "000119" || coo == "000125" ? 0u : 1u) << l;
+    }
   }
 }
 

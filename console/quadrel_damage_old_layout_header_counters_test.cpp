@@ -60,7 +60,9 @@ TEST_F(QuadrelContadoresCabecalhoSemMarcas, TheFirstReductionSettlesTheHeadersCo
     const std::set<std::string> linhas = testkit::LinhasDosDocumentos();
     for (const std::string& l : som) {
       const std::string coo = testkit::CooDaLinha(l);
-      if (!coo.empty() && c.perdidos.count(std::stoi(coo)) == 0) EXPECT_EQ(linhas.count(l), 1u) << l;
+      if (!coo.empty() && c.perdidos.count(std::stoi(coo)) == 0) {
+        EXPECT_EQ(linhas.count(l), 1u) << l;
+      }
     }
     EXPECT_EQ(Arquivos("QZ").size(), 3u) << saida;
   }

@@ -105,7 +105,9 @@ TEST_F(QuadrelEstornoRetirado, AnAmountBeyondWhatTheCouponPaidTakesTheCouponItCh
     }
     // A day's total by means of payment is the sound run's, never one the reversal drove below zero.
     for (const std::string& l : LinhasDosDocumentos())
-      if (l.rfind("E18", 0) == 0 || l.find("|E18") != std::string::npos) EXPECT_EQ(som.count(l), 1u) << l;
+      if (l.rfind("E18", 0) == 0 || l.find("|E18") != std::string::npos) {
+        EXPECT_EQ(som.count(l), 1u) << l;
+      }
   }
 }
 
