@@ -1,7 +1,9 @@
 // Quadrel end to end on the sample capture in the old layout (no sync marks): a byte lost or
 // inserted among the header's 213 digits leaves the first record a byte early or late. Found
 // as a slip of the header, like the marked layout's, it costs the fields in doubt, not every
-// document after it, nor the reductions the reading's interval takes from the image.
+// document after it, nor the reductions the reading's interval takes from the image. Where the
+// slip leaves the COO or the GNF, which number every document, as each place reads them, the
+// first reduction's statement against the count proves them.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -19,7 +21,9 @@ TEST_F(QuadrelDamageOldLayoutLosses, AByteLostOrAddedInTheHeaderIsASlip) {
   const std::set<std::string> som = testkit::LinhasDosDocumentos();
   const std::set<int> coosSom = testkit::Coos(som);
   ASSERT_EQ(coosSom.size(), 27u);
-  // The header's digits end where the first record, the reading's time stamp, opens.
+  // Model code (5), flags (7), ECF number (3), then COO at 15, GNF at 21, GRG at 27, CCF at 33;
+  // the header's digits end where the first record, the reading's time stamp, opens.
+  ASSERT_EQ(um.substr(15, 24), "000100000010000000000050");
   ASSERT_EQ(um.substr(213, 3), ":58");
 
   struct Caso {
@@ -27,12 +31,23 @@ TEST_F(QuadrelDamageOldLayoutLosses, AByteLostOrAddedInTheHeaderIsASlip) {
     size_t byte;
     bool perdido;  // the byte lost, otherwise a '0' inserted before it
     std::string aviso;
-    bool ficam = true;  // every document stays
+    bool ficam = true;       // every document stays, but those the fields in doubt number
+    std::set<int> perdidos;  // the documents the fields in doubt number
   };
   const std::string menos = "cabecalho com 1 byte a menos em QM510_12345678.1 entre os bytes 0 e 211";
   const std::string mais = "cabecalho com 1 byte a mais em QM510_12345678.1 entre os bytes 0 e 213";
+  // The day's management reports, numbered by the GRG.
+  const std::set<int> relatorios = {108, 117, 126};
   const std::vector<Caso> casos = {
       {"the model code's first digit", 0, true, menos},
+      {"a flag", 6, true, menos + ": em duvida codigo de modelo, indicadores, numero do ECF"},
+      // A counter after a slip: the first reduction's statement against the count proves it.
+      {"the COO", 17, true, menos + ": campos conferidos"},
+      {"the GNF", 23, true, menos + ": campos conferidos"},
+      {"a zero in the COO", 16, false, mais},
+      {"a zero in the GNF", 22, false, mais + ": campos conferidos"},
+      // The GRG numbers the management reports alone: they go, as on the marked layout.
+      {"the GRG", 29, true, menos + ": em duvida GRG", true, relatorios},
       {"a rate", 106, true, menos + ": em duvida aliquota"},
       {"a rate, another", 159, true, menos},
       // The reading's interval itself: the image's reductions of the capture's days stay. The
@@ -58,10 +73,18 @@ TEST_F(QuadrelDamageOldLayoutLosses, AByteLostOrAddedInTheHeaderIsASlip) {
     // Every line written is one of the sound run's.
     const std::set<int> escritos = testkit::CoosEscritos(som);
     if (!c.ficam) continue;
-    // Every document and reduction stays.
+    // Every document and reduction stays as the sound run wrote it, but those the fields in
+    // doubt number (and then their days' totals).
     EXPECT_EQ(saida.find("registros ignorados"), std::string::npos) << saida;
-    EXPECT_EQ(escritos, coosSom) << saida;
-    EXPECT_EQ(testkit::LinhasDosDocumentos(), som) << saida;
+    for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), c.perdidos.count(coo) ? 0u : 1u) << "COO " << coo;
+    const std::set<std::string> linhas = testkit::LinhasDosDocumentos();
+    for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << l;
+    for (const std::string& l : som) {
+      const std::string coo = testkit::CooDaLinha(l);
+      if (coo.empty() ? c.perdidos.empty() : c.perdidos.count(std::stoi(coo)) == 0) {
+        EXPECT_EQ(linhas.count(l), 1u) << l;
+      }
+    }
     EXPECT_EQ(Arquivos("QZ").size(), 3u) << saida;
   }
 }
