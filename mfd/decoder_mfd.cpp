@@ -3744,6 +3744,13 @@ void Decodificador::AnotaDadosImpressora(const Restituidos& lidos, const Restitu
                                 {contados.ccf, contados.grg, contados.gnf},
                                 limpa,
                                 {(incertos_ & kCCF) != 0, (incertos_ & kGRG) != 0, (incertos_ & kGNF) != 0}});
+  auto& anotada = declaracoesDados_->back();
+  anotada.cooDeclarado = lidos.coo % 1000000;
+  anotada.cooContado = contados.coo % 1000000;
+  anotada.lida = primeiro && registroAberto_ && !registroCortado_ && !registroDanificado_ && !emCabecalho_ &&
+                 !cabecalhoDanificado_ && danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 && !ressincronia_ &&
+                 duvida_ == Duvida::Nenhuma && lidos.crz % 10000 == contados.crz % 10000 && incertos_ == 0 &&
+                 danos.Avisos.size() == avisosDeclarados_;
 }
 
 void Decodificador::AplicaContadoresRestituidos() {
@@ -5343,6 +5350,7 @@ struct SlipCabecalho {
   std::array<bool, kNumCamposCabecalho> duvida{};
   bool decimaisPerdidos = false;  // a place of the slip has the lost byte among the decimals
   std::array<bool, kNumCamposCabecalho> pelaImagem{};  // rates put right by the image's table
+  std::array<bool, kNumCamposCabecalho> pelosDados{};  // counters the printer data after it restated
   std::vector<std::string> leiturasModelo;  // the model's code as each place reads it ('?' a byte unknown)
   std::vector<std::string> leiturasCasas;   // the decimals as each place left reads them
   std::vector<std::string> casasPorLugar;   // and as the slip at each byte of the block would
@@ -5353,6 +5361,8 @@ SlipCabecalho slipCabecalho;
 // (the second weighs the places of a slip by them); whether the slip's block took them.
 int32_t cooLidoCabecalho = 0, gnfLidoCabecalho = 0, crzLidoCabecalho = 0;
 std::optional<int32_t> cooProvadoCabecalho, gnfProvadoCabecalho, crzProvadoCabecalho;
+// The header's COO and GNF as the first printer data restated them, over the first pass.
+std::optional<int32_t> cooPelosDados, gnfPelosDados;
 bool cooPeloSlip = false, gnfPeloSlip = false;
 
 namespace {
@@ -5488,6 +5498,10 @@ void NaoNumericosCabecalho(const char* lidos) {
   cooPeloSlip = provado(3, 15, 6, cooProvadoCabecalho);
   gnfPeloSlip = provado(4, 21, 6, gnfProvadoCabecalho);
   provado(9, 49, 4, crzProvadoCabecalho);
+  // No reduction proved it: the printer data that restates it (read whole, first after the
+  // header) does, as long as the field reads so at its digits read.
+  if (!cooPeloSlip && provado(3, 15, 6, cooPelosDados)) cooPeloSlip = slipCabecalho.pelosDados[3] = true;
+  if (!gnfPeloSlip && provado(4, 21, 6, gnfPelosDados)) gnfPeloSlip = slipCabecalho.pelosDados[4] = true;
   // A rate the image states is the rate, whatever the damaged digit read.
   const auto& aliquotas = kestro::AliquotasImagemAtuais();
   for (size_t i = 0, o = 65; i < 16 && i < aliquotas.size(); ++i, o += 5) {
@@ -5837,8 +5851,10 @@ void DizSlipCabecalho(Decodificador& d) {
   std::string quais, pelaImagem;
   bool versao = false;
   uint16_t aliquotas = 0;
+  std::string pelosDados;
   for (size_t i = 0; i < kNumCamposCabecalho; ++i) {
     if (s.pelaImagem[i]) pelaImagem += (pelaImagem.empty() ? "" : ", ") + std::string(kCamposCabecalho[i].nome);
+    if (s.pelosDados[i]) pelosDados += (pelosDados.empty() ? "" : " e ") + std::string(kCamposCabecalho[i].nome);
     if (!s.duvida[i]) continue;
     quais += (quais.empty() ? "" : ", ") + std::string(kCamposCabecalho[i].nome);
     switch (i) {
@@ -5881,6 +5897,8 @@ void DizSlipCabecalho(Decodificador& d) {
                                           std::to_string(fimBloco - 1);
   d.LeituraEmDuvida(versao, aliquotas);
   if (!pelaImagem.empty()) pelaImagem += " pela memoria fiscal";
+  if (!pelosDados.empty())
+    pelaImagem += (pelaImagem.empty() ? "" : "; ") + pelosDados + " pelos dados da impressora";
   if (s.modeloPeloNome)
     pelaImagem += (pelaImagem.empty() ? "" : "; ") + std::string("codigo de modelo pelo nome da captura e pelo numero de serie");
   // The first pass only weighs the counters the reductions state.
@@ -6675,6 +6693,20 @@ struct ConferenciaCabecalho {
     DecideGNF();
     DecideDados();
   }
+  // The header's COO and GNF as the printer data restated them, read whole first after it
+  // (nothing told before it): what it states less what was counted since the header.
+  void PelosDados(int32_t coo, int32_t gnfLido, std::optional<int32_t>& cooDados, std::optional<int32_t>& gnfDados) const {
+    cooDados.reset();
+    gnfDados.reset();
+    if (dados.empty() || !dados[0].lida) return;
+    const auto prova = [](int32_t lido, int32_t declarado, int32_t contado) {
+      return ((lido + declarado - contado) % 1000000 + 1000000) % 1000000;
+    };
+    // (Zero states none.)
+    if (dados[0].cooDeclarado != 0) cooDados = prova(coo, dados[0].cooDeclarado, dados[0].cooContado);
+    if (dados[0].declarado[2] % 1000000 != 0)
+      gnfDados = prova(gnfLido, dados[0].declarado[2] % 1000000, dados[0].contado[2] % 1000000);
+  }
   // The header's COO and GNF (as read: lidos) that the first records proved, if they did.
   void Provados(int32_t coo, int32_t gnfLido, std::optional<int32_t>& cooProvado, std::optional<int32_t>& gnfProvado) const {
     cooProvado.reset();
@@ -6836,6 +6868,14 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
     Decodificador::DecisaoCabecalho decisao = cabecalho->decisao;
     if (cooPeloSlip) decisao.correcao = 0;
     if (gnfPeloSlip) decisao.correcaoGNF = 0;
+    // Put right from the printer data, the header agrees with it: what the first pass weighed
+    // against it, reading the damaged digit as a zero, is not.
+    if (slipCabecalho.pelosDados[3]) decisao.retiraAte = decisao.dadosDanificados = 0;
+    if (slipCabecalho.pelosDados[4]) {
+      decisao.correcaoDados[2] = 0;
+      decisao.dadosProprios[2] = false;
+      decisao.gnfIncertoAte = decisao.reducaoGNFDanificada = 0;
+    }
     if (crzProvadoCabecalho && c.CRZ % 10000 == *crzProvadoCabecalho % 10000) decisao.correcaoCRZ = 0;
     d.CorrigeCabecalho(decisao, byteCOOCabecalho);
   }
@@ -7034,6 +7074,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   cooProvadoCabecalho.reset();
   gnfProvadoCabecalho.reset();
   crzProvadoCabecalho.reset();
+  cooPelosDados.reset();
+  gnfPelosDados.reset();
   primeiroCRZ.reset();
   crzNotado = false;
   crzDadosDiscorda = false;
@@ -7079,6 +7121,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   cabecalho.Decide();
   // (Without marks no record is weighed for them there: they stand as the first reduction proved them.)
   if (!semMarcas) cabecalho.Provados(cooLidoCabecalho, gnfLidoCabecalho, cooProvadoCabecalho, gnfProvadoCabecalho);
+  if (!semMarcas) cabecalho.PelosDados(cooLidoCabecalho, gnfLidoCabecalho, cooPelosDados, gnfPelosDados);
   // The count at the first reduction steps from the header's CRZ.
   if (primeiroCRZ) crzProvadoCabecalho = crzLidoCabecalho + primeiroCRZ->first - primeiroCRZ->second;
   if (segundoCRZ && segundoCRZ->first % 10000 == segundoCRZ->second % 10000)

@@ -332,6 +332,10 @@ class Decodificador {
     std::array<int32_t, 3> declarado, contado;  // CCF, GRG, GNF
     bool limpa;
     std::array<bool, 3> emDuvida{};  // the second's: still in the doubt the first left (not restated since)
+    // Its COO as stated and as counted, and whether it was read whole with nothing told before
+    // it, its COO agreeing with the count or not (the first's).
+    int32_t cooDeclarado = 0, cooContado = 0;
+    bool lida = false;
   };
   void AnotaDeclaracoes(std::vector<Declaracao>* declaracoes, std::vector<Declaracao>* gnf,
                         std::vector<DeclaracaoDados>* dados = nullptr) {

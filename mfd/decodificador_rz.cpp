@@ -155,6 +155,38 @@ bool PareceCNPJ(const std::string& texto) {
   return digitos == 14 || digitos == 11;
 }
 
+// A serial out of its form put right by the capture's name (QM510_12345678.5): the model
+// restates its first six places (QM0510), the name's eight characters its last eight. It is
+// the serial read when every place out of form is one the name states and every other place
+// the name states reads so; empty when it is not (nothing states the places between).
+std::string SeriePeloNome(const std::string& serie) {
+  if (serie.size() != 20) return {};
+  std::string nome = NomeDoMembro(2, "");
+  nome = nome.substr(nome.find_last_of("/\\") + 1);
+  nome = nome.substr(0, nome.find('.'));
+  const size_t traco = nome.rfind('_');
+  if (traco == std::string::npos || traco < 3 || traco > 6 || nome.size() - traco - 1 != 8) return {};
+  const std::string numero = nome.substr(2, traco - 2);
+  if (!std::all_of(numero.begin(), numero.end(), [](char c) { return static_cast<unsigned char>(c - '0') < 10; }))
+    return {};
+  const std::string dito = nome.substr(0, 2) + std::string(4 - numero.size(), '0') + numero + nome.substr(traco + 1);
+  const auto noLugar = [](size_t i) { return i < 6 ? i : i >= 12 ? i - 6 : std::string::npos; };
+  const auto letra = [](char c) { return static_cast<unsigned char>(c - 'A') < 26; };
+  const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+  std::string certa = serie;
+  for (size_t i = 0; i < serie.size(); ++i) {
+    const bool forma = letra(serie[i]) || (i >= 2 && digito(serie[i]));
+    const size_t k = noLugar(i);
+    if (k == std::string::npos) {
+      if (!forma) return {};
+      continue;
+    }
+    if (forma && serie[i] != dito[k]) return {};
+    certa[i] = dito[k];
+  }
+  return PareceSerie(certa) && certa != serie ? certa : std::string();
+}
+
 // Where the CNPJ starts in a text that holds the serial and the CNPJ, the serial's end lost
 // between them (replaced by another byte: 21; gone: 20); 0 when the text is not that.
 size_t SerieColadaAoCNPJ(const std::string& texto) {
@@ -285,6 +317,14 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
       inicioCNPJ = PosicaoFluxo(2);
       cnpj = d.Texto();
       fimCNPJ = PosicaoFluxo(2);
+    } else if (const std::string certa = PareceCNPJ(cnpj) ? SeriePeloNome(serie) : std::string(); !certa.empty()) {
+      // The CNPJ in its place after it and the serial's places out of form all stated by the
+      // capture's name: those bytes were damaged where they stand, and the name restates them.
+      size_t k = 0;
+      while (serie[k] == certa[k]) ++k;
+      d.DanoTextosCabecalho("numero de serie '" + Legivel(serie) + "' fora da forma", inicioSerie + k,
+                            ": vale o nome da captura");
+      serie = certa;
     } else if (PareceCNPJ(cnpj)) {
       // The CNPJ in its place after it: the texts are in step, and the serial's own bytes were
       // damaged (one lost, or made another). Nothing else states it.

@@ -1,0 +1,83 @@
+// Z reports whose header's serial has a character out of its form, the texts in step after it.
+// The capture's name (QM510_12345678.5) states the serial's first six places (the model: QM0510)
+// and its last eight: a character damaged there is put right from the name, told, and every
+// document is written as the sound run's. The places between are stated by nothing: the serial
+// is blanked, told, as before.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/capture_writer_rz.h"
+#include "testing/decodifica_rz_e2e.h"
+#include "testing/files.h"
+
+namespace {
+
+constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
+const std::string kSerie = "QM051000000012345678";
+
+class DecodificaRZSeriePeloNome : public testkit::DecodificaRZTeste {
+ protected:
+  // The frames member of these streams, as the printer's code carries them.
+  static std::string Quadros(const std::string& um, const std::string& dois) {
+    GravaMembro(um, dois);
+    return testkit::ReadFile("mfd/QM510_12345678.5");
+  }
+};
+
+TEST_F(DecodificaRZSeriePeloNome, ACharacterOfTheSerialTheNameStatesIsPutRightFromIt) {
+  testkit::CaptureWriterRZ w;
+  testkit::CapturaDeCupons(w, 3, kCarimbo);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, sadias] = RodaQuadros(Quadros(um, dois));
+  ASSERT_EQ(r0, -1);
+  ASSERT_TRUE(mensagens.empty()) << mensagens.front();
+  ASSERT_EQ(Registros(sadias, "E14"), 3);
+  const size_t serie = dois.find(kSerie + "\xFF");
+  ASSERT_NE(serie, std::string::npos);
+
+  struct Caso {
+    size_t lugar;  // in the serial
+    char lido;
+    bool peloNome;  // else blanked on every line
+  };
+  const std::vector<Caso> casos = {
+      {0, '\x11', true},  // the model's letter made a control byte
+      {3, 'u', true},     // a digit of the model's number
+      {8, 'p', false},    // between: nothing states it
+      {12, 'q', true},    // the first of the name's eight
+      {19, 'x', true},    // the last
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.lugar);
+    std::string danificado = dois;
+    danificado[serie + c.lugar] = c.lido;
+    std::string lida = kSerie;
+    lida[c.lugar] = static_cast<unsigned char>(c.lido) < 0x20 ? '?' : c.lido;
+    const auto [r, linhas] = RodaQuadros(Quadros(um, danificado));
+    EXPECT_EQ(r, 1);
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_NE(mensagens[0].find("ATENCAO: numero de serie '" + lida + "' fora da forma em QM510_12345678.5, bytes "),
+              std::string::npos)
+        << mensagens[0];
+    EXPECT_NE(mensagens[0].find(c.peloNome ? ": vale o nome da captura" : ": campo apagado"),
+              std::string::npos)
+        << mensagens[0];
+    if (c.peloNome) {
+      EXPECT_EQ(linhas, sadias);
+      continue;
+    }
+    // Blank where the serial stands, each line otherwise the sound run's.
+    EXPECT_EQ(linhas.size(), sadias.size());
+    for (std::string l : linhas) {
+      EXPECT_EQ(l.compare(3, 20, std::string(20, ' ')), 0) << l;
+      l.replace(3, 20, kSerie);
+      EXPECT_EQ(sadias.count(l), 1u) << l;
+    }
+  }
+}
+
+}  // namespace
