@@ -779,8 +779,9 @@ TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
        sa);
   caso("an index outside its table", [](Captura&) {}, {0, 1, 3, 4},
        {"COO 000010: Registro 011 com indice de aliquota fora da tabela: 17"}, monta(true, "1200", "17"));
-  caso("a field of the header", [](Captura& c) { c.um[22] = 'x'; }, {}, {"dado nao numerico em MFD1.BIN, byte 22 (cabecalho)"},
-       sa);
+  // The COO's digit: the printer data states the COO again, and the records stand.
+  caso("a field of the header", [](Captura& c) { c.um[22] = 'x'; }, {0, 1, 2, 3, 4},
+       {"dado nao numerico em MFD1.BIN, byte 22 (cabecalho): COO pelos dados da impressora"}, sa);
   // A digit inserted among the header's fields shifts them on: read back from the first mark
   // after the damage, the records stand; the fields nothing proves are told in doubt (the
   // warning kept to an item's width).
