@@ -74,6 +74,10 @@ bool MarcadoEmPasso(const char* cabecalho) {
 }
 // The user's number, then the moment of its registration (ddmmyyyy, hhmmss), in that header.
 constexpr size_t kUsuarioCabecalho = 185;
+// The layout without marks: the header's digits stand from the stream's start, the same fields
+// as the marked one's, up to its first record.
+constexpr size_t kCamposSemMarcas = kPrimeiroRegistro - 7;
+constexpr size_t kUsuarioSemMarcas = kUsuarioCabecalho - 7;
 // A printer-data record (type 001) states the table again: after its mark (7), its type (3),
 // its time stamp (10), the flags (7), the ECF number (3), five counters of 6, three of 4, the
 // version (6) and the decimals (2).
@@ -1258,10 +1262,14 @@ std::optional<UsuarioCorrigido> CorrigeUsuarioCabecalho(const std::string& fluxo
   char cabecalho[kPrimeiroRegistro + 3];
   const ssize_t lidos = ::pread(fd, cabecalho, sizeof cabecalho, 0);
   if (lidos < 0 && erro != nullptr) *erro = errno;
-  // Only a marked header whose first record's mark stands at its own holds the field at its place.
+  // Only a marked header whose first record's mark stands at its own holds the field at its place;
+  // without marks, one read whole in digits (a byte lost or added among them is no user's moment).
   const bool marcado = lidos == static_cast<ssize_t>(sizeof cabecalho) && MarcadoEmPasso(cabecalho);
-  const std::string_view numero(cabecalho + kUsuarioCabecalho, 2), momento(cabecalho + kUsuarioCabecalho + 2, 14);
-  if (marcado && Digitos(numero) && Digitos(momento)) {
+  const bool semMarcas = !marcado && lidos >= static_cast<ssize_t>(kCamposSemMarcas) &&
+                         Digitos(std::string_view(cabecalho, kCamposSemMarcas));
+  const size_t noCabecalho = semMarcas ? kUsuarioSemMarcas : kUsuarioCabecalho;
+  const std::string_view numero(cabecalho + noCabecalho, 2), momento(cabecalho + noCabecalho + 2, 14);
+  if ((marcado || semMarcas) && Digitos(numero) && Digitos(momento)) {
     // The header's moment as the image writes it: BCD day, month, year (of 2000), hour, minute, second.
     const auto bcd = [&](size_t i) {
       return static_cast<unsigned char>((momento[i] - '0') << 4 | (momento[i + 1] - '0'));
@@ -1281,10 +1289,10 @@ std::optional<UsuarioCorrigido> CorrigeUsuarioCabecalho(const std::string& fluxo
       char certo[3];
       std::snprintf(certo, sizeof certo, "%02zu", quem[0] + 1 > 99 ? size_t{0} : quem[0] + 1);
       const size_t k = numero[0] == certo[0] ? 1 : 0;
-      if (::pwrite(fd, certo, 2, kUsuarioCabecalho) != 2) {
+      if (::pwrite(fd, certo, 2, static_cast<off_t>(noCabecalho)) != 2) {
         if (erro != nullptr) *erro = errno != 0 ? errno : EIO;
       } else {
-        corrigido = UsuarioCorrigido{kUsuarioCabecalho + k, std::string(numero), certo};
+        corrigido = UsuarioCorrigido{noCabecalho + k, std::string(numero), certo};
       }
     }
   }

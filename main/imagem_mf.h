@@ -131,7 +131,7 @@ std::string AvisoAliquotaCorrigida(const AliquotaCorrigida& a, const std::string
 // The header's user number that the image's users contradict: the image records each user's
 // registration moment, and the header states its user's again. Where the header's number names
 // an entry of another moment and exactly one entry holds the header's, the number is a misread
-// digit and is put right in the work copy of the first stream (marked layout, header in place).
+// digit and is put right in the work copy of the first stream (header in place, in either layout).
 struct UsuarioCorrigido {
   uint64_t byte = 0;  // of the first digit that differs
   std::string lido, certo;

@@ -1214,7 +1214,8 @@ void Decodificador::ConfereContagemSemMarcas(int32_t declarado, int32_t contado,
   // Restated counters are the printer's. A reduction withdrawn for its day's withdrawals
   // still states them.
   if (!registroAberto_ || (registroCortado_ && !reducaoSemDia_) || tipo_ == 1) return;
-  if (std::strcmp(contador, "COO") == 0 && NotaContadorCabecalhoSemMarcas(true, declarado, contado)) {
+  if (std::strcmp(contador, "COO") == 0 && (NotaContadorCabecalhoSemMarcas(true, declarado, contado) ||
+                                             NotaDigitoCabecalhoSemMarcas(true, declarado, contado))) {
     if (conferencia_ == Conferencia::Nenhuma) conferencia_ = Conferencia::Concorda;
     return;
   }
@@ -3382,6 +3383,7 @@ void Decodificador::DeclaraGNF(int32_t declarado) {
   if (!registroAberto_ || declarado % 1000000 == 0) return;
   if (!marcado_) {
     NotaContadorCabecalhoSemMarcas(false, declarado, estado_.Contadores.GNF);
+    NotaDigitoCabecalhoSemMarcas(false, declarado, estado_.Contadores.GNF);
     if (!registroCortado_) DecideContagemEmDuvida(kGNF, declarado, estado_.Contadores.GNF, 1000000);
     // The day's reduction after a pick-up inside it: what the records lost stepped.
     if (ressincronia_ && retomadaNoDia_ && !ressincroniaConferida_)
@@ -3865,6 +3867,53 @@ bool Decodificador::NotaContadorCabecalhoSemMarcas(bool coo, int32_t declarado, 
   if (!limpa) return false;
   (coo ? primeiroCOOSemMarcas : primeiroGNFSemMarcas) = std::pair{declarado, contado};
   return true;
+}
+
+namespace {
+// Without marks, a header's COO or GNF read whole and one digit off: the first reduction read
+// whole states it off the count by as much, and the next one read whole, counted on (the COO
+// from the first's statement, the GNF from the header's), shows which of the two is damaged.
+struct DigitoCabecalhoSemMarcas {
+  std::optional<std::pair<int32_t, int32_t>> primeira, segunda;
+  size_t avisos = 0;  // the warnings up to the first: none between it and the second
+  bool notado = false;
+  bool recusado = false;  // the next one did not show the header's digit damaged
+  int32_t correcao = 0;   // shown: to add to the header's counter
+};
+DigitoCabecalhoSemMarcas cooDigitoCabecalho, gnfDigitoCabecalho;
+// The warnings the header's reading gave: none after them up to the first reduction.
+size_t avisosAposCabecalho = 0;
+extern int32_t cooLidoCabecalho, gnfLidoCabecalho;
+
+// Two six-digit counters one digit apart.
+bool UmDigitoFora(int32_t a, int32_t b) {
+  int diferentes = 0;
+  for (int32_t peso = 1; peso < 1000000; peso *= 10) diferentes += a / peso % 10 != b / peso % 10;
+  return diferentes == 1;
+}
+}  // namespace
+
+bool Decodificador::NotaDigitoCabecalhoSemMarcas(bool coo, int32_t declarado, int32_t contado) {
+  DigitoCabecalhoSemMarcas& x = coo ? cooDigitoCabecalho : gnfDigitoCabecalho;
+  if (anotados_ == nullptr || tipo_ != 2 || x.recusado || x.correcao != 0 ||
+      (coo ? cooCabecalhoEmDuvida : gnfCabecalhoEmDuvida))
+    return false;
+  const auto& danos = estado_.Danos;
+  const bool limpa = danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 && !registroDanificado_ &&
+                     !registroCortado_ && !ressincronia_ && !cabecalhoDanificado_ && duvida_ == Duvida::Nenhuma;
+  if (!std::exchange(x.notado, true)) {
+    const int32_t lido = (coo ? cooLidoCabecalho : gnfLidoCabecalho) % 1000000;
+    const int32_t certo = ((lido + declarado - contado) % 1000000 + 1000000) % 1000000;
+    if (!limpa || danos.Avisos.size() != avisosAposCabecalho || declarado % 1000000 == contado % 1000000 ||
+        !UmDigitoFora(lido, certo))
+      return false;
+    x.primeira = std::pair{declarado % 1000000, contado % 1000000};
+    x.avisos = danos.Avisos.size();
+    return true;
+  }
+  if (x.primeira && !x.segunda && limpa && danos.Avisos.size() == x.avisos)
+    x.segunda = std::pair{declarado % 1000000, contado % 1000000};
+  return false;
 }
 
 bool Decodificador::NotaCRZSemMarcas(int32_t declarado, int32_t contado) {
@@ -6816,6 +6865,42 @@ constexpr uint64_t kConferenciaCabecalho = 1 << 20;
 // To the second printer data (the next day's), when the first disagrees with the header.
 constexpr uint64_t kConferenciaDados = 1 << 26;
 
+// Without marks, the header's COO or GNF digit the first two reductions showed damaged: put
+// right, and told by the decode (a first pass reads on with it quietly).
+void CorrigeDigitoCabecalhoSemMarcas(Decodificador& d, bool primeiraPassagem) {
+  const int32_t coo = cooDigitoCabecalho.correcao, gnf = gnfDigitoCabecalho.correcao;
+  if (coo == 0 && gnf == 0) return;
+  if (!primeiraPassagem) {
+    Decodificador::DecisaoCabecalho decisao;
+    decisao.correcao = coo;
+    decisao.correcaoGNF = gnf;
+    d.CorrigeCabecalho(decisao, byteCOOCabecalho);
+    return;
+  }
+  auto& c = kestro::EstadoMFD().Contadores;
+  c.COO = ((c.COO + coo) % 1000000 + 1000000) % 1000000;
+  c.GNF = ((c.GNF + gnf) % 1000000 + 1000000) % 1000000;
+}
+
+// After a first pass without marks: a first reduction read on as if a digit of the header's COO
+// or GNF were damaged is weighed by the next one. True when the first pass must read again,
+// with the digit put right or, not shown, without reading on so.
+bool DecideDigitoCabecalhoSemMarcas() {
+  bool rele = false;
+  const auto desvio = [](const std::pair<int32_t, int32_t>& z) { return (z.first - z.second + 1000000) % 1000000; };
+  for (const bool coo : {true, false}) {
+    DigitoCabecalhoSemMarcas& x = coo ? cooDigitoCabecalho : gnfDigitoCabecalho;
+    if (!x.primeira || x.correcao != 0 || x.recusado) continue;
+    // The COO counted on from the first's statement, the GNF from the header's.
+    const bool mostrado = x.segunda && (coo ? x.segunda->first == x.segunda->second : desvio(*x.segunda) == desvio(*x.primeira));
+    if (mostrado) x.correcao = x.primeira->first - x.primeira->second;
+    else x.recusado = true;
+    // (A GNF read on so changed nothing the first pass judged.)
+    rele = rele || mostrado || coo;
+  }
+  return rele;
+}
+
 // One pass over the streams. A first pass (anotados given) only checks the streams of the
 // layout without marks, noting the records it lets go; semMarcas tells which layout it found.
 // Over a marked capture it reads up to the records that state the count (cabecalho).
@@ -6835,6 +6920,11 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   cooCabecalhoEmDuvida = gnfCabecalhoEmDuvida = cooSemMarcasNotado = gnfSemMarcasNotado = false;
   primeiroCOOSemMarcas.reset();
   primeiroGNFSemMarcas.reset();
+  for (DigitoCabecalhoSemMarcas* x : {&cooDigitoCabecalho, &gnfDigitoCabecalho}) {
+    x->primeira.reset();
+    x->segunda.reset();
+    x->notado = false;
+  }
   semMarcas = !marcado;
   // The marks settle every record as it ends: one pass does, but for the header's COO.
   const bool conferencia = marcado && anotados != nullptr;
@@ -6887,6 +6977,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
     decisao.correcaoCRZ = cabecalho->decisao.correcaoCRZ;
     d.CorrigeCabecalho(decisao, byteCOOCabecalho);
   }
+  if (!marcado && !d.CabecalhoDanificado()) CorrigeDigitoCabecalhoSemMarcas(d, anotados != nullptr);
+  avisosAposCabecalho = e.Danos.Avisos.size();
   d.IniciaDiaNaoFiscal(c.COO);
   FixaTotalBytes();
   Kestro_MFD_IniciaGuardaTextos64K();
@@ -7076,6 +7168,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   crzProvadoCabecalho.reset();
   cooPelosDados.reset();
   gnfPelosDados.reset();
+  cooDigitoCabecalho = gnfDigitoCabecalho = DigitoCabecalhoSemMarcas{};
   primeiroCRZ.reset();
   crzNotado = false;
   crzDadosDiscorda = false;
@@ -7090,6 +7183,9 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     // Without marks, the header's counters a slip left in doubt that the first reduction
     // proved: the first pass again, reading them so, judges which records go on.
     bool releCabecalho = semMarcas && ProvaContadoresSemMarcas();
+    // A digit of the header's COO or GNF the first two reductions show damaged: read again with
+    // it put right (or, not shown, without the first read on so).
+    if (semMarcas && DecideDigitoCabecalhoSemMarcas()) releCabecalho = true;
     // A pick-up inside a day counted where its texts stand: the first pass again, reading them
     // there, judges which records go on (at most once for each pick-up it may meet).
     // The same when a count in doubt was shown right: read keeping it.
@@ -7115,6 +7211,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       liberados.clear();
       cabecalho = ConferenciaCabecalho{};
       LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, &liberados, nullptr, semMarcas, &cabecalho);
+      if (DecideDigitoCabecalhoSemMarcas()) releCabecalho = true;
     }
   }
   e = antes;

@@ -365,6 +365,10 @@ class Decodificador {
   // reduction's statement of the counter against the count (noted once, read whole); true when
   // noted, the count then going on from the statement.
   bool NotaContadorCabecalhoSemMarcas(bool coo, int32_t declarado, int32_t contado);
+  // Without marks, a first pass over a header whose COO or GNF was read whole: the first
+  // reduction read whole stating one a digit of the header's off the count, and the next one;
+  // true when the first is read on as if that digit of the header were damaged.
+  bool NotaDigitoCabecalhoSemMarcas(bool coo, int32_t declarado, int32_t contado);
   void CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t byteCOO);
   // The counters a printer-data record restates against those counted since the header, the
   // COO aside (ConfereContagem): nothing else states the CCF or the GRG (nor the GNF before
