@@ -60,10 +60,11 @@ void ConfereMovimento(Decodificador& d, const std::string& carimbo, std::string&
   if (carimbo.size() != 10 || movimento.size() != 10 || d.RegistroDanificado() || !d.Marcado()) return;
   constexpr uint64_t kDia = 86400, kHora = 3600;
   const uint64_t feita = std::stoull(carimbo), lido = std::stoull(movimento), anterior = d.ReducaoAnterior();
-  // Its day is the one its records kept since the last reduction start on.
   const uint64_t primeiro = d.PrimeiroCarimboDoDia() != 0 ? d.PrimeiroCarimboDoDia() : feita;
+  // Its records kept since the last reduction start on the day it was made: that is its day.
+  const bool diaDosRegistros = d.PrimeiroCarimboDoDia() != 0 && primeiro / kDia == feita / kDia;
   if (lido <= feita + kHora && (anterior == 0 || lido + kDia >= anterior) &&
-      (d.PrimeiroCarimboDoDia() == 0 || lido / kDia == primeiro / kDia))
+      (!diaDosRegistros || lido / kDia == primeiro / kDia))
     return;
   const std::string comoLido = DataHoraDe(movimento).substr(0, 10);
   if (primeiro / kDia != feita / kDia || anterior > primeiro) {
