@@ -215,6 +215,68 @@ TEST_F(QuadrelDatasReducoes, WithoutTheImageTheDaysRecordsProveTheMovementDayOrT
   }
 }
 
+// A reduction is made after its day's last record, and closes the day its records are of: a
+// moment of it out of step with them is its own damage. The image's reduction puts it right;
+// without the image a movement day is put right from the day's records, and a reduction made
+// before its day's last record goes alone, its day's documents kept.
+TEST_F(QuadrelDatasReducoes, AReductionOutOfStepWithItsDaysRecordsIsItsOwnDamage) {
+  const std::set<std::string> sadias = testkit::LinhasDosDocumentos();
+  std::filesystem::remove("inst/mfd/QM510_12345678.4");
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const Linhas semImagem = LinhasEmOrdem();
+  // The first day's reduction: made at 18:00:00 on 10/12/2010 (its fifth digit from 1 to 0 makes
+  // it 15:13:20, before the day's report of 16:36:40); its movement day's second digit from 3
+  // to 2 makes it 09/10/2007, three years before the day's records.
+  const size_t emissao = reducoes[0] + kEmissao + 5, movimento = reducoes[0] + kMovimento + 1;
+  struct Caso {
+    const char* nome;
+    bool imagem;
+    size_t byte;      // flipped in its lowest bit
+    size_t nomeado;   // the byte the warning names
+    std::string aviso;
+    bool retirada;    // the reduction withdrawn, its day without a file
+  };
+  const Caso casos[] = {
+      {"made before the day's last record, with the image", true, emissao, emissao,
+       "reducao Z CRZ 000005 com data lida como 10/12/2010 15:13:20 em QM510_12345678.1, byte " +
+           std::to_string(emissao) + ", onde a memoria fiscal traz 10/12/2010 18:00:00: gravada com a data da memoria fiscal",
+       false},
+      {"made before the day's last record, without the image", false, emissao, reducoes[0] + kEmissao,
+       "reducao Z retirada: data lida como 10/12/2010 15:13:20, antes do registro de 10/12/2010 16:36:40 do seu dia", true},
+      {"a movement day years before its day's records, without the image", false, movimento, movimento,
+       "reducao Z com data do movimento lida como 09/10/2007, onde os registros do seu dia sao de 10/12/2010: gravada "
+       "com essa data",
+       false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (c.imagem) testkit::WriteFile("inst/mfd/QM510_12345678.4", quatro);
+    else std::filesystem::remove("inst/mfd/QM510_12345678.4");
+    std::string danificado = um;
+    danificado[c.byte] = static_cast<char>(danificado[c.byte] ^ 1);
+    EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+    EXPECT_NE(saida.find("em QM510_12345678.1, byte " + std::to_string(c.nomeado)), std::string::npos) << saida;
+    if (!c.retirada) {
+      EXPECT_EQ(Diferenca(LinhasEmOrdem(), c.imagem ? referencia : semImagem), "");
+      continue;
+    }
+    // Only the reduction is lost: every document of its day is written as in the sound run.
+    const std::string coo = um.substr(reducoes[0] + kCOO, 6);
+    const std::set<std::string> linhas = testkit::LinhasDosDocumentos();
+    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "a line of no sound run: " << l;
+    for (const std::string& l : sadias)
+      if (const std::string deste = testkit::CooDaLinha(l); !deste.empty() && deste != coo && l.find('|') == std::string::npos)
+        EXPECT_EQ(linhas.count(l), 1u) << "a document lost: " << l;
+    const Linhas dias = LinhasEmOrdem();
+    EXPECT_EQ(dias.count("QZ145678.ACA"), 0u);
+    for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
+      ASSERT_EQ(dias.count(dia), 1u) << dia;
+      EXPECT_EQ(dias.at(dia), semImagem.at(dia)) << dia;
+    }
+  }
+}
+
 // The last reduction misread in its type or first sub-code, no image to put it right: the
 // input does not end inside a record, so no cut is told; the damage is named in the first
 // member, and the reduction alone is lost.

@@ -17,6 +17,7 @@
 #include <set>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "main/bitmap_rz.h"
 #include "platform/paths.h"
@@ -639,8 +640,26 @@ std::string DataLegivel(int64_t segundos, bool hora) {
 constexpr size_t kTipoReducao = 7, kEmissao = 12, kCOOReducao = 22, kMovimento = 28,
                  kCRZReducao = 38, kFimCampos = 42, kFimSubregistro = 12 + 720, kFimReducao = kFimSubregistro + 2 + 7;
 constexpr int64_t kFolgaHora = 3600;
+// The minutes the printer's clock may be put right by between two records.
+constexpr int64_t kAjusteRelogio = 300;
 // 31/12/2031, the last day the day files can name.
 const int64_t kUltimoDia = DiasDesde2000(2031, 12, 31);
+
+// The moment a record of the marked layout states, from its mark (-1: a type whose moment
+// stands elsewhere, or not digits): right after the type, or after its opening sub-code.
+int64_t CarimboNaMarca(std::string_view r) {
+  const std::string_view tipo = r.substr(kTipoReducao, 3);
+  size_t desvio = kTipoReducao + 3;
+  if (tipo == "002" || tipo == "026" || tipo == "038" || tipo == "045" || tipo == "062") {
+    if (r.substr(desvio, 2) != "01") return -1;
+    desvio += 2;
+  } else if (tipo != "001" && tipo != "029" && tipo != "039" && tipo != "041" && tipo != "042" && tipo != "043" &&
+             tipo != "048" && tipo != "049" && tipo != "057" && tipo != "058" && tipo != ":58") {
+    return -1;
+  }
+  if (r.size() < desvio + 10 || !Digitos(r.substr(desvio, 10))) return -1;
+  return std::stoll(std::string(r.substr(desvio, 10)));
+}
 
 }  // namespace
 
@@ -752,8 +771,11 @@ std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const s
     return v;
   };
   std::vector<ReducaoCorrigida> duvidas;
+  // The moment of the record read before the mark at hand (-1: none, or not read).
+  int64_t carimboAntes = -1;
   if (marcado) PercorreMarcas(fd, kFimReducao, kFimCampos, erro, [&](uint64_t base, std::string_view b, size_t p) {
     const std::string_view tipo = b.substr(p + kTipoReducao, 5);
+    const int64_t ultimoRegistro = std::exchange(carimboAntes, CarimboNaMarca(b.substr(p, kFimCampos)));
     const int64_t emissao = numero(b.substr(p + kEmissao, 10)), movimento = numero(b.substr(p + kMovimento, 10));
     const auto crz = static_cast<int>(numero(b.substr(p + kCRZReducao, 4)));
     const auto coo = static_cast<int>(numero(b.substr(p + kCOOReducao, 6)));
@@ -788,7 +810,14 @@ std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const s
       return dia >= 0 && feita >= 0 && dia <= kUltimoDia && dia * kDia <= feita + kFolgaHora &&
              feita / kDia - dia <= 1;
     };
-    if ((!movimentoCerto || !emissaoCerta) && emOrdem(movimento >= 0 ? movimento / kDia : -1, emissao)) {
+    // A reduction is made after its day's last record: made before it, the tape's moment is
+    // the misread one.
+    const auto depoisDoDia = [&](int64_t feita) {
+      return feita >= 0 && (ultimoRegistro < 0 || feita + kAjusteRelogio >= ultimoRegistro);
+    };
+    const bool emissaoEmOrdem = depoisDoDia(emissao);
+    if ((!movimentoCerto || !emissaoCerta) && emOrdem(movimento >= 0 ? movimento / kDia : -1, emissao) &&
+        (emissaoEmOrdem || z->emissao < 0 || !depoisDoDia(z->emissao))) {
       if (tipo == "00201") duvidas.push_back({ReducaoCorrigida::kDuvida, z->crz, base + p + kMovimento,
                                                legivel(kMovimento, movimento, false) + " e " + legivel(kEmissao, emissao, true),
                                                (z->movimento >= 0 ? DataLegivel(z->movimento * kDia, false) : "?") + " e " +
@@ -825,7 +854,7 @@ std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const s
                     DataLegivel(z->movimento * kDia, false)});
     }
     // A moment on the image's own day is let be: the day is what the records are filed by.
-    if (ok && !emissaoCerta && z->emissao >= 0 && (emissao < 0 || emissao / kDia != z->emissao / kDia)) {
+    if (ok && !emissaoCerta && z->emissao >= 0 && (emissao < 0 || emissao / kDia != z->emissao / kDia || !emissaoEmOrdem)) {
       std::snprintf(texto, sizeof texto, "%010lld", static_cast<long long>(z->emissao));
       ok = corrige(kEmissao, texto,
                    {ReducaoCorrigida::kEmissao, 0, 0, legivel(kEmissao, emissao, true), DataLegivel(z->emissao, true)});

@@ -550,6 +550,8 @@ class Decodificador {
   // moment of the last reduction kept (0: none, or the clock was set since).
   uint64_t PrimeiroCarimboDoDia() const { return primeiroCarimboDia_; }
   uint64_t ReducaoAnterior() const { return reducaoAnterior_; }
+  // Marked layout: the time stamp of the last record kept (0: none, or the clock was set since).
+  uint64_t CarimboAnterior() const { return carimboAnterior_; }
   // A reduction ends its day; kept, its moment bounds the next day's movement.
   void FechaDia(uint64_t reducao) {
     primeiroCarimboDia_ = 0;

@@ -60,8 +60,12 @@ void ConfereMovimento(Decodificador& d, const std::string& carimbo, std::string&
   if (carimbo.size() != 10 || movimento.size() != 10 || d.RegistroDanificado() || !d.Marcado()) return;
   constexpr uint64_t kDia = 86400, kHora = 3600;
   const uint64_t feita = std::stoull(carimbo), lido = std::stoull(movimento), anterior = d.ReducaoAnterior();
-  if (lido <= feita + kHora && (anterior == 0 || lido + kDia >= anterior)) return;
   const uint64_t primeiro = d.PrimeiroCarimboDoDia() != 0 ? d.PrimeiroCarimboDoDia() : feita;
+  // Its records kept since the last reduction start on the day it was made: that is its day.
+  const bool diaDosRegistros = d.PrimeiroCarimboDoDia() != 0 && primeiro / kDia == feita / kDia;
+  if (lido <= feita + kHora && (anterior == 0 || lido + kDia >= anterior) &&
+      (!diaDosRegistros || lido / kDia == primeiro / kDia))
+    return;
   const std::string comoLido = DataHoraDe(movimento).substr(0, 10);
   if (primeiro / kDia != feita / kDia || anterior > primeiro) {
     d.ValoresDiscordantes("reducao Z retirada: data do movimento lida como " + comoLido +
@@ -79,9 +83,24 @@ void ConfereMovimento(Decodificador& d, const std::string& carimbo, std::string&
   movimento = certo;
 }
 
+// A reduction is made after its day's last record (the minutes the clock may be put right by
+// aside): made before it, its own moment is the misread one, and it goes alone.
+void ConfereEmissao(Decodificador& d, const std::string& carimbo, uint64_t onde) {
+  constexpr uint64_t kAjusteRelogio = 300;
+  if (carimbo.size() != 10 || d.RegistroDanificado() || !d.Marcado() || d.CarimboAnterior() == 0) return;
+  if (std::stoull(carimbo) + kAjusteRelogio >= d.CarimboAnterior()) return;
+  char anterior[16];
+  std::snprintf(anterior, sizeof anterior, "%010llu", static_cast<unsigned long long>(d.CarimboAnterior()));
+  d.ValoresDiscordantes("reducao Z retirada: data lida como " + DataHoraDe(carimbo) + ", antes do registro de " +
+                            DataHoraDe(anterior) + " do seu dia",
+                        onde);
+}
+
 void DadosPrincipais(Decodificador& d, DadosZ& z) {
   auto& e = EstadoMFD();
+  const uint64_t ondeCarimbo = PosicaoFluxo(1);
   z.carimbo = d.Carimbo();
+  ConfereEmissao(d, z.carimbo, ondeCarimbo);
   z.dataHora = DataHoraDe(z.carimbo);
   e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(z.carimbo) ? 0 : 1;
   Kestro_MFD_CabecalhoProprietario(d.pasta);
