@@ -3597,6 +3597,9 @@ namespace {
 // A printer-data record's CRZ disagreed with the count (the first pass): it reads on to the
 // reductions.
 bool crzDadosDiscorda = false;
+// The first reduction's CRZ disagreed with the count from the header's, and the next one agreed
+// with that count (the first pass): the first one's is the misread field.
+bool crzPrimeiraMalLido = false;
 }  // namespace
 
 void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Restituidos& contados,
@@ -3934,6 +3937,20 @@ bool Decodificador::NotaCRZSemMarcas(int32_t declarado, int32_t contado) {
   return false;
 }
 
+void Decodificador::AvisaCRZMalLido(int32_t declarado, int32_t contado) {
+  // Its CRZ's field ends where the reading stands; the byte told is its first digit that
+  // differs from the count.
+  char lido[8], certo[8], texto[200];
+  std::snprintf(lido, sizeof lido, "%04d", declarado % 10000);
+  std::snprintf(certo, sizeof certo, "%04d", contado % 10000);
+  uint64_t digito = 0;
+  while (digito < 3 && lido[digito] == certo[digito]) ++digito;
+  std::snprintf(texto, sizeof texto,
+                "reducao Z com CRZ %06d onde a contagem chegou a %06d, confirmada pela reducao Z seguinte",
+                declarado % 1000000, contado % 1000000);
+  Aviso(texto + NoFluxo1(PosicaoFluxo(1) - 4 + digito) + ": reducao retirada, os documentos do seu dia ficam");
+}
+
 bool Decodificador::CRZPorConferir() {
   if (crzDadosDiscorda && !crzNotado) return true;
   return primeiroCRZComCOO && primeiroCRZ && primeiroCRZ->first % 10000 != primeiroCRZ->second % 10000 &&
@@ -3961,6 +3978,11 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
     if (const int32_t desvio = std::exchange(desvioCRZ_, 0);
         desvio != 0 && ((contado - desvio) % 10000 + 10000) % 10000 == declarado % 10000) {
       crzConferido_ = true;
+      // (The first pass: the header's CRZ stands, and that one proves nothing of it.)
+      if (declaracoes_ != nullptr) {
+        primeiroCRZ.reset();
+        crzPrimeiraMalLido = true;
+      }
       return true;
     }
   }
@@ -4089,8 +4111,13 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   char texto[160];
   std::snprintf(texto, sizeof texto, "reducao Z com %s %06d onde a contagem chegou a %06d", contador,
                 declarado % 1000000, contado % 1000000);
-  Aviso(texto + NoFluxo1(inicioRegistro_) +
-        (duvida_ == Duvida::Contagem ? ": retirados os registros desde o dano" : ": reducao retirada"));
+  const bool crzDaPrimeira = !coo && tipo_ == 2 && duvida_ == Duvida::Nenhuma && difCOO_ == 0 && !crzDeclarado;
+  // The first pass showed its CRZ misread: the count stays.
+  const bool crzProvadoMalLido = crzDaPrimeira && declaracoes_ == nullptr && crzPrimeiraMalLido;
+  if (crzProvadoMalLido) AvisaCRZMalLido(declarado, contado);
+  else
+    Aviso(texto + NoFluxo1(inicioRegistro_) +
+          (duvida_ == Duvida::Contagem ? ": retirados os registros desde o dano" : ": reducao retirada"));
   // Nothing shows whether its own number or the count is the damaged one: counting goes on
   // from it, and what it numbers waits for the next stated count.
   if (coo && tipo_ == 2 && duvida_ == Duvida::Nenhuma) duvidaNoFecho_ = true;
@@ -4098,13 +4125,13 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   // the header's): no reduction was lost, its CRZ is the misread field and the count stands.
   const bool crzMalLido = !coo && tipo_ == 2 && duvida_ == Duvida::Nenhuma && difCOO_ == 0 && crzDeclarado;
   // Counted from the header's CRZ, which nothing proved: the next reduction shows which was right.
-  if (!coo && tipo_ == 2 && duvida_ == Duvida::Nenhuma && difCOO_ == 0 && !crzDeclarado) desvioCRZ_ = declarado - contado;
+  if (crzDaPrimeira && !crzProvadoMalLido) desvioCRZ_ = declarado - contado;
   registroDanificado_ = true;
   if (!registroCortado_) {
     registroCortado_ = true;
     saida_.CortaRegistro();
   }
-  return !crzMalLido && !contagemFirme;
+  return !crzMalLido && !contagemFirme && !crzProvadoMalLido;
 }
 
 void Decodificador::DizEstornosRetirados() {
@@ -7172,6 +7199,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   primeiroCRZ.reset();
   crzNotado = false;
   crzDadosDiscorda = false;
+  crzPrimeiraMalLido = false;
   segundoCRZ.reset();
   primeiroCRZComCOO = false;
   avisosPrimeiroCRZ = 0;

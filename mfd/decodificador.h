@@ -573,6 +573,8 @@ class Decodificador {
   void TextoForaDeLugar(const std::string& como);
   // A reduction withdrawn for a number it states: its marks agreed, so it costs itself alone.
   void RetiraReducaoPeloQueDeclara();
+  // The first reduction's CRZ, shown misread by the next one, told at its digit.
+  void AvisaCRZMalLido(int32_t declarado, int32_t contado);
   void UnidadeForaDeFormaSemMarcas(const std::string& unidade);
   void ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade, bool soDoisTextos);
   void VaziosAposConferencia();
