@@ -4,6 +4,7 @@
 // texts leave their form, and reading picks up after it with the texts paired from the end.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ TEST_F(QuadrelDamageOldLayoutReduction, DamageInsideADaysReductionKeepsTheNextDa
     const char* nome;
     std::string um;
     bool retomada;  // the second and third days are written as in the sound run
+    bool comImagem = true;  // the fiscal-memory image beside the tape
   };
   const std::vector<Caso> casos = {
       {"a byte lost in the reduction's fields", SemByte(um, z1 + 100), true},
@@ -48,10 +50,18 @@ TEST_F(QuadrelDamageOldLayoutReduction, DamageInsideADaysReductionKeepsTheNextDa
       // The count after the pick-up disagrees with the next reduction's stated COO: what was
       // read since the damage is not proved and goes.
       {"the next reduction's stated COO disagrees too",
-       testkit::BitVirado(SemByte(um, z1 + 100), z2 - 1 + 20, 0), false},
+       testkit::BitVirado(SemByte(um, z1 + 100), z2 - 1 + 20, 0), false, false},
+      // The image states that reduction at the count's CRZ and COO: its own COO is the misread
+      // field, and the count confirms the pick-up.
+      {"the next reduction's stated COO disagrees with the count and the image",
+       testkit::BitVirado(SemByte(um, z1 + 100), z2 - 1 + 20, 0), true},
   };
+  const std::string imagem = testkit::ReadFile("inst/mfd/QM510_12345678.4");
+  ASSERT_FALSE(imagem.empty());
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
+    if (c.comImagem) testkit::WriteFile("inst/mfd/QM510_12345678.4", imagem);
+    else std::filesystem::remove("inst/mfd/QM510_12345678.4");
     EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
     EXPECT_EQ(saida.find("nao contem dados"), std::string::npos) << saida;
     const std::set<int> escritos = testkit::CoosEscritos(som);

@@ -90,6 +90,7 @@ TEST_F(QuadrelOldLayoutPickUp, TheNextDaysPrinterDataTakesTheReadingOnWhenItsRed
     size_t dano;
     size_t retomada;  // where reading picks up, confirmed; 0: not confirmed
     std::string aviso;
+    bool comImagem = true;  // the fiscal-memory image beside the tape
   };
   const size_t z0 = Tipo(sa.Primeiro(2, 0));
   const std::vector<Caso> casos = {
@@ -105,11 +106,19 @@ TEST_F(QuadrelOldLayoutPickUp, TheNextDaysPrinterDataTakesTheReadingOnWhenItsRed
                        std::to_string(dados1 - 2) + ", a reducao Z CRZ "},
       {"the next reduction's stated COO disagrees with the count",
        Troca(pdVirado, cooReducao + 5, reducao.coo % 10 == 9 ? "0" : std::to_string(reducao.coo % 10 + 1)),
-       sa.dois, dados0, 0, ""},
+       sa.dois, dados0, 0, "", false},
+      // The image states that reduction at the count's CRZ and COO: its own COO is the misread
+      // field, and the count confirms the pick-up.
+      {"the next reduction's stated COO disagrees with the count and the image",
+       Troca(pdVirado, cooReducao + 5, reducao.coo % 10 == 9 ? "0" : std::to_string(reducao.coo % 10 + 1)),
+       sa.dois, dados0, dados1,
+       "QM510_12345678.1, byte " + std::to_string(cooReducao + 5) + ", onde a contagem chegou a "},
       {"texts are left after the last record", pdVirado, sa.dois + "SOBRA\xFF", dados0, 0, ""},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
+    if (c.comImagem) testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+    else fs::remove("inst/mfd/QM510_12345678.4");
     EXPECT_EQ(RodaMembros(c.um, c.dois), 2) << saida;
     const auto linhas = LinhasPorArquivo();
     // No line the sound run does not have.

@@ -73,6 +73,11 @@ bool MarcadoEmPasso(const char* cabecalho) {
   return std::string_view(cabecalho, 7) == std::string_view("\x16\x16\x16\0\0\0\0", 7) &&
          std::string_view(cabecalho + kPrimeiroRegistro, 3) == "\x16\x16\x16";
 }
+// A first stream of the layout without marks: none where the header's version mark or its first
+// record's would stand (the decoder takes one up to 16 bytes late as a damaged version mark).
+bool SemMarcas(const char* cabecalho, size_t lidos) {
+  return std::string_view(cabecalho, lidos).find("\x16\x16\x16") == std::string_view::npos;
+}
 // The user's number, then the moment of its registration (ddmmyyyy, hhmmss), in that header.
 constexpr size_t kUsuarioCabecalho = 185;
 // The layout without marks: the header's digits stand from the stream's start, the same fields
@@ -93,9 +98,11 @@ bool Digitos(std::string_view t) { return t.find_first_not_of("0123456789") == s
 // Every mark of a marked first stream after its header, the file read a block at a time with
 // `sobra` bytes more, so that the `minimo` bytes from a mark are in reach: f(offset of the
 // block in the file, the block, the mark's place in it) returns false to stop. A read that
-// fails sets *erro.
+// fails sets *erro. Over the layout without marks, `sinal` is what starts the records looked
+// for, and f gets the place their mark would stand, `recuo` bytes before it.
 template <class F>
-void PercorreMarcas(int fd, size_t sobra, size_t minimo, int* erro, F&& f) {
+void PercorreMarcas(int fd, size_t sobra, size_t minimo, int* erro, F&& f,
+                    std::string_view sinal = "\x16\x16\x16", size_t recuo = 0) {
   constexpr size_t kBloco = 1 << 20;
   std::string bloco(kBloco + sobra, '\0');
   for (uint64_t base = 0;; base += kBloco) {
@@ -107,9 +114,11 @@ void PercorreMarcas(int fd, size_t sobra, size_t minimo, int* erro, F&& f) {
     const auto n = static_cast<size_t>(lidos);
     const std::string_view b(bloco.data(), n);
     // The marks that start in this block; the overlap holds their fields.
-    for (size_t p = b.find("\x16\x16\x16"); p != std::string_view::npos && p < kBloco && p + minimo <= n;
-         p = b.find("\x16\x16\x16", p + 1)) {
-      if (base + p < kPrimeiroRegistro) continue;
+    for (size_t s = b.find(sinal); s != std::string_view::npos; s = b.find(sinal, s + 1)) {
+      if (s < recuo) continue;
+      const size_t p = s - recuo;
+      if (p >= kBloco || p + minimo > n) break;
+      if (base + p + recuo < kPrimeiroRegistro) continue;
       if (!f(base, b, p)) return;
     }
     if (n < bloco.size()) return;
@@ -759,8 +768,10 @@ std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const s
     const auto it = m.find(chave);
     return it == m.end() || it->second < 0 ? nullptr : &daImagem[static_cast<size_t>(it->second)];
   };
-  char cabecalho[kPrimeiroRegistro + 3];
-  const bool marcado = ::pread(fd, cabecalho, sizeof cabecalho, 0) == static_cast<ssize_t>(sizeof cabecalho) && MarcadoEmPasso(cabecalho);
+  char cabecalho[kPrimeiroRegistro + 3 + 16];
+  const ssize_t lidos = ::pread(fd, cabecalho, sizeof cabecalho, 0);
+  const bool marcado = lidos >= static_cast<ssize_t>(kPrimeiroRegistro + 3) && MarcadoEmPasso(cabecalho);
+  const bool semMarcas = lidos == static_cast<ssize_t>(sizeof cabecalho) && SemMarcas(cabecalho, sizeof cabecalho);
   // A field's value; -1 when it is not all digits.
   const auto numero = [](std::string_view t) -> int64_t {
     int64_t v = 0;
@@ -771,9 +782,10 @@ std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const s
     return v;
   };
   std::vector<ReducaoCorrigida> duvidas;
-  // The moment of the record read before the mark at hand (-1: none, or not read).
+  // The moment of the record read before the mark at hand (-1: none, or not read); without
+  // marks only reductions are read, so the reduction before.
   int64_t carimboAntes = -1;
-  if (marcado) PercorreMarcas(fd, kFimReducao, kFimCampos, erro, [&](uint64_t base, std::string_view b, size_t p) {
+  const auto confere = [&](uint64_t base, std::string_view b, size_t p) {
     const std::string_view tipo = b.substr(p + kTipoReducao, 5);
     const int64_t ultimoRegistro = std::exchange(carimboAntes, CarimboNaMarca(b.substr(p, kFimCampos)));
     const int64_t emissao = numero(b.substr(p + kEmissao, 10)), movimento = numero(b.substr(p + kMovimento, 10));
@@ -860,7 +872,11 @@ std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const s
                    {ReducaoCorrigida::kEmissao, 0, 0, legivel(kEmissao, emissao, true), DataLegivel(z->emissao, true)});
     }
     return ok;
-  });
+  };
+  if (marcado) PercorreMarcas(fd, kFimReducao, kFimCampos, erro, confere);
+  // Without marks a reduction is found by its type and first sub-code: the place where they
+  // stand, its CRZ and COO both the image's, is no other record's.
+  else if (semMarcas) PercorreMarcas(fd, kFimReducao, kFimCampos, erro, confere, "00201", kTipoReducao);
   ::close(fd);
   corrigidas.insert(corrigidas.end(), duvidas.begin(), duvidas.end());
   return corrigidas;

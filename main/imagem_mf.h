@@ -184,7 +184,8 @@ struct ReducaoCorrigida {
 // more than the reduction's own duration and an hour (the printer records the reduction in
 // the fiscal memory while it runs). A record whose type and first sub-code are not those of a
 // reduction while its CRZ, COO and both dates agree had them misread. A CRZ or COO that
-// disagrees is the decoder's to weigh against its count. Only the marked layout is touched.
+// disagrees is the decoder's to weigh against its count. The marked layout is walked by its
+// marks; the layout without marks by each reduction's type and first sub-code.
 // The image may be the damaged one: a tape whose dates are in order (the movement day not after
 // the reduction, the reduction within a day of it) keeps them, the disagreement told (kDuvida);
 // nor is a date put right to one out of that order.

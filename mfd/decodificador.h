@@ -416,7 +416,7 @@ class Decodificador {
   // The open reduction's day lost a document withdrawn for a value it held.
   bool DiaIncompleto() const { return diaIncompleto_; }
   // A day's supplies and withdrawals against the total of non-fiscal operations its reduction
-  // states in the fiscal-memory image beside the tape (marked layout). A day starts after the
+  // states in the fiscal-memory image beside the tape (either layout). A day starts after the
   // COO of the reduction before it (or the header's); each voucher's amount is noted as read
   // (its type, its 12 digits at stream-1 offset onde); another non-fiscal document of the day
   // (a voucher of items, a cancellation, a payment reversal) or damage leaves the day unweighed.
@@ -430,6 +430,12 @@ class Decodificador {
   // difference is withdrawn; when none or several do, every voucher of the day is. Told with
   // the byte; the consumer withdraws what it wrote of them.
   void ConfereNaoFiscais(int32_t crz, int32_t coo);
+  // Without marks, the open reduction's COO or CRZ (contador), read as declarado from stream-1
+  // offset onde, one digit off the count where the image states the reduction at the counted
+  // CRZ and COO: the count and the image agree, so the field is the misread one. Put right to
+  // the count (declarado changed), told with the digit's byte; true then.
+  bool ContadorPelaImagem(const char* contador, int32_t& declarado, int32_t crzContado, int32_t cooContado,
+                          uint64_t onde);
   // The day's totals, handed back by the consumer, lack a document withdrawn (by the decoder
   // or by the consumer since the last reduction). Asked once the totals were handed back.
   bool TotaisSemRetirados();

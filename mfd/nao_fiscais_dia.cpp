@@ -61,7 +61,7 @@ void Decodificador::DocumentoDoDia(int tipo) {
 }
 
 void Decodificador::ConfereNaoFiscais(int32_t crz, int32_t coo) {
-  if (!marcado_ || registroCortado_ || registroDanificado_ || esgotada_ || diaNaoFiscalIncerto_ ||
+  if (registroCortado_ || registroDanificado_ || esgotada_ || diaNaoFiscalIncerto_ ||
       cooInicioDiaNaoFiscal_ < 0 || DanosAteAqui() != danosInicioDiaNaoFiscal_)
     return;
   // The image's reduction, and the one before it closing the day before at the COO this one

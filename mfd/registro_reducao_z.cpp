@@ -104,19 +104,24 @@ void DadosPrincipais(Decodificador& d, DadosZ& z) {
   z.dataHora = DataHoraDe(z.carimbo);
   e.GravacaoAtiva = Kestro_MFD_ForaDoIntervalo(z.carimbo) ? 0 : 1;
   Kestro_MFD_CabecalhoProprietario(d.pasta);
+  const uint64_t ondeCOO = PosicaoFluxo(1);
   z.coo = d.Digitos(6);
   // The COO it states against the count; one damaged leaves the count as it is.
   if (z.coo.size() == 6) {
-    const auto declarado = static_cast<int32_t>(ValorDigitos(z.coo));
+    auto declarado = static_cast<int32_t>(ValorDigitos(z.coo));
+    if (d.ContadorPelaImagem("COO", declarado, e.Contadores.CRZ, e.Contadores.COO, ondeCOO))
+      z.coo = Oito(declarado).substr(2);
     if (d.ConfereContagem(declarado, e.Contadores.COO)) e.Contadores.COO = declarado;
   }
   const uint64_t ondeMovimento = PosicaoFluxo(1);
   std::string movimento = d.Carimbo();
   // The CRZ it states against the count; 0 is none (every reduction makes it at least 1).
   // Weighed first: a reduction it withdraws has no movement day to put right.
+  const uint64_t ondeCRZ = PosicaoFluxo(1);
   const std::string crz = d.Digitos(4);
   if (crz.size() == 4 && ValorDigitos(crz) != 0) {
-    const auto declarado = static_cast<int32_t>(ValorDigitos(crz));
+    auto declarado = static_cast<int32_t>(ValorDigitos(crz));
+    d.ContadorPelaImagem("CRZ", declarado, e.Contadores.CRZ, e.Contadores.COO, ondeCRZ);
     // A CRZ misread in a reduction withdrawn for it never becomes the count.
     const bool conta = d.ConfereContagem(declarado, e.Contadores.CRZ, "CRZ");
     // The reading's first CRZ was this day's count: the day is the one it states.
