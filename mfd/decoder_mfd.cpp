@@ -5496,6 +5496,15 @@ void NaoNumericosCabecalho(const char* lidos) {
     slipCabecalho.duvida[13 + i] = false;
     slipCabecalho.pelaImagem[13 + i] = true;
   }
+  // So are the decimals the image's events state, where they read so at the digit read (the
+  // items' totals still weigh them).
+  const std::string& casas = kestro::CasasImagemAtuais();
+  if (slipCabecalho.duvida[12] && casas.size() == 2 &&
+      (lidos[kOffsetCasas] == casas[0] || lidos[kOffsetCasas + 1] == casas[1])) {
+    bloco.replace(kOffsetCasas, 2, casas);
+    slipCabecalho.duvida[12] = false;
+    slipCabecalho.pelaImagem[12] = true;
+  }
   // The image's reductions bound the CCF and the GRG under the COO (and the GNF) the first
   // records proved: where one digit alone fits at the byte of no digit, it is the field's.
   const auto [crzImagem, cooImagem] = kestro::ContagemImagemAtual();
