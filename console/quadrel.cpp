@@ -587,6 +587,7 @@ bool Quadrel::CarregaKestroDec() {
   naoFiscaisImagem_ = kestroDec_.Function<NaoFiscaisImagemFn>("Kestro_MFD_NaoFiscaisDaImagem");
   nomeiaImagem_ = kestroDec_.Function<NomeiaImagemFn>("Kestro_MFD_NomeiaImagem");
   usuariosImagem_ = kestroDec_.Function<UsuariosImagemFn>("Kestro_MFD_UsuariosDaImagem");
+  casasImagem_ = kestroDec_.Function<CasasImagemFn>("Kestro_MFD_CasasDaImagem");
   contadores_ = kestroDec_.Function<ContadoresFn>("Kestro_MFD_Contadores_PDF_Z");
   if (!montaAtoCotep_ || !leituraConversao_ || !montaArquivoGeral_ || !getEAD_ || !danos_ || !nomeiaMembros_ ||
       !declaraSerie_ || !aliquotasImagem_ || !contagemImagem_ || !usuariosImagem_ || !contadores_) {
@@ -865,6 +866,7 @@ bool Quadrel::PassoMFD() {
   ReducaoDaImagem contagemImagem;  // its last reduction, where the COO never wrapped
   std::vector<ReducaoDaImagem> naoFiscaisImagem;  // and every one, for their non-fiscal totals
   std::string usuariosImagem;      // its users' registration moments
+  std::string casasImagem;         // and the decimals its events state
   if (tipoEntrada_ == kTDM || tipoEntrada_ == kMFD) {
     const bool comImagem = tipoEntrada_ == kTDM && !imagemEmDuvida_ && Existe(Imagem()) &&
                            VerificaImagemMF(Imagem()).defeito == ImagemMF::kNenhum;
@@ -913,6 +915,7 @@ bool Quadrel::PassoMFD() {
     contagemImagem = UltimaReducaoSemVolta(reducoes);
     naoFiscaisImagem = reducoes;
     if (comImagem) usuariosImagem = MomentosDosUsuarios(Imagem());
+    if (comImagem) casasImagem = CasasDecimaisDaImagem(Imagem());
     std::vector<ReducaoCorrigida> datas;
     if (!emCadaCopia(datas, [&](const std::string& copia, int* erro) {
           return CorrigeReducoes(copia, reducoes, erro);
@@ -953,6 +956,7 @@ bool Quadrel::PassoMFD() {
       nomeiaImagem_(naoFiscaisImagem.empty() ? "" : Imagem().substr(Imagem().find_last_of("/\\") + 1).c_str());
   }
   usuariosImagem_(usuariosImagem.c_str());
+  if (casasImagem_) casasImagem_(casasImagem.c_str());
   try {
     r = decodificaMFD_(&textos.a, &textos.b);
   } catch (const std::exception& e) {

@@ -227,6 +227,7 @@ class Quadrel {
   using ContagemImagemFn = int (*)(int32_t, int32_t);
   using NaoFiscaisImagemFn = int (*)(const int32_t*, const int32_t*, const int64_t*, int32_t);
   using UsuariosImagemFn = int (*)(const char*);
+  using CasasImagemFn = int (*)(const char*);
   using ContadoresFn = int (*)(char*, char*, char*, char*);
   SetupDecoderFn setupDecoder_ = nullptr;
   DecodificaMFDFn decodificaMFD_ = nullptr;
@@ -246,6 +247,7 @@ class Quadrel {
   using NomeiaImagemFn = int (*)(const char*);
   NomeiaImagemFn nomeiaImagem_ = nullptr;  // optional: a library without it names no image
   UsuariosImagemFn usuariosImagem_ = nullptr;
+  CasasImagemFn casasImagem_ = nullptr;  // optional
   ContadoresFn contadores_ = nullptr;
   FalhaDos falhaDos_;
 };

@@ -98,9 +98,10 @@ TEST_F(QuadrelContadoresCabecalho, ACounterPastWhatTheImageAllowsWithdrawsTheDoc
   };
   const Caso casos[] = {
       {40, '1', "CCF 100050 do cabecalho passa do COO ", "E14", "000050", "000050"},
-      // Under the COO 000100 and the GNF 000010 the reductions prove, only 000050; under the
-      // image's COO 000127 alone, 000100 and 000120 as well.
-      {43, '1', "CCF 000150 do cabecalho passa do COO ", "E14", "000050", nullptr},
+      // Under the COO 000100 and the GNF 000010, only 000050: the reductions prove them on the
+      // marked layout; without marks the image's reduction at the header's CRZ states that COO,
+      // and a CCF past it alone leaves the GNF read beside it standing.
+      {43, '1', "CCF 000150 do cabecalho passa do COO ", "E14", "000050", "000050"},
       {35, '1', "GRG 010000 do cabecalho passa do COO ", "RG", "000000", "000000"},
       // The GNF the reductions state bounds the GRG closer.
       {37, '1', "GRG 000100 do cabecalho passa do GNF 000010", "RG", "000000", nullptr},

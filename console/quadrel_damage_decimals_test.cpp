@@ -5,6 +5,7 @@
 // printer did not record.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -57,13 +58,15 @@ TEST_F(QuadrelCasasDecimais, TheItemsTotalsProveTheHeadersDecimals) {
        true},
       {true, kAntigo, 1, "casas decimais do cabecalho danificadas ('12'): valem '32' pelos totais dos itens", true},
       {true, kAntigo + 1, 1, "casas decimais do cabecalho danificadas ('30'): valem '32' pelos totais dos itens", true},
-      // Quantity '3' read '2': the totals give only the sum, '32' and '23' both explain them.
+      // Quantity '3' read '2': the totals give only the sum, '32' and '23' both explain them
+      // (the image's decimals would tell: run without it, the last case).
       {false, kMarcado, 0, "casas decimais do cabecalho em duvida ('22'), nao provadas pelo total do item: cupom retirado",
        false},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.semMarcas ? "unmarked" : "marked") + " byte " + std::to_string(c.byte) + " bit " +
                  std::to_string(c.bit));
+    if (!c.provado) std::filesystem::remove("inst/mfd/QM510_12345678.4");
     const std::string um = BitVirado(c.semMarcas ? antigo : marcado, c.byte, c.bit);
     EXPECT_EQ(RodaMembros(um, dois), 2) << saida;
     // The warning names the digit (both in doubt: the first).

@@ -105,6 +105,7 @@ std::unique_ptr<DriverKestroDec> DriverKestroDec::Carrega(bool recuperacao, std:
             .Liga("Kestro_MFD_UsuariosDaImagem", d.usuarios_)
             .Liga("Kestro_MFD_NomeiaImagem", d.nomeiaImagem_)
             .Liga("Kestro_MFD_Contadores_PDF_Z", d.contadores_);
+        d.casas_ = d.lib_.Function<int (*)(const char*)>("Kestro_MFD_CasasDaImagem");
       });
 }
 

@@ -71,6 +71,9 @@ class DriverKestroDec final : public Driver {
     naoFiscais_(crz, coo, total, n);
   }
   void UsuariosDaImagem(const char* momentos) override { usuarios_(momentos); }
+  void CasasDaImagem(const char* casas) override {
+    if (casas_ != nullptr) casas_(casas);
+  }
   void NomeiaImagem(const char* membro) override { nomeiaImagem_(membro); }
   int64_t UltimoCooDecodificado() override {
     char coo[16] = {}, gnf[16] = {}, ccf[16] = {}, grg[16] = {};
@@ -93,6 +96,7 @@ class DriverKestroDec final : public Driver {
   int (*contagem_)(int32_t, int32_t) = nullptr;
   int (*naoFiscais_)(const int32_t*, const int32_t*, const int64_t*, int32_t) = nullptr;
   int (*usuarios_)(const char*) = nullptr;
+  int (*casas_)(const char*) = nullptr;  // optional
   int (*nomeiaImagem_)(const char*) = nullptr;
   int (*contadores_)(char*, char*, char*, char*) = nullptr;
 };

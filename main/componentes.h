@@ -80,6 +80,9 @@ class Driver {
   // The image's users' registration moments (14 digits each, user 1 first; empty: none), for
   // the next decode: a header slip among the user's fields is settled by them.
   virtual void UsuariosDaImagem(const char* momentos) { (void)momentos; }
+  // The decimals the image's events state ("32"; empty: none), for the next decode: of the
+  // pairs an item's total allows for the header's in doubt, the one it states stands.
+  virtual void CasasDaImagem(const char* casas) { (void)casas; }
 };
 
 // KestroD's eight exports. The engine keeps its state per calling thread: every call goes

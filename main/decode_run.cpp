@@ -861,6 +861,7 @@ bool DecodeRun::EtapaIX() {
   ReducaoDaImagem contagemImagem;          // its last reduction, where the COO never wrapped
   std::vector<ReducaoDaImagem> naoFiscaisImagem;  // and every one, for their non-fiscal totals
   std::string usuariosImagem;              // its users' registration moments
+  std::string casasImagem;                 // and the decimals its events state
   if (registro_.tipoFonte == kTipoTDM || registro_.tipoFonte == kTipoMFD) {
     bool comImagem = registro_.tipoFonte == kTipoTDM && !imagemSemUso_ && platform::FileExists(imagem) &&
                      VerificaImagemMF(imagem).defeito == ImagemMF::kNenhum;
@@ -915,6 +916,7 @@ bool DecodeRun::EtapaIX() {
     contagemImagem = UltimaReducaoSemVolta(reducoes);
     naoFiscaisImagem = reducoes;
     if (comImagem) usuariosImagem = MomentosDosUsuarios(imagem);
+    if (comImagem) casasImagem = CasasDecimaisDaImagem(imagem);
     std::vector<ReducaoCorrigida> datas;
     if (!emCadaCopia(datas, [&](const std::string& copia, int* erro) {
           return CorrigeReducoes(copia, reducoes, erro);
@@ -944,6 +946,7 @@ bool DecodeRun::EtapaIX() {
                                naoFiscais.Quantas());
   c_.driver.NomeiaImagem(naoFiscaisImagem.empty() ? "" : imagem.substr(imagem.find_last_of("/\\") + 1).c_str());
   c_.driver.UsuariosDaImagem(usuariosImagem.c_str());
+  c_.driver.CasasDaImagem(casasImagem.c_str());
   const unsigned long caixas = platform::MessageBoxCount();
   ExecutaMotor(ajustes_.pulsoMFD, [&] {
     SysString pasta = SysAllocString(CaminhoTemp("").c_str());

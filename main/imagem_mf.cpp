@@ -1345,6 +1345,31 @@ std::optional<UsuarioCorrigido> CorrigeUsuarioCabecalho(const std::string& fluxo
   return corrigido;
 }
 
+std::string CasasDecimaisDaImagem(const std::string& caminhoImagem) {
+  std::string imagem, casas;
+  if (!LeImagemInteira(caminhoImagem, imagem)) return casas;
+  const auto* b = reinterpret_cast<const unsigned char*>(imagem.data());
+  // The events are written down from the top, each reversed: its kind byte is the highest;
+  // a print-out's takes 32 bytes, the others 16. 0xFF: no event below.
+  constexpr size_t kTopoEventos = 0xFFFE0, kMaximoEventos = 65024;
+  size_t posicao = kTopoEventos;
+  for (size_t n = 0; n < kMaximoEventos && posicao >= 16 && posicao <= imagem.size(); ++n) {
+    const unsigned char tipo = b[posicao - 1];
+    if (tipo == 0xFF) break;
+    const size_t tamanho = tipo == 1 ? 32 : 16;
+    if (posicao < tamanho) break;
+    if (tipo == 4) {
+      const unsigned char quantidade = b[posicao - 1 - 12], unitario = b[posicao - 1 - 13];
+      if ((quantidade != 2 && quantidade != 3) || (unitario != 2 && unitario != 3)) return {};
+      const std::string par{static_cast<char>('0' + quantidade), static_cast<char>('0' + unitario)};
+      if (!casas.empty() && casas != par) return {};
+      casas = par;
+    }
+    posicao -= tamanho;
+  }
+  return casas;
+}
+
 std::string MomentosDosUsuarios(const std::string& caminhoImagem) {
   std::string imagem, momentos;
   if (!LeImagemInteira(caminhoImagem, imagem) || imagem.size() < kUsuarios + 80 * kMaxUsuarios) return momentos;

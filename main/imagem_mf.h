@@ -143,6 +143,11 @@ std::string AvisoUsuarioCorrigido(const UsuarioCorrigido& u, const std::string& 
 // each: day, month, year, hour, minute, second), user 1 first; empty where the image holds none.
 std::string MomentosDosUsuarios(const std::string& imagem);
 
+// The decimals (quantity, unit price) the image's decimals events state, as a detail tape's
+// header writes them ("32"): empty where it holds no such event, one of another pair than 2
+// or 3 places, or events that disagree (which pair the tape's start had is then unknown).
+std::string CasasDecimaisDaImagem(const std::string& imagem);
+
 // A reduction as the image records it: its CRZ and COO, the moment it was made and its
 // movement day, both counted from 01/01/2000 (seconds, days; -1 where the image holds no
 // date), and the day's total of non-fiscal operations in cents (-1 where it is no number).

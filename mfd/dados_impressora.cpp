@@ -326,6 +326,17 @@ KESTRO_EXPORT int Kestro_MFD_UsuariosDaImagem(const char* momentos) {
   return 1;
 }
 
+KESTRO_EXPORT int Kestro_MFD_CasasDaImagem(const char* casas) {
+  const std::string_view c(casas != nullptr ? casas : "");
+  const auto casa = [](char x) { return x == '2' || x == '3'; };
+  if (!c.empty() && (c.size() != 2 || !casa(c[0]) || !casa(c[1]))) {
+    kestro::DefineCasasImagem({});
+    return 0;
+  }
+  kestro::DefineCasasImagem(std::string(c));
+  return 1;
+}
+
 KESTRO_EXPORT unsigned char Kestro_MFD_Decoder_ConvertToNFP(const void*, const void*, const void*) {
   return 0;
 }

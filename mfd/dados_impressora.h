@@ -80,6 +80,11 @@ KESTRO_EXPORT int Kestro_MFD_NaoFiscaisDaImagem(const int32_t* crz, const int32_
 // minute, second), user 1 first: the header states its user's moment again. For that decode
 // only; null or empty: none. 1, or 0 for a list not of that form.
 KESTRO_EXPORT int Kestro_MFD_UsuariosDaImagem(const char* momentos);
+// The decimals the same image's decimals events state, quantity then unit price, as the
+// header writes them ("32"): of the pairs a coupon's item total allows for a header's decimals
+// in doubt, the one it states is the printer's. For that decode only; null or empty: none.
+// 1, or 0 for a text not of that form.
+KESTRO_EXPORT int Kestro_MFD_CasasDaImagem(const char* casas);
 // The consumer's own warnings about what the decode handed it (a document it withdrew), on
 // the consumer's thread while the decode runs: they follow the decoder's in the avisos above.
 // A null text clears them (the consumer does, as its build starts).

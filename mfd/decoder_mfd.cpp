@@ -5446,6 +5446,14 @@ namespace {
 // the CCF with the GNF under the COO, the GRG under the GNF.
 bool CabeCCF(int32_t v, int32_t limite, std::optional<int32_t> gnf) { return v <= limite && (!gnf || v + *gnf <= limite); }
 bool CabeGRG(int32_t v, int32_t limite, std::optional<int32_t> gnf) { return v <= limite && (!gnf || v <= *gnf); }
+// The header's COO and CRZ both those of one of the image's reductions: the capture starts
+// right after it, and the image states that COO (without marks nothing else proves it).
+bool CooNaReducaoDaImagem(int32_t coo, int32_t crz) {
+  const auto& reducoes = kestro::NaoFiscaisImagemAtuais();
+  return coo > 0 && std::any_of(reducoes.begin(), reducoes.end(), [&](const kestro::NaoFiscalDaImagem& z) {
+           return z.coo % 1000000 == coo % 1000000 && z.crz % 10000 == crz % 10000;
+         });
+}
 
 // The image's users as the header states its own at byte 178: the number (two digits), then
 // the moment of its registration.
@@ -5476,7 +5484,8 @@ void ConfereContadoresPelaImagem(Decodificador& d) {
   if (c.CRZ % 10000 >= crzImagem || coo >= cooImagem) return;
   // The header's COO the first reductions proved bounds them closer; the GNF they proved bounds
   // the GRG, and the CCF with it (one unproved may be the damaged one).
-  const int32_t limite = cooProvadoCabecalho && *cooProvadoCabecalho % 1000000 == coo ? coo : cooImagem;
+  const int32_t limite =
+      (cooProvadoCabecalho && *cooProvadoCabecalho % 1000000 == coo) || CooNaReducaoDaImagem(coo, c.CRZ) ? coo : cooImagem;
   const bool gnfCabe = gnfProvadoCabecalho && *gnfProvadoCabecalho % 1000000 == gnf && gnf <= limite;
   const auto dano = [&](const char* nome, int32_t valor, uint64_t desvio, const std::string& como, bool ccf) {
     char lido[8];
@@ -5525,7 +5534,11 @@ void ConfereContadoresPelaImagem(Decodificador& d) {
   if (ccfAlem) {
     if (ccf > limite) std::snprintf(texto, sizeof texto, "passa do COO %06d", limite);
     else std::snprintf(texto, sizeof texto, "e GNF %06d passam do COO %06d", gnf, limite);
-    const auto certo = grgAlem ? std::nullopt : unica(ccf, cabeCCF);
+    // Past the COO alone, the CCF is the damaged field: the GNF read beside it stands (one
+    // damage), and bounds it with the COO.
+    const std::optional<int32_t> gnfAoLado = gnfProvado || ccf <= limite || gnf > limite ? gnfProvado : gnf;
+    const auto certo =
+        grgAlem ? std::nullopt : unica(ccf, [&](int32_t v) { return CabeCCF(v, limite, gnfAoLado); });
     if (certo) corrige("CCF", contadores.CCF, *certo, 18, texto);
     else dano("CCF", ccf, 18, texto, true);
   }
@@ -5586,12 +5599,23 @@ void NaoNumericosCabecalho(const char* lidos) {
     slipCabecalho.duvida[13 + i] = false;
     slipCabecalho.pelaImagem[13 + i] = true;
   }
+  // So are the decimals the image's events state, where they read so at the digit read (the
+  // items' totals still weigh them).
+  const std::string& casas = kestro::CasasImagemAtuais();
+  if (slipCabecalho.duvida[12] && casas.size() == 2 &&
+      (lidos[kOffsetCasas] == casas[0] || lidos[kOffsetCasas + 1] == casas[1])) {
+    bloco.replace(kOffsetCasas, 2, casas);
+    slipCabecalho.duvida[12] = false;
+    slipCabecalho.pelaImagem[12] = true;
+  }
   // The image's reductions bound the CCF and the GRG under the COO (and the GNF) the first
   // records proved: where one digit alone fits at the byte of no digit, it is the field's.
   const auto [crzImagem, cooImagem] = kestro::ContagemImagemAtual();
   const auto comoNumero = [&](size_t o) { return std::stoi(bloco.substr(o, 6)); };
-  if (crzImagem > 0 && cooProvadoCabecalho && comoNumero(15) == *cooProvadoCabecalho % 1000000 &&
-      comoNumero(15) < cooImagem) {
+  const bool cooProvado = (cooProvadoCabecalho && comoNumero(15) == *cooProvadoCabecalho % 1000000) ||
+                          (!slipCabecalho.duvida[3] && !slipCabecalho.duvida[9] &&
+                           CooNaReducaoDaImagem(comoNumero(15), std::stoi(bloco.substr(49, 4))));
+  if (crzImagem > 0 && cooProvado && comoNumero(15) < cooImagem) {
     const int32_t limite = comoNumero(15);
     const std::optional<int32_t> gnf =
         gnfProvadoCabecalho && !slipCabecalho.duvida[4] && comoNumero(21) == *gnfProvadoCabecalho % 1000000

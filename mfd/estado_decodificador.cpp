@@ -63,6 +63,7 @@ struct AliquotasImagem {
   std::pair<int32_t, int32_t> contagemDada{}, contagemAtual{};
   std::vector<NaoFiscalDaImagem> naoFiscaisDados, naoFiscaisAtuais;
   std::string usuariosDados, usuariosAtuais;
+  std::string casasDadas, casasAtuais;
 };
 AliquotasImagem& Aliquotas() {
   static AliquotasImagem aliquotas;
@@ -95,6 +96,12 @@ void DefineUsuariosImagem(std::string momentos) {
   a.usuariosDados = std::move(momentos);
 }
 
+void DefineCasasImagem(std::string casas) {
+  auto& a = Aliquotas();
+  const std::lock_guard<std::mutex> trava(a.mutex);
+  a.casasDadas = std::move(casas);
+}
+
 void TomaAliquotasImagem() {
   auto& a = Aliquotas();
   const std::lock_guard<std::mutex> trava(a.mutex);
@@ -102,6 +109,12 @@ void TomaAliquotasImagem() {
   a.contagemAtual = std::exchange(a.contagemDada, {});
   a.naoFiscaisAtuais = std::exchange(a.naoFiscaisDados, {});
   a.usuariosAtuais = std::exchange(a.usuariosDados, {});
+  a.casasAtuais = std::exchange(a.casasDadas, {});
+}
+
+const std::string& CasasImagemAtuais() {
+  // Written only at a decode's set-up, on the decoder's own thread.
+  return Aliquotas().casasAtuais;
 }
 
 const std::vector<NaoFiscalDaImagem>& NaoFiscaisImagemAtuais() {

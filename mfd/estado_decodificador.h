@@ -153,6 +153,11 @@ void DefineAliquotasImagem(const std::array<std::string, 16>& tabela);
 // The same image's last reduction, its CRZ and COO, where the image shows the COO never
 // wrapped up to it (0, 0: none). Taken with the rate table.
 void DefineContagemImagem(int32_t crz, int32_t coo);
+// The decimals (quantity, unit price) every decimals event of the same image states, as the
+// header writes them ("32"); empty where it states none or its events disagree. Taken with
+// the rate table.
+void DefineCasasImagem(std::string casas);
+const std::string& CasasImagemAtuais();
 void TomaAliquotasImagem();
 std::pair<int32_t, int32_t> ContagemImagemAtual();
 // The same image's reductions with the day's total of non-fiscal operations each states (in

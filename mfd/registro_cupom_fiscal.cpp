@@ -512,11 +512,21 @@ void ConfereCasasDoCabecalho(Decodificador& d, CupomAberto& c, std::string_view 
     vezes = 1;
     provadas = emVigor;
   }
+  // So is the pair the fiscal-memory image's decimals events state, for the header's, where the
+  // totals alone leave more than one or would wait for a second coupon.
+  const std::string& daImagem = CasasImagemAtuais();
+  const bool pelaImagem = !reafirmada && !casasCabecalho.dados && daImagem.size() == 2 &&
+                          (vezes > 1 || (leituras.empty() && valida(lidas[0]) && valida(lidas[1]))) &&
+                          explica(daImagem[0], daImagem[1]);
+  if (pelaImagem) {
+    vezes = 1;
+    provadas = {daImagem[0], daImagem[1]};
+  }
   if (vezes == 1 && provadas == lidas) {
     casasCabecalho.aConferir = false;
     return;
   }
-  if (vezes == 1 && !reafirmada && leituras.empty() && valida(lidas[0]) && valida(lidas[1])) {
+  if (vezes == 1 && !reafirmada && !pelaImagem && leituras.empty() && valida(lidas[0]) && valida(lidas[1])) {
     // Digits the printer writes, read in step, are put right only when a second coupon's item
     // proves the same pair; until then the disagreeing item is its own damage.
     const int32_t coo = E().Contadores.COO;
@@ -543,7 +553,7 @@ void ConfereCasasDoCabecalho(Decodificador& d, CupomAberto& c, std::string_view 
     c.casasQuantidade = provadas[0] - '0';
     d.CampoContraditado(std::string("casas decimais ") + Origem() + " danificadas ('" + lidas[0] + lidas[1] +
                             "'): valem '" + provadas[0] + provadas[1] + "' pelos totais dos itens" +
-                            (reafirmada ? ", como as em vigor" : ""),
+                            (reafirmada ? ", como as em vigor" : pelaImagem ? ", como as da memoria fiscal" : ""),
                         byte);
     return;
   }
