@@ -1548,7 +1548,7 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     if (!descompactador->TextosAntesDoDano().empty())
       blocos.push_back({2, 0, descompactador->TextosAntesDoDano().size(),
                         static_cast<std::uint64_t>(descompactador->Danificado()),
-                        static_cast<std::uint64_t>(descompactador->FimDanificado()), true});
+                        static_cast<std::uint64_t>(descompactador->FimDanificado()), true, false});
     AnotaOrigem(pastaSaida, std::make_shared<const OrigemQuadros>(std::move(blocos), cortada, membro, inicios));
   }
   // Frames cut short or damaged: the streams hold the whole blocks before, and the next
@@ -1611,13 +1611,16 @@ void AnotaOrigem(const std::string& pastaSaida, std::shared_ptr<const OrigemQuad
 
 std::uint64_t OrigemQuadros::Tamanho(int fluxo) const {
   for (auto b = blocos_.rbegin(); b != blocos_.rend(); ++b)
-    if (b->fluxo == fluxo) return b->fimFluxo;
+    if (b->fluxo == fluxo && b->entregue) return b->fimFluxo;
   return 0;
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> OrigemQuadros::Bytes(int fluxo, std::uint64_t de,
                                                                             std::uint64_t ate) const {
-  const std::uint64_t tamanho = Tamanho(fluxo);
+  // A damaged block named for its texts counts here too.
+  std::uint64_t tamanho = 0;
+  for (const DescompactadorPFD::Bloco& b : blocos_)
+    if (b.fluxo == fluxo) tamanho = std::max(tamanho, b.fimFluxo);
   if (tamanho == 0) return std::nullopt;
   // A stream read past its end ends inside its last block.
   if (ate >= tamanho) ate = tamanho - 1;
@@ -1634,7 +1637,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> OrigemQuadros::Bytes(int 
 
 std::optional<DescompactadorPFD::Bloco> OrigemQuadros::BlocoDoByte(int fluxo, std::uint64_t byte) const {
   for (const DescompactadorPFD::Bloco& b : blocos_)
-    if (b.fluxo == fluxo && b.inicioFluxo <= byte && byte < b.fimFluxo) return b;
+    if (b.fluxo == fluxo && b.entregue && b.inicioFluxo <= byte && byte < b.fimFluxo) return b;
   return std::nullopt;
 }
 

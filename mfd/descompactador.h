@@ -94,6 +94,7 @@ class DescompactadorPFD {
     std::uint64_t inicioFluxo, fimFluxo;
     std::uint64_t inicioLimpo, fimLimpo;
     bool codificado = false;  // one byte changed in it changes the bytes it gives after that one
+    bool entregue = true;     // false: a damaged block, named only for the texts it gave
   };
   const std::vector<Bloco>& Blocos() const { return blocos_; }
 
