@@ -67,6 +67,13 @@ bool& CaudaCabecalhoIncerta() {
   return incerta;
 }
 
+// Set for a decode whose stream 2 is what a damaged first texts' block gave, up to the header's
+// last text: only its texts up to the CNPJ are proved (TextosDoCabecalhoProvados).
+bool& TextosProvadosAteCNPJ() {
+  static bool ate = false;
+  return ate;
+}
+
 // A stream-1 header field with a byte that is no digit. The header is part of every
 // document, but each field only of some: the field is put right where one value alone fits
 // (a model code), else left blank, and the documents that depend on it are withdrawn; the
@@ -367,9 +374,9 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
   Dados::Atribui(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
   dd.UFBilhete = d.Texto();
   if (desvio != 0) ApagaTextosIncertos(d, desvio, serieLida, inicioSerie);
-  if (CaudaCabecalhoIncerta()) {
-    // Texts found slipped later, with nothing after the CNPJ that showed them in place: the
-    // header's texts after it may be the next ones'.
+  if (CaudaCabecalhoIncerta() || TextosProvadosAteCNPJ()) {
+    // Texts found slipped later, with nothing after the CNPJ that showed them in place (or read
+    // past where the damage may be): the header's texts after it may be the next ones'.
     dd.IE.clear();
     dd.IM.clear();
     dd.TextoPromocional.clear();
@@ -1804,6 +1811,29 @@ void CorrigeCabecalho1(const std::string& nome1, PastaReparo& reparo) {
   campos.clear();
 }
 
+// What a damaged first texts' block gave: its texts are the printer's up to the damage, other
+// bytes after it. The serial and the CNPJ in their forms at their places (the 64th and 65th
+// texts) show the damage after them. Stream 2 is then those texts and the header's four after
+// the CNPJ (read, and blanked: the damage may be among them), and nothing more: every record
+// that takes a text finds the stream ended. False when the forms show nothing.
+bool TextosDoCabecalhoProvados(const std::vector<uint8_t>& textos, PastaReparo& pasta) {
+  constexpr size_t kSerie = 63, kTextosCabecalho = kSerie + 6;
+  std::vector<std::string> lidos;
+  size_t fim = 0;
+  for (size_t i = 0; i < textos.size() && lidos.size() < kTextosCabecalho; ++i) {
+    if (textos[i] != 0xFF) continue;
+    lidos.emplace_back(textos.begin() + static_cast<std::ptrdiff_t>(fim), textos.begin() + static_cast<std::ptrdiff_t>(i));
+    fim = i + 1;
+  }
+  if (lidos.size() < kTextosCabecalho || !PareceSerie(lidos[kSerie]) || !PareceCNPJ(lidos[kSerie + 1])) return false;
+  std::string modelo = (std::filesystem::temp_directory_path() / "kestro_rz_XXXXXX").string();
+  if (mkdtemp(modelo.data()) == nullptr) return false;
+  pasta.pasta = modelo + "/";
+  std::ofstream f(pasta.pasta + "MFD2.bin", std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(textos.data()), static_cast<std::streamsize>(fim));
+  return static_cast<bool>(f.flush());
+}
+
 int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1) {
   auto& e = kestro::EstadoMFD();
   SaidaInstalada saida(false);  // no totals ever come back
@@ -1814,9 +1844,10 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     SaidaAtual().Disponibiliza(kItemAbortado, CampoItem(kTexto));
     return 0;
   }
-  std::vector<uint8_t> textosAposDano;
-  std::string corte = pfd::TomaCorteQuadros(std::string(pastaFluxo1) + "MFD1.BIN", &textosAposDano);
+  std::vector<uint8_t> textosAposDano, textosAntesDoDano;
+  std::string corte = pfd::TomaCorteQuadros(std::string(pastaFluxo1) + "MFD1.BIN", &textosAposDano, &textosAntesDoDano);
   LacunaTextos() = {};
+  TextosProvadosAteCNPJ() = false;
   // Without marks a text found out of place shows only that the texts slipped since the last
   // point that showed them in place: the first pass finds which records took texts since, and
   // which changed a document withdrawn; the second hands the rest. A report is small: reading
@@ -1869,6 +1900,18 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     else
       LacunaTextos() = {};
     SemLeituraAposDano() = false;
+  }
+  // Stream 2's first block damaged, nothing of it handed: its texts as far as the header proves
+  // them.
+  PastaReparo textosDoCabecalho;
+  if (textosAposDano.empty() && !textosAntesDoDano.empty() &&
+      LeArquivo(std::string(pastaFluxo2) + "MFD2.bin").empty() &&
+      TextosDoCabecalhoProvados(textosAntesDoDano, textosDoCabecalho)) {
+    pasta2 = textosDoCabecalho.pasta.c_str();
+    TextosProvadosAteCNPJ() = true;
+    const std::string perdidos = "; os textos desse bloco foram perdidos";
+    if (corte.ends_with(perdidos))
+      corte += " apos o CNPJ do cabecalho (os anteriores conferidos pelas formas do numero de serie e do CNPJ)";
   }
   const auto primeirasPassagens = [&] {
     DanosRecusados().clear();
@@ -2023,6 +2066,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   const int resultado = LeFluxosRZ(pastaSaida, pasta2, pasta1, corte, nullptr, &julgamento);
   DefinePassagem(0);
   LacunaTextos() = {};
+  TextosProvadosAteCNPJ() = false;
   ReparoAtual() = Reparo{};
   CamposEmDuvida().clear();
   SlipCabecalho() = SlipCabecalho1{};

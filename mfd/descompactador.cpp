@@ -381,10 +381,15 @@ bool DescompactadorPFD::DecodificaAritmetico(Modelo& modelo, const std::uint8_t*
       valor = (valor & kMetade) | ((valor << passos) & 0x7FFF) | entrada.Bits(passos);
     }
 
-    if (o == kTamanhoEstagio) return Falha("dados aritmeticos geram mais de 10240 bytes");
+    if (o == kTamanhoEstagio) {
+      gerados = o;
+      return Falha("dados aritmeticos geram mais de 10240 bytes");
+    }
     saida[o++] = modelo.Byte(simbolo);
-    if (entrada.Esgotado())
+    if (entrada.Esgotado()) {
+      gerados = o;  // what came before the damage is among them
       return Falha("dados aritmeticos terminam antes do simbolo final");
+    }
   }
 }
 
@@ -565,6 +570,7 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
   blocos_.clear();
   fluxoDanificado_ = 0;
   textosAposDano_.clear();
+  textosAntesDoDano_.clear();
   inicioNomeado_ = -1;
   faixaDoDano_ = -1;
   // Bytes read ahead to find the block after a damaged header, read again from here.
@@ -834,6 +840,15 @@ bool DescompactadorPFD::DescompactaFluxo(Fonte& fonte, Destino& destino) {
       fimDanificado_ = danificado_ + 2 + static_cast<std::int64_t>(tamanho);
       causaDano_ = erro_;
       if (!segueAposDano_) return Falha("bloco danificado no offset " + std::to_string(offset) + ": " + erro_);
+      // The texts' first block, coded by the arithmetic alone: its coded data give its texts in
+      // order up to the damage, other bytes after it. A reader that proves a part of them by
+      // the forms of its texts may keep that part.
+      if (fluxo == 2 && gerados[1] == 0 && (bloco_[0] & kSoAritmetico) != 0) {
+        std::size_t n = 0;
+        Aritmetico(bloco_.data() + 1, tamanho - 1, bloco_[0], estagioA_.data(), n);
+        textosAntesDoDano_.assign(estagioA_.data(), estagioA_.data() + n);
+        erro_ = erroBloco;
+      }
       // Its header is whole: the next block starts past it. The other stream goes on; this
       // one would go on out of step, so it ends here.
       dano = "bloco danificado no offset " + std::to_string(offset) + ": " + erro_;
@@ -1527,11 +1542,19 @@ bool DescompactaSemRegistro(const std::string& arquivoQuadros, const std::string
     ultimoCurto = faixas.back().first == 0 && faixas.back().second == 0 && !reparados.back();
   }
   const bool cortada = !dano.empty() || resto != 0 || descompactador->Cortado() >= 0 || ultimoCurto;
-  if (!resposta) AnotaOrigem(pastaSaida, std::make_shared<const OrigemQuadros>(descompactador->Blocos(), cortada, membro, inicios));
+  if (!resposta) {
+    // The texts a damaged first texts' block gave are named by that block's bytes.
+    std::vector<DescompactadorPFD::Bloco> blocos = descompactador->Blocos();
+    if (!descompactador->TextosAntesDoDano().empty())
+      blocos.push_back({2, 0, descompactador->TextosAntesDoDano().size(),
+                        static_cast<std::uint64_t>(descompactador->Danificado()),
+                        static_cast<std::uint64_t>(descompactador->FimDanificado()), true, false});
+    AnotaOrigem(pastaSaida, std::make_shared<const OrigemQuadros>(std::move(blocos), cortada, membro, inicios));
+  }
   // Frames cut short or damaged: the streams hold the whole blocks before, and the next
   // Z-report decode of them says where the capture ends.
   if (!dano.empty()) {
-    AnotaCorteQuadros(pastaSaida, dano, descompactador->TextosAposDano());
+    AnotaCorteQuadros(pastaSaida, dano, descompactador->TextosAposDano(), descompactador->TextosAntesDoDano());
   } else if (resto != 0 || ultimoCurto) {
     const std::uint64_t tamanho = fimDosQuadros + resto;
     AnotaCorteQuadros(pastaSaida, "captura cortada em " + membro + ", byte " + std::to_string(tamanho) +
@@ -1567,6 +1590,7 @@ struct CorteQuadros {
   std::string fluxo1;  // the stream-1 file it concerns, resolved
   std::string aviso;
   std::vector<std::uint8_t> textosAposDano;
+  std::vector<std::uint8_t> textosAntesDoDano;
   std::string fluxo1Origem;  // the stream-1 file the origin below concerns, resolved
   std::shared_ptr<const OrigemQuadros> origem;
 };
@@ -1587,13 +1611,16 @@ void AnotaOrigem(const std::string& pastaSaida, std::shared_ptr<const OrigemQuad
 
 std::uint64_t OrigemQuadros::Tamanho(int fluxo) const {
   for (auto b = blocos_.rbegin(); b != blocos_.rend(); ++b)
-    if (b->fluxo == fluxo) return b->fimFluxo;
+    if (b->fluxo == fluxo && b->entregue) return b->fimFluxo;
   return 0;
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> OrigemQuadros::Bytes(int fluxo, std::uint64_t de,
                                                                             std::uint64_t ate) const {
-  const std::uint64_t tamanho = Tamanho(fluxo);
+  // A damaged block named for its texts counts here too.
+  std::uint64_t tamanho = 0;
+  for (const DescompactadorPFD::Bloco& b : blocos_)
+    if (b.fluxo == fluxo) tamanho = std::max(tamanho, b.fimFluxo);
   if (tamanho == 0) return std::nullopt;
   // A stream read past its end ends inside its last block.
   if (ate >= tamanho) ate = tamanho - 1;
@@ -1610,7 +1637,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> OrigemQuadros::Bytes(int 
 
 std::optional<DescompactadorPFD::Bloco> OrigemQuadros::BlocoDoByte(int fluxo, std::uint64_t byte) const {
   for (const DescompactadorPFD::Bloco& b : blocos_)
-    if (b.fluxo == fluxo && b.inicioFluxo <= byte && byte < b.fimFluxo) return b;
+    if (b.fluxo == fluxo && b.entregue && b.inicioFluxo <= byte && byte < b.fimFluxo) return b;
   return std::nullopt;
 }
 
@@ -1632,22 +1659,28 @@ std::shared_ptr<const OrigemQuadros> QuadrosDosFluxos(const std::string& nomeFlu
   return origem;
 }
 
-void AnotaCorteQuadros(const std::string& pastaSaida, std::string aviso, std::vector<std::uint8_t> textosAposDano) {
+void AnotaCorteQuadros(const std::string& pastaSaida, std::string aviso, std::vector<std::uint8_t> textosAposDano,
+                       std::vector<std::uint8_t> textosAntesDoDano) {
   CorteQuadros& c = Corte();
   std::lock_guard<std::mutex> trava(c.trava);
   c.fluxo1 = platform::ResolvePath(pastaSaida + "MFD1.bin");
   c.aviso = std::move(aviso);
   c.textosAposDano = std::move(textosAposDano);
+  c.textosAntesDoDano = std::move(textosAntesDoDano);
 }
 
-std::string TomaCorteQuadros(const std::string& nomeFluxo1, std::vector<std::uint8_t>* textosAposDano) {
+std::string TomaCorteQuadros(const std::string& nomeFluxo1, std::vector<std::uint8_t>* textosAposDano,
+                             std::vector<std::uint8_t>* textosAntesDoDano) {
   CorteQuadros& c = Corte();
   std::lock_guard<std::mutex> trava(c.trava);
   if (textosAposDano != nullptr) textosAposDano->clear();
+  if (textosAntesDoDano != nullptr) textosAntesDoDano->clear();
   if (c.aviso.empty() || c.fluxo1 != platform::ResolvePath(nomeFluxo1)) return {};
   c.fluxo1.clear();
   if (textosAposDano != nullptr) *textosAposDano = std::move(c.textosAposDano);
+  if (textosAntesDoDano != nullptr) *textosAntesDoDano = std::move(c.textosAntesDoDano);
   c.textosAposDano.clear();
+  c.textosAntesDoDano.clear();
   return std::exchange(c.aviso, {});
 }
 

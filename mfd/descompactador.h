@@ -68,6 +68,10 @@ class DescompactadorPFD {
   // gave. They are not handed to the destination, whose stream 2 ends at the gap: only a
   // reader that knows of the gap can put them back in step.
   const std::vector<std::uint8_t>& TextosAposDano() const { return textosAposDano_; }
+  // Going on after stream 2's first block damaged, that block coded by the arithmetic alone:
+  // the bytes its coded data gave, the damage among them or after them. Not handed either: only
+  // a reader that proves a part of them by their forms may keep that part.
+  const std::vector<std::uint8_t>& TextosAntesDoDano() const { return textosAntesDoDano_; }
   // Where the blocks that may hold the damage start: the damaged block's, or the block's
   // before it, whose length put its header there.
   std::int64_t InicioNomeado() const { return inicioNomeado_; }
@@ -90,6 +94,7 @@ class DescompactadorPFD {
     std::uint64_t inicioFluxo, fimFluxo;
     std::uint64_t inicioLimpo, fimLimpo;
     bool codificado = false;  // one byte changed in it changes the bytes it gives after that one
+    bool entregue = true;     // false: a damaged block, named only for the texts it gave
   };
   const std::vector<Bloco>& Blocos() const { return blocos_; }
 
@@ -134,6 +139,7 @@ class DescompactadorPFD {
   bool segueAposDano_ = false;
   int fluxoDanificado_ = 0;
   std::vector<std::uint8_t> textosAposDano_;
+  std::vector<std::uint8_t> textosAntesDoDano_;
   std::int64_t inicioNomeado_ = -1;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> faixas_;
   int faixaDoDano_ = -1;
@@ -162,12 +168,16 @@ enum class Origem {
 // Anything else fails, and the earlier stream files stay as they were.
 bool Descompacta(const std::string& arquivoQuadros, const std::string& pastaSaida,
                  std::string& erro, Origem origem = Origem::Captura);
-// textosAposDano: the texts of the blocks after a damaged texts' block (see TextosAposDano).
+// textosAposDano: the texts of the blocks after a damaged texts' block (see TextosAposDano);
+// textosAntesDoDano: what the damaged block gave, when it was stream 2's first (see
+// TextosAntesDoDano).
 void AnotaCorteQuadros(const std::string& pastaSaida, std::string aviso,
-                       std::vector<std::uint8_t> textosAposDano = {});
+                       std::vector<std::uint8_t> textosAposDano = {}, std::vector<std::uint8_t> textosAntesDoDano = {});
 // The note for the stream-1 file a decode reads, taken away; empty when there is none. With
-// textosAposDano, the texts that stream 2 lost after its end with it.
-std::string TomaCorteQuadros(const std::string& nomeFluxo1, std::vector<std::uint8_t>* textosAposDano = nullptr);
+// textosAposDano, the texts that stream 2 lost after its end with it; with textosAntesDoDano,
+// what its damaged first block gave.
+std::string TomaCorteQuadros(const std::string& nomeFluxo1, std::vector<std::uint8_t>* textosAposDano = nullptr,
+                             std::vector<std::uint8_t>* textosAntesDoDano = nullptr);
 
 // Where the streams of the last stored capture decompressed came from: a byte of a stream
 // is no byte the user can find, the block of the frames file that gave it is.
