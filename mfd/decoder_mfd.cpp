@@ -3399,7 +3399,10 @@ void Decodificador::DeclaraGNF(int32_t declarado) {
     return;
   }
   const bool suspeita = inicioRegistro_ == gnfIncertoAte_;
-  const bool gnfDeclarado = std::exchange(gnfJaDeclarado_, true);
+  // Before any reduction stated it, a printer-data record that restated the count, with no
+  // damage met since, proved it as well.
+  const bool gnfDeclarado = std::exchange(gnfJaDeclarado_, true) ||
+                            ((contadoresProvados_ & kGNF) != 0 && DanosAteAqui() == danosNaProva_);
   if (!suspeita && gnfDeclarado && inicioRegistro_ != reducaoGNFDanificada_ &&
       inicioRegistro_ != 0 && difGNF_ != 0 && difCOO_ == 0 && duvida_ == Duvida::Nenhuma && (incertos_ & kGNF) == 0 && !registroDanificado_ && !cabecalhoDanificado_) {
     // Read in step, its COO agreeing with a count nothing put in doubt, counted from a GNF a
@@ -3605,6 +3608,7 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
     return;
   }
   if (marcado_) AnotaDadosImpressora(lidos, contados);
+  if (marcado_) ConfereVersaoDosDados(lidos, contados, danosAntes);
   // In doubt, or after a reset, the printer data is what states them.
   if (!marcado_ || !registroAberto_ || registroCortado_ || duvida_ != Duvida::Nenhuma || incertos_ != 0 ||
       emCabecalho_ || cabecalhoDanificado_)
@@ -3727,6 +3731,20 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
         " ate dados da impressora ou reinicio dos contadores");
 }
 
+bool Decodificador::COOZeroNosDados(int32_t contado, uint64_t campo) {
+  char bytes[6];
+  if (!marcado_ || !registroAberto_ || registroCortado_ || emCabecalho_ || contado % 1000000 == 0 ||
+      !CopiaFluxoNumerico(campo, sizeof bytes, bytes) || std::string(bytes, sizeof bytes) != "000000")
+    return false;
+  char c[8];
+  std::snprintf(c, sizeof c, "%06d", contado % 1000000);
+  size_t k = 0;
+  while (c[k] == '0') ++k;
+  Aviso("dados da impressora com COO 000000 onde a contagem chegou a " + std::string(c) + NoFluxo1(campo + k) +
+        ": vale a contagem");
+  return true;
+}
+
 void Decodificador::AnotaDadosImpressora(const Restituidos& lidos, const Restituidos& contados) {
   if (declaracoesDados_ == nullptr || declaracoesDados_->size() >= 2) return;
   const auto& danos = estado_.Danos;
@@ -3743,7 +3761,33 @@ void Decodificador::AnotaDadosImpressora(const Restituidos& lidos, const Restitu
                                 {lidos.ccf, lidos.grg, lidos.gnf},
                                 {contados.ccf, contados.grg, contados.gnf},
                                 limpa,
-                                {(incertos_ & kCCF) != 0, (incertos_ & kGRG) != 0, (incertos_ & kGNF) != 0}});
+                                {(incertos_ & kCCF) != 0, (incertos_ & kGRG) != 0, (incertos_ & kGNF) != 0},
+                                lidos.versao,
+                                contados.versao});
+}
+
+void Decodificador::ConfereVersaoDosDados(Restituidos& lidos, const Restituidos& contados, uint64_t danosAntes) {
+  const bool provada = versaoProvada_ && danosAntes == danosNaVersao_;
+  versaoProvada_ = false;
+  // Read whole and in step: its COO and CRZ those counted, the ECF number the one held.
+  if (!registroAberto_ || registroCortado_ || registroDanificado_ || emCabecalho_ || cabecalhoDanificado_ ||
+      lidos.campos == 0 || lidos.versao.size() != 6 || lidos.coo % 1000000 != contados.coo % 1000000 ||
+      lidos.crz % 10000 != contados.crz % 10000 || lidos.numeroEcf != contados.numeroEcf)
+    return;
+  const bool seguinte = versaoDanificada_ != 0 && inicioRegistro_ == versaoDanificada_;
+  if (lidos.versao != contados.versao) {
+    if ((!seguinte && !provada) || contados.versao.size() != 6) return;
+    size_t k = 0;
+    while (lidos.versao[k] == contados.versao[k]) ++k;
+    // The version follows the counters, 52 digits after the flags.
+    Aviso("dados da impressora com versao " + Legivel(lidos.versao) + " onde os anteriores dizem " +
+          Legivel(contados.versao) + (seguinte ? ", confirmada pelos dados da impressora seguintes" : "") +
+          NoFluxo1(lidos.campos + 52 + k) + ": vale a anterior");
+    lidos.versao = contados.versao;
+  }
+  if (seguinte) versaoDanificada_ = 0;
+  versaoProvada_ = true;
+  danosNaVersao_ = DanosAteAqui();
 }
 
 void Decodificador::AplicaContadoresRestituidos() {
@@ -3759,6 +3803,7 @@ void Decodificador::CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t b
   retiraAte_ = decisao.retiraAte;
   dadosDanificados_ = decisao.dadosDanificados;
   dadosPropriosInicio_ = decisao.dadosPropriosInicio;
+  versaoDanificada_ = decisao.versaoDanificada;
   dadosProprios_ = static_cast<uint8_t>((decisao.dadosProprios[0] ? kCCF : 0) | (decisao.dadosProprios[1] ? kGRG : 0) |
                                         (decisao.dadosProprios[2] ? kGNF : 0));
   reducaoDanificada_ = decisao.reducaoDanificada;
@@ -6695,12 +6740,17 @@ struct ConferenciaCabecalho {
   // Whether it must read on to the second printer data: the first disagrees with the header.
   bool DadosPorConferir() const {
     if (dados.size() != 1 || !dados[0].limpa) return false;
+    if (VersaoDiscorda(dados[0])) return true;
     for (size_t k = 0; k < 3; ++k)
       if (dados[0].declarado[k] % 1000000 != dados[0].contado[k] % 1000000) return true;
     return false;
   }
 
  private:
+  // A printer data's version other than the one in force: only its own record changes it.
+  static bool VersaoDiscorda(const Decodificador::DeclaracaoDados& d) {
+    return d.versao.size() == 6 && d.versaoContada.size() == 6 && d.versao != d.versaoContada;
+  }
   static int32_t Desvio(const Decodificador::Declaracao& d) {
     return ((d.declarado - d.contado) % 1000000 + 1000000) % 1000000;
   }
@@ -6735,6 +6785,8 @@ struct ConferenciaCabecalho {
     // wrong by as much as the first shows. The second's zero states none; the first's zero,
     // which the count did not take, is weighed by the second as any value.
     if (dados.size() < 2 || !dados[0].limpa || !dados[1].limpa) return;
+    // The second restating the version in force before the first: the first's is the damage.
+    if (VersaoDiscorda(dados[0]) && dados[1].versao == dados[0].versaoContada) decisao.versaoDanificada = dados[0].inicio;
     for (size_t k = 0; k < 3; ++k) {
       const int32_t d1 = dados[0].declarado[k] % 1000000, c1 = dados[0].contado[k] % 1000000;
       const int32_t d2 = dados[1].declarado[k] % 1000000, c2 = dados[1].contado[k] % 1000000;
