@@ -28,10 +28,11 @@ class QuadrelContadoresDosDados : public testkit::QuadrelE2EBase {
 // Past a printer data's mark (7) and type (3): its time stamp (10), the flags (7), the ECF
 // number (3), the counters COO, GNF, GRG, CCF, CFD (6 each), CRO, CRZ and one more (4 each),
 // then the version (6).
-constexpr size_t kCoo = 30, kVersao = 72;
+constexpr size_t kCoo = 30, kCrz = 64, kVersao = 72;
 
 // The version stated otherwise than the one in force (only its own record changes it), shown by
-// the next printer data or by the one before; a COO read as zero. Every document as the sound
+// the next printer data or by the one before; a COO or a CRZ read as zero (only a counters reset,
+// a record of its own, starts them again). Every document as the sound
 // run wrote it: a cancellation numbered by the version in force steps the CCF as the printer did.
 TEST_F(QuadrelContadoresDosDados, AFieldOtherwiseThanTheRecordsAroundItIsTheFieldsDamage) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2);
@@ -52,6 +53,9 @@ TEST_F(QuadrelContadoresDosDados, AFieldOtherwiseThanTheRecordsAroundItIsTheFiel
       {dia1 + kCoo + 3, 0,
        "dados da impressora com COO 000000 onde a contagem chegou a 000100 em QM510_12345678.1, byte " +
            std::to_string(dia1 + kCoo + 3) + ": vale a contagem"},
+      {dia1 + kCrz + 3, 2,
+       "dados da impressora com CRZ 0000 onde a contagem chegou a 0004 em QM510_12345678.1, byte " +
+           std::to_string(dia1 + 7) + ": vale a contagem"},
   };
   for (const bool imagem : {true, false}) {
     const std::set<std::string> som = Som(sa, imagem);

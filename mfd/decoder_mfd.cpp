@@ -3714,7 +3714,8 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
           Legivel(contados.numeroEcf) + NoFluxo1(inicioRegistro_) + ": vale o anterior");
     lidos.numeroEcf = contados.numeroEcf;
   }
-  if (lidos.crz % 10000 != 0 && lidos.crz != contados.crz) {
+  // Zero is no CRZ either once the count went on: only a counters reset starts it again.
+  if ((lidos.crz % 10000 != 0 || contados.crz % 10000 != 0) && lidos.crz != contados.crz) {
     // Before the first reduction, the header's CRZ may be the damaged one: the reductions show.
     if (declaracoes_ != nullptr) crzDadosDiscorda = true;
     char texto[80];
