@@ -3401,7 +3401,10 @@ void Decodificador::DeclaraGNF(int32_t declarado) {
     return;
   }
   const bool suspeita = inicioRegistro_ == gnfIncertoAte_;
-  const bool gnfDeclarado = std::exchange(gnfJaDeclarado_, true);
+  // Before any reduction stated it, a printer-data record that restated the count, with no
+  // damage met since, proved it as well.
+  const bool gnfDeclarado = std::exchange(gnfJaDeclarado_, true) ||
+                            ((contadoresProvados_ & kGNF) != 0 && DanosAteAqui() == danosNaProva_);
   if (!suspeita && gnfDeclarado && inicioRegistro_ != reducaoGNFDanificada_ &&
       inicioRegistro_ != 0 && difGNF_ != 0 && difCOO_ == 0 && duvida_ == Duvida::Nenhuma && (incertos_ & kGNF) == 0 && !registroDanificado_ && !cabecalhoDanificado_) {
     // Read in step, its COO agreeing with a count nothing put in doubt, counted from a GNF a
@@ -3610,6 +3613,7 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
     return;
   }
   if (marcado_) AnotaDadosImpressora(lidos, contados);
+  if (marcado_) ConfereVersaoDosDados(lidos, contados, danosAntes);
   // In doubt, or after a reset, the printer data is what states them.
   if (!marcado_ || !registroAberto_ || registroCortado_ || duvida_ != Duvida::Nenhuma || incertos_ != 0 ||
       emCabecalho_ || cabecalhoDanificado_)
@@ -3715,7 +3719,8 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
           Legivel(contados.numeroEcf) + NoFluxo1(inicioRegistro_) + ": vale o anterior");
     lidos.numeroEcf = contados.numeroEcf;
   }
-  if (lidos.crz % 10000 != 0 && lidos.crz != contados.crz) {
+  // Zero is no CRZ either once the count went on: only a counters reset starts it again.
+  if ((lidos.crz % 10000 != 0 || contados.crz % 10000 != 0) && lidos.crz != contados.crz) {
     // Before the first reduction, the header's CRZ may be the damaged one: the reductions show.
     if (declaracoes_ != nullptr) crzDadosDiscorda = true;
     char texto[80];
@@ -3730,6 +3735,20 @@ void Decodificador::ConfereContadoresRestituidos(Restituidos& lidos, const Resti
   Aviso("dados da impressora com " + quais + NoFluxo1(inicioRegistro_) +
         (um ? ": documentos numerados por ele retirados" : ": documentos numerados por eles retirados") +
         " ate dados da impressora ou reinicio dos contadores");
+}
+
+bool Decodificador::COOZeroNosDados(int32_t contado, uint64_t campo) {
+  char bytes[6];
+  if (!marcado_ || !registroAberto_ || registroCortado_ || emCabecalho_ || contado % 1000000 == 0 ||
+      !CopiaFluxoNumerico(campo, sizeof bytes, bytes) || std::string(bytes, sizeof bytes) != "000000")
+    return false;
+  char c[8];
+  std::snprintf(c, sizeof c, "%06d", contado % 1000000);
+  size_t k = 0;
+  while (c[k] == '0') ++k;
+  Aviso("dados da impressora com COO 000000 onde a contagem chegou a " + std::string(c) + NoFluxo1(campo + k) +
+        ": vale a contagem");
+  return true;
 }
 
 void Decodificador::AnotaDadosImpressora(const Restituidos& lidos, const Restituidos& contados) {
@@ -3748,7 +3767,9 @@ void Decodificador::AnotaDadosImpressora(const Restituidos& lidos, const Restitu
                                 {lidos.ccf, lidos.grg, lidos.gnf},
                                 {contados.ccf, contados.grg, contados.gnf},
                                 limpa,
-                                {(incertos_ & kCCF) != 0, (incertos_ & kGRG) != 0, (incertos_ & kGNF) != 0}});
+                                {(incertos_ & kCCF) != 0, (incertos_ & kGRG) != 0, (incertos_ & kGNF) != 0},
+                                lidos.versao,
+                                contados.versao});
   auto& anotada = declaracoesDados_->back();
   anotada.cooDeclarado = lidos.coo % 1000000;
   anotada.cooContado = contados.coo % 1000000;
@@ -3756,6 +3777,30 @@ void Decodificador::AnotaDadosImpressora(const Restituidos& lidos, const Restitu
                  !cabecalhoDanificado_ && danos.BytesIgnorados == 0 && danos.FluxoCortado == 0 && !ressincronia_ &&
                  duvida_ == Duvida::Nenhuma && lidos.crz % 10000 == contados.crz % 10000 && incertos_ == 0 &&
                  danos.Avisos.size() == avisosDeclarados_;
+}
+
+void Decodificador::ConfereVersaoDosDados(Restituidos& lidos, const Restituidos& contados, uint64_t danosAntes) {
+  const bool provada = versaoProvada_ && danosAntes == danosNaVersao_;
+  versaoProvada_ = false;
+  // Read whole and in step: its COO and CRZ those counted, the ECF number the one held.
+  if (!registroAberto_ || registroCortado_ || registroDanificado_ || emCabecalho_ || cabecalhoDanificado_ ||
+      lidos.campos == 0 || lidos.versao.size() != 6 || lidos.coo % 1000000 != contados.coo % 1000000 ||
+      lidos.crz % 10000 != contados.crz % 10000 || lidos.numeroEcf != contados.numeroEcf)
+    return;
+  const bool seguinte = versaoDanificada_ != 0 && inicioRegistro_ == versaoDanificada_;
+  if (lidos.versao != contados.versao) {
+    if ((!seguinte && !provada) || contados.versao.size() != 6) return;
+    size_t k = 0;
+    while (lidos.versao[k] == contados.versao[k]) ++k;
+    // The version follows the counters, 52 digits after the flags.
+    Aviso("dados da impressora com versao " + Legivel(lidos.versao) + " onde os anteriores dizem " +
+          Legivel(contados.versao) + (seguinte ? ", confirmada pelos dados da impressora seguintes" : "") +
+          NoFluxo1(lidos.campos + 52 + k) + ": vale a anterior");
+    lidos.versao = contados.versao;
+  }
+  if (seguinte) versaoDanificada_ = 0;
+  versaoProvada_ = true;
+  danosNaVersao_ = DanosAteAqui();
 }
 
 void Decodificador::AplicaContadoresRestituidos() {
@@ -3771,6 +3816,7 @@ void Decodificador::CorrigeCabecalho(const DecisaoCabecalho& decisao, uint64_t b
   retiraAte_ = decisao.retiraAte;
   dadosDanificados_ = decisao.dadosDanificados;
   dadosPropriosInicio_ = decisao.dadosPropriosInicio;
+  versaoDanificada_ = decisao.versaoDanificada;
   dadosProprios_ = static_cast<uint8_t>((decisao.dadosProprios[0] ? kCCF : 0) | (decisao.dadosProprios[1] ? kGRG : 0) |
                                         (decisao.dadosProprios[2] ? kGNF : 0));
   reducaoDanificada_ = decisao.reducaoDanificada;
@@ -6827,12 +6873,17 @@ struct ConferenciaCabecalho {
   // Whether it must read on to the second printer data: the first disagrees with the header.
   bool DadosPorConferir() const {
     if (dados.size() != 1 || !dados[0].limpa) return false;
+    if (VersaoDiscorda(dados[0])) return true;
     for (size_t k = 0; k < 3; ++k)
       if (dados[0].declarado[k] % 1000000 != dados[0].contado[k] % 1000000) return true;
     return false;
   }
 
  private:
+  // A printer data's version other than the one in force: only its own record changes it.
+  static bool VersaoDiscorda(const Decodificador::DeclaracaoDados& d) {
+    return d.versao.size() == 6 && d.versaoContada.size() == 6 && d.versao != d.versaoContada;
+  }
   static int32_t Desvio(const Decodificador::Declaracao& d) {
     return ((d.declarado - d.contado) % 1000000 + 1000000) % 1000000;
   }
@@ -6867,6 +6918,8 @@ struct ConferenciaCabecalho {
     // wrong by as much as the first shows. The second's zero states none; the first's zero,
     // which the count did not take, is weighed by the second as any value.
     if (dados.size() < 2 || !dados[0].limpa || !dados[1].limpa) return;
+    // The second restating the version in force before the first: the first's is the damage.
+    if (VersaoDiscorda(dados[0]) && dados[1].versao == dados[0].versaoContada) decisao.versaoDanificada = dados[0].inicio;
     for (size_t k = 0; k < 3; ++k) {
       const int32_t d1 = dados[0].declarado[k] % 1000000, c1 = dados[0].contado[k] % 1000000;
       const int32_t d2 = dados[1].declarado[k] % 1000000, c2 = dados[1].contado[k] % 1000000;

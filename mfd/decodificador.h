@@ -332,6 +332,7 @@ class Decodificador {
     std::array<int32_t, 3> declarado, contado;  // CCF, GRG, GNF
     bool limpa;
     std::array<bool, 3> emDuvida{};  // the second's: still in the doubt the first left (not restated since)
+    std::string versao, versaoContada;  // its version, and the one in force before it
     // Its COO as stated and as counted, and whether it was read whole with nothing told before
     // it, its COO agreeing with the count or not (the first's).
     int32_t cooDeclarado = 0, cooContado = 0;
@@ -355,6 +356,7 @@ class Decodificador {
     std::array<bool, 3> dadosProprios{};     // or the first printer data's own field is the damaged one
     uint64_t dadosPropriosInicio = 0;        // (that record's offset)
     int32_t correcaoCRZ = 0;         // to add to the header's CRZ
+    uint64_t versaoDanificada = 0;   // the first printer data, whose own version is the damaged one
   };
   // The first pass must read on to the second reduction's CRZ.
   static bool CRZPorConferir();
@@ -390,6 +392,10 @@ class Decodificador {
     std::string versao;   // without marks: only its own record changes it
   };
   void ConfereContadoresRestituidos(Restituidos& lidos, const Restituidos& contados, uint64_t danosAntes = 0);
+  // A printer-data record's COO read as zero (its field at campo) where the count went on: zero
+  // is none the printer reached, as only a counters reset (a record of its own) starts it
+  // again. Told naming its byte; true when so, the count then staying.
+  bool COOZeroNosDados(int32_t contado, uint64_t campo);
   uint64_t DanosAteAqui() const;
   void AplicaContadoresRestituidos();
   // The COO of an earlier document the open record changes (a payment reversal): when that
@@ -982,6 +988,9 @@ class Decodificador {
   // The first printer data, whose own CCF, GRG or GNF (these bits) are damaged.
   uint64_t dadosPropriosInicio_ = 0;
   uint8_t dadosProprios_ = 0;
+  uint64_t versaoDanificada_ = 0;  // the first printer data, whose own version is damaged
+  bool versaoProvada_ = false;     // a printer data stated the version in force ...
+  uint64_t danosNaVersao_ = 0;     // ... with this damage noted (DanosAteAqui)
   bool cooDeclarado_ = false;       // a record stated the COO since the header
   bool crzJaDeclarado_ = false, gnfJaDeclarado_ = false;  // ... a reduction the CRZ, the GNF
   int32_t desvioCRZ_ = 0;  // the first reduction's CRZ, withdrawn and counted from, less the count
@@ -990,6 +999,11 @@ class Decodificador {
   std::vector<Declaracao>* declaracoesGNF_ = nullptr;  // first pass
   std::vector<DeclaracaoDados>* declaracoesDados_ = nullptr;  // first pass
   void AnotaDadosImpressora(const Restituidos& lidos, const Restituidos& contados);
+  // A printer data's version other than the one in force, which only its own record changes:
+  // where the next printer data restates the one in force (the first pass), or an earlier one
+  // stated it with no damage met since (danosAntes as in ConfereContadoresRestituidos), its
+  // own field is the damage, and the one in force stays.
+  void ConfereVersaoDosDados(Restituidos& lidos, const Restituidos& contados, uint64_t danosAntes);
   void DeclaracoesMalLidas();  // the open record's, read before its mark showed it misread
   uint64_t gnfIncertoAte_ = 0;           // the header's GNF unknown up to this reduction
   uint64_t reducaoGNFDanificada_ = 0;    // the first reduction, whose own GNF is damaged
