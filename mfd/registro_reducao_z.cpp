@@ -89,7 +89,7 @@ void ConfereEmissao(Decodificador& d, const std::string& carimbo, uint64_t onde)
   constexpr uint64_t kAjusteRelogio = 300;
   if (carimbo.size() != 10 || d.RegistroDanificado() || !d.Marcado() || d.CarimboAnterior() == 0) return;
   if (std::stoull(carimbo) + kAjusteRelogio >= d.CarimboAnterior()) return;
-  char anterior[16];
+  char anterior[24];
   std::snprintf(anterior, sizeof anterior, "%010llu", static_cast<unsigned long long>(d.CarimboAnterior()));
   d.ValoresDiscordantes("reducao Z retirada: data lida como " + DataHoraDe(carimbo) + ", antes do registro de " +
                             DataHoraDe(anterior) + " do seu dia",
