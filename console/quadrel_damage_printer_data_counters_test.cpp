@@ -32,7 +32,8 @@ constexpr size_t kCoo = 30, kCrz = 64, kVersao = 72;
 
 // The version stated otherwise than the one in force (only its own record changes it), shown by
 // the next printer data or by the one before; a COO or a CRZ read as zero (only a counters reset,
-// a record of its own, starts them again). Every document as the sound
+// a record of its own, starts them again); a COO digit read otherwise where the records after it
+// step the count to the COO the day's reduction states. Every document as the sound
 // run wrote it: a cancellation numbered by the version in force steps the CCF as the printer did.
 TEST_F(QuadrelContadoresDosDados, AFieldOtherwiseThanTheRecordsAroundItIsTheFieldsDamage) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2);
@@ -53,6 +54,14 @@ TEST_F(QuadrelContadoresDosDados, AFieldOtherwiseThanTheRecordsAroundItIsTheFiel
       {dia1 + kCoo + 3, 0,
        "dados da impressora com COO 000000 onde a contagem chegou a 000100 em QM510_12345678.1, byte " +
            std::to_string(dia1 + kCoo + 3) + ": vale a contagem"},
+      {dia1 + kCoo, 3,
+       "dados da impressora com COO 800100 onde a contagem chegou a 000100, confirmada pela reducao Z seguinte em "
+       "QM510_12345678.1, byte " +
+           std::to_string(dia1 + kCoo) + ": vale a contagem"},
+      {dia2 + kCoo + 1, 0,
+       "dados da impressora com COO 010113 onde a contagem chegou a 000113, confirmada pela reducao Z seguinte em "
+       "QM510_12345678.1, byte " +
+           std::to_string(dia2 + kCoo + 1) + ": vale a contagem"},
       {dia1 + kCrz + 3, 2,
        "dados da impressora com CRZ 0000 onde a contagem chegou a 0004 em QM510_12345678.1, byte " +
            std::to_string(dia1 + 7) + ": vale a contagem"},

@@ -1407,7 +1407,7 @@ TEST_F(QuadrelE2E, APrinterDataCounterThatDisagreesWithTheCountIsDamage) {
   const std::vector<Caso> casos = {
       {"its COO", com(tipo + kCOO + 4, '1'),
        "dados da impressora com COO 000110 onde a contagem chegou a 000100, confirmada pela reducao Z seguinte" +
-           em(tipo) + ": vale a contagem"},
+           em(tipo + kCOO + 4) + ": vale a contagem"},
       {"its ECF number", com(tipo + kECF + 1, '1'),
        "dados da impressora com ECF 011 onde os registros anteriores dizem ECF 001" + em(tipo)},
       {"its CCF", com(tipo + kCCF, '1'),
@@ -1481,8 +1481,9 @@ TEST_F(QuadrelE2E, ALaterPrinterDataValueThatDisagreesIsNotTaken) {
   };
   const std::vector<Caso> casos = {
       {"its COO, the reduction agreeing with the count", com({{tipo + kCOO, '1'}}), 2,
-       "dados da impressora com COO 100113 onde a contagem chegou a 000113" + onde +
-           ": vale a contagem ate a reducao Z seguinte",
+       "dados da impressora com COO 100113 onde a contagem chegou a 000113, confirmada pela reducao Z seguinte em "
+       "QM510_12345678.1, byte " +
+           std::to_string(tipo + kCOO) + ": vale a contagem",
        kInteira},
       {"its COO, the reduction agreeing with it", com({{tipo + kCOO + 2, '1'}, {reducao + kCOOReducao + 2, '1'}}), 2,
        "dados da impressora com COO 001113 onde a contagem chegou a 000113" + onde +

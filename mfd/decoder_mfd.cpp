@@ -3145,6 +3145,28 @@ bool SoCOOEGNF(int tipo) {
 }
 // Stream-1 bytes read ahead at most, up to the day's reduction.
 constexpr size_t kJanelaAteReducao = 1u << 20;
+// The stream-1 records read ahead from the mark at m, each whole between sound marks and digits
+// only, of kinds whose steps are known, up to the day's reduction: the COO and GNF they stepped
+// are added, and where the reduction's type begins is returned (npos where anything else lies).
+size_t AteAReducao(const std::string& r, size_t m, int32_t& coo, int32_t& gnf) {
+  for (;;) {
+    if (r.compare(m, 3, "\x16\x16\x16") != 0) return std::string::npos;
+    const size_t tipo = m + kTamanhoMarca;
+    // The last record of the file ends at its end.
+    size_t seguinte = r.find("\x16\x16\x16", tipo);
+    if (seguinte == std::string::npos && r.size() < kJanelaAteReducao) seguinte = r.size();
+    if (seguinte == std::string::npos || seguinte < tipo + 3 || !SoDigitos(r, tipo, seguinte - tipo)) return std::string::npos;
+    m = seguinte;
+    const int t = static_cast<int32_t>(CampoNumerico(r, tipo, 3));
+    if (t == 2)
+      // Its sub-code, stamp, COO, movement, CRZ and restarts, then the GNF.
+      return seguinte < tipo + 45 || r.compare(tipo + 3, 2, "01") != 0 ? std::string::npos : tipo;
+    const int passos = PassosAdiante(t);
+    if (passos < 0) return std::string::npos;
+    coo += passos & 1;
+    gnf += (passos & 2) >> 1;
+  }
+}
 }  // namespace
 
 bool Decodificador::PassoPelaReducao(uint64_t fim) {
@@ -3152,42 +3174,21 @@ bool Decodificador::PassoPelaReducao(uint64_t fim) {
   const uint64_t desde = inicioRegistro_ - kTamanhoMarca;
   std::string r;
   if (!CopiaRestoArquivo(1, desde, kJanelaAteReducao, r)) return false;
-  const auto digitos = [&r](size_t de, size_t ate) {
-    for (size_t i = de; i < ate; ++i)
-      if (static_cast<unsigned char>(r[i] - '0') > 9) return false;
-    return true;
-  };
-  const auto valor = [&r](size_t de, size_t k) {
-    int32_t v = 0;
-    for (size_t i = de; i < de + k; ++i) v = v * 10 + (r[i] - '0');
-    return v;
-  };
+  // The damaged record's type aside, every byte up to the next mark is a digit.
+  if (r.compare(0, 3, "\x16\x16\x16") != 0) return false;
+  size_t seguinte = r.find("\x16\x16\x16", kTamanhoMarca);
+  if (seguinte == std::string::npos && r.size() < kJanelaAteReducao) seguinte = r.size();
+  if (seguinte == std::string::npos || seguinte < kTamanhoMarca + 3 || !SoDigitos(r, kTamanhoMarca + 3, seguinte - kTamanhoMarca - 3) ||
+      desde + seguinte != fim)
+    return false;
   constexpr int32_t kCiclo = 1000000;
   int32_t coo = 0, gnf = 0;
-  for (size_t m = 0;;) {
-    if (r.compare(m, 3, "\x16\x16\x16") != 0) return false;
-    const size_t tipo = m + kTamanhoMarca;
-    // The last record of the file ends at its end.
-    size_t seguinte = r.find("\x16\x16\x16", tipo);
-    if (seguinte == std::string::npos && r.size() < kJanelaAteReducao) seguinte = r.size();
-    // The damaged record's type aside, every byte up to the next mark is a digit.
-    if (seguinte == std::string::npos || seguinte < tipo + 3 || !digitos(m == 0 ? tipo + 3 : tipo, seguinte) ||
-        (m == 0 && desde + seguinte != fim))
-      return false;
-    m = seguinte;
-    if (tipo == kTamanhoMarca) continue;
-    const int t = valor(tipo, 3);
-    if (t != 2) {
-      const int passos = PassosAdiante(t);
-      if (passos < 0) return false;
-      coo += passos & 1;
-      gnf += (passos & 2) >> 1;
-      continue;
-    }
-    // Its sub-code, stamp, COO, movement, CRZ and restarts, then the GNF; it steps the COO.
-    if (seguinte < tipo + 45 || r.compare(tipo + 3, 2, "01") != 0) return false;
-    const int32_t declaradoGNF = valor(tipo + 39, 6);
-    const int32_t passoCOO = ((valor(tipo + 15, 6) - cooAbertura_ - coo - 1) % kCiclo + kCiclo) % kCiclo;
+  const size_t tipo = AteAReducao(r, seguinte, coo, gnf);
+  if (tipo == std::string::npos) return false;
+  {
+    // The reduction steps the COO.
+    const int32_t declaradoGNF = static_cast<int32_t>(CampoNumerico(r, tipo + 39, 6));
+    const int32_t passoCOO = ((static_cast<int32_t>(CampoNumerico(r, tipo + 15, 6)) - cooAbertura_ - coo - 1) % kCiclo + kCiclo) % kCiclo;
     const int32_t passoGNF = ((declaradoGNF - gnfAbertura_ - gnf) % kCiclo + kCiclo) % kCiclo;
     if (declaradoGNF == 0 || passoCOO > 1 || passoGNF > passoCOO) return false;
     const uint64_t bytes = fim - inicioRegistro_;
@@ -3748,6 +3749,36 @@ bool Decodificador::COOZeroNosDados(int32_t contado, uint64_t campo) {
   while (c[k] == '0') ++k;
   Aviso("dados da impressora com COO 000000 onde a contagem chegou a " + std::string(c) + NoFluxo1(campo + k) +
         ": vale a contagem");
+  return true;
+}
+
+bool Decodificador::COODosDadosPelaReducao(int32_t lido, int32_t contado, uint64_t campo) {
+  constexpr int32_t kCiclo = 1000000;
+  if (!marcado_ || !registroAberto_ || registroCortado_ || emCabecalho_ || inicioRegistro_ < kTamanhoMarca ||
+      contado % kCiclo == 0 || lido % kCiclo == contado % kCiclo)
+    return false;
+  char lidoTexto[8], contadoTexto[8];
+  std::snprintf(lidoTexto, sizeof lidoTexto, "%06d", lido % kCiclo);
+  std::snprintf(contadoTexto, sizeof contadoTexto, "%06d", contado % kCiclo);
+  // One digit read otherwise: a byte lost or gained would move the others too.
+  size_t k = 0, diferentes = 0;
+  for (size_t i = 0; i < 6; ++i)
+    if (lidoTexto[i] != contadoTexto[i]) k = diferentes++ == 0 ? i : k;
+  if (diferentes != 1) return false;
+  std::string r;
+  if (!CopiaRestoArquivo(1, inicioRegistro_ - kTamanhoMarca, kJanelaAteReducao, r) ||
+      r.compare(0, 3, "\x16\x16\x16") != 0)
+    return false;
+  // Its own record whole, digits up to the next mark; then the records to the day's reduction.
+  const size_t seguinte = r.find("\x16\x16\x16", kTamanhoMarca);
+  if (seguinte == std::string::npos || campo + 6 > inicioRegistro_ - kTamanhoMarca + seguinte ||
+      !SoDigitos(r, kTamanhoMarca, seguinte - kTamanhoMarca))
+    return false;
+  int32_t coo = 0, gnf = 0;
+  const size_t tipo = AteAReducao(r, seguinte, coo, gnf);
+  if (tipo == std::string::npos || static_cast<int32_t>(CampoNumerico(r, tipo + 15, 6)) != (contado + coo + 1) % kCiclo) return false;
+  Aviso("dados da impressora com COO " + std::string(lidoTexto) + " onde a contagem chegou a " + contadoTexto +
+        ", confirmada pela reducao Z seguinte" + NoFluxo1(campo + k) + ": vale a contagem");
   return true;
 }
 

@@ -396,6 +396,10 @@ class Decodificador {
   // is none the printer reached, as only a counters reset (a record of its own) starts it
   // again. Told naming its byte; true when so, the count then staying.
   bool COOZeroNosDados(int32_t contado, uint64_t campo);
+  // Its COO read otherwise in one digit, where the records after it, read ahead to the day's
+  // reduction, step the count to the COO that reduction states: the field's damage, told naming
+  // its byte; true when so, the count then staying.
+  bool COODosDadosPelaReducao(int32_t lido, int32_t contado, uint64_t campo);
   uint64_t DanosAteAqui() const;
   void AplicaContadoresRestituidos();
   // The COO of an earlier document the open record changes (a payment reversal): when that

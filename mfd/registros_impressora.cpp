@@ -195,8 +195,10 @@ void Registro01(Decodificador& d) {
   const std::string versao = dd.Versao;
   LeContadoresCabecalho(d);
   CasasDecimaisDosDados(emVigor.CasasDecimais);
-  // A COO of zero is its field's damage: the count stays, and states nothing to weigh.
+  // A COO of zero, or one digit otherwise where the day's reduction shows the count, is its
+  // field's damage: the count stays, and states nothing to weigh.
   if (c.COO % 1000000 == 0 && d.COOZeroNosDados(contados.COO, campos + 10)) c.COO = contados.COO;
+  else if (d.COODosDadosPelaReducao(c.COO, contados.COO, campos + 10)) c.COO = contados.COO;
   else if (!d.ConfereContagem(c.COO, contados.COO)) c.COO = contados.COO;
   // After a counters reset the printer data starts them again.
   if (contados.COO != 0 || contados.CRO != 0) {
