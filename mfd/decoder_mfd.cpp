@@ -751,6 +751,15 @@ void Decodificador::RetiraTextosSemProva(uint64_t byte) {
   if (!diaTextosSemProva_) diaIncompleto_ = true;
 }
 
+namespace {
+bool TextosNoLugarPelasMarcas(const char* nomeFluxo1) {
+  // Shown as for a shift: by more than one offset ahead, or by the texts ending right at the
+  // end of stream 2.
+  const TextosNasMarcas r = ConfereTextosNasMarcas(nomeFluxo1, 0, 16);
+  return !r.falhou && (r.conferidas >= 2 || r.noFim);
+}
+}  // namespace
+
 void Decodificador::RealinhaDeslizados() {
   // Every record that read texts since they slipped took them out of place. The mark after
   // it, in place, puts the texts after it where the marks ahead show them.
@@ -5143,6 +5152,11 @@ void Decodificador::Assenta(bool emPasso) {
     return;
   }
   if (segueMarca && m.resultado == R::Marca && m.valor != 0 && m.valor != posicao) PosicionaFluxoAlfanumerico(m.valor);
+  // A record misread in stream 1 (not ending on its mark) may have taken texts out of place;
+  // the next one reads them from this mark, in place when the offsets ahead land on text starts.
+  if (textosDeslizados_ && dentro && segueMarca && m.resultado == R::Marca && m.valor != 0 &&
+      TextosNoLugarPelasMarcas(fluxo1.c_str()))
+    textosDeslizados_ = false;
 }
 
 int64_t Decodificador::DesvioPelaSerie(uint32_t posicao, uint32_t valor) const {
