@@ -85,4 +85,41 @@ TEST_F(QuadrelDuracaoMalLida, AClosingAfterTheNextRecordCostsItsRecordOnly) {
   }
 }
 
+// A byte added in a report's time stamp moves its fields: its stamp, read a place off, comes
+// before the withdrawal ahead of it. The report, not reading to its mark, is the damaged one
+// and goes alone; the withdrawal is weighed against nothing and is written whole.
+TEST_F(QuadrelDuracaoMalLida, AReportNotReadingToItsMarkCostsNoStampToTheRecordBefore) {
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const std::set<std::string> todas = testkit::LinhasDosDocumentos();
+  const std::set<int> escritosSom = testkit::Coos(todas);
+  std::set<std::string> sangriaSom;
+  for (const std::string& l : todas)
+    if (testkit::CooDaLinha(l) == "000107") sangriaSom.insert(l);
+  ASSERT_FALSE(sangriaSom.empty());
+
+  // The day's report (COO 108): its mark, type 045, opening 01, then its stamp; the next mark
+  // ends it.
+  size_t marca = um.find("\x16\x16\x16", 7);
+  while (marca != std::string::npos && um.compare(marca + 7, 5, "04501") != 0) marca = um.find("\x16\x16\x16", marca + 7);
+  ASSERT_NE(marca, std::string::npos);
+  const size_t carimbo = marca + 7 + 5, fim = um.find("\x16\x16\x16", marca + 7);
+  ASSERT_NE(fim, std::string::npos);
+  for (const size_t onde : {carimbo + 5, carimbo + 6}) {
+    SCOPED_TRACE(onde);
+    std::string d = um;
+    d.insert(onde, 1, '0');
+    EXPECT_EQ(RodaMembros(d, dois), 2) << saida;
+    EXPECT_NE(saida.find("registro 045 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os "
+                         "bytes " + std::to_string(marca + 7) + " e " + std::to_string(fim)),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("data depois da do registro seguinte"), std::string::npos) << saida;
+    const std::set<std::string> linhas = testkit::LinhasDosDocumentos();
+    const std::set<int> escritos = testkit::CoosEscritos(todas);
+    for (int coo : escritosSom) EXPECT_EQ(escritos.count(coo), coo == 108 ? 0u : 1u) << "COO " << coo;
+    for (const std::string& l : sangriaSom) EXPECT_EQ(linhas.count(l), 1u) << "withdrawal line lost: " << l;
+  }
+}
+
 }  // namespace

@@ -836,6 +836,28 @@ size_t DigitosDaForma(int tipo) {
     default: return 0;
   }
 }
+
+// Whether a report whose opening sub-code stands `abertura` bytes ahead in stream 1 reads
+// line by line to its closing with the next mark right after it (true when its bytes lie past
+// the block read already: nothing tells then).
+bool RelatorioAteAMarca(size_t abertura) {
+  size_t i = abertura + 14;
+  for (char sub[2]; EspiaFluxoNumerico(i, 2, sub); ) {
+    if (static_cast<unsigned char>(sub[0] - '0') > 9 || static_cast<unsigned char>(sub[1] - '0') > 9) return false;
+    i += 2;
+    switch ((sub[0] - '0') * 10 + (sub[1] - '0')) {
+      case 2: case 99: break;
+      case 3: i += 6; break;
+      case 12: i += 10; break;
+      case 13: {
+        char fim[3];
+        return !EspiaFluxoNumerico(i + 7, 3, fim) || std::memcmp(fim, "\x16\x16\x16", 3) == 0;
+      }
+      default: return false;
+    }
+  }
+  return true;
+}
 }  // namespace
 
 bool Decodificador::CarimboSeguinte(uint64_t& carimbo) const {
@@ -866,6 +888,8 @@ bool Decodificador::CarimboSeguinte(uint64_t& carimbo) const {
     char fim[3];
     if (EspiaFluxoNumerico(kTipo + 3 + forma, 3, fim) && std::memcmp(fim, "\x16\x16\x16", 3) != 0) return false;
   }
+  // So with a report: a byte lost or added in it moves its fields, its stamp among them.
+  if (tipo == 45 && !RelatorioAteAMarca(kTipo + 3)) return false;
   carimbo = 0;
   for (size_t i = desvio; i < desvio + 10; ++i) {
     if (static_cast<unsigned char>(lidos[i] - '0') > 9) return false;
