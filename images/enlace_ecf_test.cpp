@@ -237,6 +237,10 @@ TEST_F(EnlaceEcf, ABlockAnswerIsTakenAtItsOwnLength) {
   const TemporizacaoEcf& t = TemporizacaoLeituraEcf();
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
+    // One try only: the tail's pause must stay well under the silence even where a loaded
+    // machine (or a sanitizer build) stretches it many times over (SetUp below restores the
+    // fixture's bound for each row).
+    TemporizacaoLeituraEcf().silencioResposta = std::chrono::milliseconds{1000};
     {
       FakePrinter& p = Printer(r.model);
       const std::string inteira = r.antes + r.resposta;

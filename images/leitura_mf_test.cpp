@@ -329,7 +329,7 @@ TEST_F(Leitura, ABlockAnswerSentTwiceIsNeverTakenForTheNextBlock) {
   for (const Row& r : rows) {
     // No try may be used here, so a fake's pause in sending on a loaded machine must not be
     // taken for an answer cut (SetUp below restores the fixture's bound for each row).
-    TemporizacaoLeituraEcf().silencioResposta = std::chrono::milliseconds{400};
+    TemporizacaoLeituraEcf().silencioResposta = std::chrono::milliseconds{1500};
     SCOPED_TRACE(std::string(r.produto) + (r.software ? " software" : "") + " block " + std::to_string(r.block) +
                  (r.copia == Copia::Atrasada ? " late copy" : " copy right before the next answer"));
     {
