@@ -109,4 +109,45 @@ TEST_F(DecodificaRZCabecalho, TheFirstDocumentDatedDaysOffTheOnesAfterItGoes) {
   EXPECT_EQ(linhas, esperadas);
 }
 
+// The header's decimals a digit off, each digit still one the printer uses: every item's total
+// then disagrees with its price and quantity, and agrees at the pairs one digit off the one read.
+// The damage is the field's, named there, not each item's. The total proves only the two's sum,
+// and '23' and '32' give the same: the coupons, whose items depend on it, go; the reduction stays.
+TEST_F(DecodificaRZCabecalho, DecimalsADigitOffAreNamedInTheHeaderNotInEachItem) {
+  testkit::CaptureWriterRZ w;
+  testkit::CapturaDeCupons(w, 5, kCarimbo);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, sadias] = RodaFluxos(um, dois);
+  ASSERT_EQ(r0, -1);
+  ASSERT_EQ(CoosDosCupons(sadias).size(), 5u);
+  ASSERT_EQ(um.substr(48, 2), "32");
+  std::set<std::string> reducao;
+  for (const std::string& l : sadias)
+    if (l.rfind("E16", 0) == 0) reducao.insert(l);
+  ASSERT_EQ(reducao.size(), 1u);
+
+  struct Caso {
+    size_t byte;
+    const char* lidas;
+  };
+  const std::vector<Caso> casos = {{48, "22"}, {49, "33"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.byte);
+    std::string danificado = um;
+    danificado[c.byte] ^= 1;
+    const auto [r, linhas] = RodaFluxos(danificado, dois);
+    EXPECT_EQ(r, 1);
+    ASSERT_FALSE(mensagens.empty());
+    const std::string& m = mensagens.front();
+    EXPECT_NE(m.find(std::string("ATENCAO: casas decimais do cabecalho em duvida ('") + c.lidas +
+                     "'): o total do item as prova '23' ou '32', cupom retirado em MFD1.BIN, byte 48"),
+              std::string::npos)
+        << m;
+    EXPECT_EQ(m.find("item com total"), std::string::npos) << m;
+    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
+    EXPECT_TRUE(CoosDosCupons(linhas).empty());
+    for (const std::string& l : reducao) EXPECT_EQ(linhas.count(l), 1u) << l;
+  }
+}
+
 }  // namespace

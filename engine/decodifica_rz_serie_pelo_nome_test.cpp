@@ -81,3 +81,37 @@ TEST_F(DecodificaRZSeriePeloNome, ACharacterOfTheSerialTheNameStatesIsPutRightFr
 }
 
 }  // namespace
+
+// The model code is named by the capture's name too (a name is made only for a known code): a
+// code damaged into one no model has, or into a byte that is no digit where several known codes
+// fit, is put right from the name, told, and every document is written as the sound run's.
+TEST_F(DecodificaRZSeriePeloNome, AModelCodeTheNameStatesIsPutRightFromIt) {
+  testkit::CaptureWriterRZ w;
+  testkit::CapturaDeCupons(w, 3, kCarimbo);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, sadias] = RodaQuadros(Quadros(um, dois));
+  ASSERT_EQ(r0, -1);
+  ASSERT_EQ(um.substr(0, 5), "10053");
+
+  struct Caso {
+    size_t byte;
+    char lido;
+    const char* aviso;
+  };
+  const std::vector<Caso> casos = {
+      {0, '0', "ATENCAO: codigo de modelo desconhecido '00053': vale o do nome da captura (10053) em QM510_12345678.5"},
+      // 10053, 10054, 10058 and 10059 all fit the last place.
+      {4, 's', "ATENCAO: dado nao numerico no campo codigo de modelo do cabecalho: corrigido pelo nome da captura em "
+               "QM510_12345678.5"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.byte);
+    std::string danificado = um;
+    danificado[c.byte] = c.lido;
+    const auto [r, linhas] = RodaQuadros(Quadros(danificado, dois));
+    EXPECT_EQ(r, 1);
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_NE(mensagens[0].find(c.aviso), std::string::npos) << mensagens[0];
+    EXPECT_EQ(linhas, sadias);
+  }
+}

@@ -84,6 +84,7 @@ struct CampoEmDuvida {
   bool certo;         // put right
   std::string tipos;  // the documents withdrawn with it
   bool slip = false;  // in doubt for a byte lost or added among the header's digits (told apart)
+  bool peloNome = false;  // put right by the capture's name
 };
 struct CampoCabecalho {
   uint64_t inicio, largura;
@@ -166,13 +167,33 @@ bool PareceCNPJ(const std::string& texto) {
 // restates its first six places (QM0510), the name's eight characters its last eight. It is
 // the serial read when every place out of form is one the name states and every other place
 // the name states reads so; empty when it is not (nothing states the places between).
-std::string SeriePeloNome(const std::string& serie) {
-  if (serie.size() != 20) return {};
+// The capture's name without its folder and extension, split at its last '_': the model (as
+// the member's name writes it) and the serial's last eight; empty when the name is not so.
+std::pair<std::string, std::string> NomeDaCaptura() {
   std::string nome = NomeDoMembro(2, "");
   nome = nome.substr(nome.find_last_of("/\\") + 1);
   nome = nome.substr(0, nome.find('.'));
   const size_t traco = nome.rfind('_');
-  if (traco == std::string::npos || traco < 3 || traco > 6 || nome.size() - traco - 1 != 8) return {};
+  if (traco == std::string::npos || traco < 3 || nome.size() - traco - 1 != 8) return {};
+  return {nome.substr(0, traco), nome.substr(traco + 1)};
+}
+
+// The model the capture's name states (a name is made only for a code of the table, read
+// when the frames were stored); null when the name states none.
+const ModeloRZ* ModeloPeloNome() {
+  std::string modelo = NomeDaCaptura().first;
+  std::replace(modelo.begin(), modelo.end(), '_', ' ');
+  for (const ModeloRZ& m : kModelosRZ)
+    if (!modelo.empty() && modelo == m.nome) return &m;
+  return nullptr;
+}
+
+std::string SeriePeloNome(const std::string& serie) {
+  if (serie.size() != 20) return {};
+  const auto [modeloNome, fim] = NomeDaCaptura();
+  if (modeloNome.size() < 3 || modeloNome.size() > 6) return {};
+  const std::string nome = modeloNome + "_" + fim;
+  const size_t traco = modeloNome.size();
   const std::string numero = nome.substr(2, traco - 2);
   if (!std::all_of(numero.begin(), numero.end(), [](char c) { return static_cast<unsigned char>(c - '0') < 10; }))
     return {};
@@ -415,8 +436,18 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
   // The records then carry no model name: none is shown rather than a guessed one.
   const bool modeloEmDuvida = std::any_of(CamposEmDuvida().begin(), CamposEmDuvida().end(),
                                           [](const CampoEmDuvida& c) { return c.campo == 0 && !c.certo; });
-  if (!conhecido && !d.CabecalhoDanificado() && !modeloEmDuvida)
-    d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
+  if (!conhecido && !d.CabecalhoDanificado() && !modeloEmDuvida) {
+    if (const ModeloRZ* m = ModeloPeloNome(); m != nullptr) {
+      // The name was made from this field as it read when the frames were stored.
+      dd.CodigoImpressora = m->nome;
+      dd.GrupoModelo = m->grupo;
+      d.CampoContraditado("codigo de modelo desconhecido '" + Legivel(codigo) + "': vale o do nome da captura (" +
+                              std::to_string(m->codigo) + ")",
+                          inicioModelo);
+    } else {
+      d.ValorDesconhecido("codigo de modelo", codigo, inicioModelo);
+    }
+  }
   dd.CampoImpressoraZ = digitos(6);
   dd.Flags[0] = digito();
   dd.Flags[1] = digito();
@@ -431,6 +462,7 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
   c.GRG = numero(6);
   c.CCF = numero(6);
   dd.Versao = digitos(6);
+  EstadoDecodificadorRZ().ByteCasasDecimais = slip.desvio == 0 ? PosicaoFluxo(1) : UINT64_MAX;
   dd.CasasDecimais[0] = digito();
   dd.CasasDecimais[1] = digito();
   for (size_t i = 1; i <= 16; ++i) dd.TabelaAliquotas[i] = digitos(5);
@@ -1208,7 +1240,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       if (c.slip) continue;
       const std::string campo = kCamposCabecalho[c.campo].nome;
       d.CampoContraditado("dado nao numerico no campo " + campo + " do cabecalho: " +
-                              (c.certo           ? "corrigido pelo unico valor possivel"
+                              (c.peloNome        ? "corrigido pelo nome da captura"
+                               : c.certo         ? "corrigido pelo unico valor possivel"
                                : c.tipos.empty() ? "campo apagado"
                                                  : "documentos que dependem dele retirados"),
                           c.byte);
@@ -1791,6 +1824,11 @@ void CorrigeCabecalho1(const std::string& nome1, PastaReparo& reparo) {
           if (m.codigo == codigo) possiveis.push_back(&m);
       }
       um[i] = '0';
+      if (const ModeloRZ* m = ModeloPeloNome();
+          possiveis.size() > 1 && std::find(possiveis.begin(), possiveis.end(), m) != possiveis.end()) {
+        possiveis = {m};
+        c.peloNome = true;
+      }
       if (possiveis.size() == 1) {
         um[i] = static_cast<char>('0' + possiveis[0]->codigo / static_cast<int32_t>(std::pow(10, 4 - i)) % 10);
         c.certo = true;

@@ -2,6 +2,7 @@
 // the run of two-digit sub-records that follows it, with their items for the engine's
 // Z-report builder and their listing lines; item sales are kept for later partial
 // cancellations and sales of a stored item.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -509,17 +510,10 @@ void ListagemVenda(const Decodificador& d, bool umaLinha, const std::string& cod
 
 // An item's total is its price times its quantity, cut or rounded to the cent, less or plus
 // the adjustment of its own (a value, kinds 1 and 3, or a percentage, 0 and 2): a digit
-// misread into another in any of the four shows.
-void ConfereTotalItem(Decodificador& d, const CamposVenda& c, const std::string& quantidade, int casasQuantidade,
-                      const std::string& total, uint64_t inicio) {
-  if (d.EntradaEsgotada() || d.RegistroRetirado()) return;
-  if (c.preco.size() != 8 || quantidade.size() != 7 || total.size() != 11 || c.acrescimo.size() != 11) return;
+// misread into another in any of the four shows. `casas`: the decimals of the two together.
+bool TotalExplicado(const CamposVenda& c, const std::string& quantidade, const std::string& total, int casas) {
   const int64_t campo = Inteiro(c.acrescimo);
   const char k = c.tipo.size() == 1 ? c.tipo[0] : '\0';
-  // An adjustment of a kind of no known meaning is not judged.
-  if (campo != 0 && (k < '0' || k > '3')) return;
-  const int casas = Casas(E().Dados.CasasDecimais[1]) + casasQuantidade - 2;
-  if (casas < 0 || casas > 12) return;
   uint64_t divisor = 1;
   for (int i = 0; i < casas; ++i) divisor *= 10;
   const auto produto = static_cast<uint64_t>(Inteiro(c.preco)) * static_cast<uint64_t>(Inteiro(quantidade));
@@ -533,8 +527,45 @@ void ConfereTotalItem(Decodificador& d, const CamposVenda& c, const std::string&
     else if (k == '0') explica = PercentualExplica(g, c.acrescimo, g - valor);
     else explica = PercentualExplica(g, c.acrescimo, valor - g);
   }
-  if (explica) {
+  return explica;
+}
+
+// The header's decimals (quantity, price) one digit off the pair read, each a value the printer
+// uses (2 or 3), that make the item's total agree: the damage is that field's, not the item's.
+// The total proves only the two's sum, so '23' and '32' stay apart only by the values read.
+std::string CasasQueExplicam(const CamposVenda& c, const std::string& quantidade, int casasQuantidade,
+                             const std::string& total) {
+  const std::array<char, 2> lidas = E().Dados.CasasDecimais;
+  // Decimals the quantity carries by a sub-code of its own are not the header's.
+  if (RZ().ByteCasasDecimais == UINT64_MAX || casasQuantidade != Casas(lidas[0])) return {};
+  std::string pares;
+  for (const char q : {'2', '3'})
+    for (const char p : {'2', '3'})
+      if ((q != lidas[0]) + (p != lidas[1]) == 1 && TotalExplicado(c, quantidade, total, (q - '0') + (p - '0') - 2))
+        pares += std::string(pares.empty() ? "'" : " ou '") + q + p + "'";
+  return pares;
+}
+
+// An item whose total disagrees goes with its coupon, named where the damage shows.
+void ConfereTotalItem(Decodificador& d, const CamposVenda& c, const std::string& quantidade, int casasQuantidade,
+                      const std::string& total, uint64_t inicio) {
+  if (d.EntradaEsgotada() || d.RegistroRetirado()) return;
+  if (c.preco.size() != 8 || quantidade.size() != 7 || total.size() != 11 || c.acrescimo.size() != 11) return;
+  const int64_t campo = Inteiro(c.acrescimo);
+  const char k = c.tipo.size() == 1 ? c.tipo[0] : '\0';
+  // An adjustment of a kind of no known meaning is not judged.
+  if (campo != 0 && (k < '0' || k > '3')) return;
+  const int casas = Casas(E().Dados.CasasDecimais[1]) + casasQuantidade - 2;
+  if (casas < 0 || casas > 12) return;
+  if (TotalExplicado(c, quantidade, total, casas)) {
     ++RZ().ItensConferidos;
+    return;
+  }
+  if (const std::string pares = CasasQueExplicam(c, quantidade, casasQuantidade, total); !pares.empty()) {
+    const std::array<char, 2> lidas = E().Dados.CasasDecimais;
+    d.ValoresDiscordantes(std::string("casas decimais do cabecalho em duvida ('") + lidas[0] + lidas[1] +
+                              "'): o total do item as prova " + pares + ", cupom retirado",
+                          RZ().ByteCasasDecimais);
     return;
   }
   // Named from the price's first byte, the three fields following it; from the adjustment's
