@@ -109,11 +109,13 @@ TEST_F(DecodificaRZCabecalho, TheFirstDocumentDatedDaysOffTheOnesAfterItGoes) {
   EXPECT_EQ(linhas, esperadas);
 }
 
-// The header's decimals a digit off, each digit still one the printer uses: every item's total
-// then disagrees with its price and quantity, and agrees at the pairs one digit off the one read.
-// The damage is the field's, named there, not each item's. The total proves only the two's sum,
-// and '23' and '32' give the same: the coupons, whose items depend on it, go; the reduction stays.
-TEST_F(DecodificaRZCabecalho, DecimalsADigitOffAreNamedInTheHeaderNotInEachItem) {
+// The header's decimals a digit off: every item's total then disagrees with its price and
+// quantity, and agrees at the pairs one digit off the one read. The damage is the field's, named
+// there, not each item's. The total proves only the two's sum: where the digit read is one the
+// printer uses, '23' and '32' give the same, and the coupons, whose items depend on it, go (the
+// reduction stays); where it is not, the other digit stands, the pair is proved, and every
+// document is written.
+TEST_F(DecodificaRZCabecalho, DecimalsADigitOffAreNamedInTheHeaderAndPutRightWhereTheItemsProveThem) {
   testkit::CaptureWriterRZ w;
   testkit::CapturaDeCupons(w, 5, kCarimbo);
   const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
@@ -128,22 +130,39 @@ TEST_F(DecodificaRZCabecalho, DecimalsADigitOffAreNamedInTheHeaderNotInEachItem)
 
   struct Caso {
     size_t byte;
-    const char* lidas;
+    int bit;
+    const char* aviso;
+    bool provadas;  // every document kept (else the coupons go)
   };
-  const std::vector<Caso> casos = {{48, "22"}, {49, "33"}};
+  const std::vector<Caso> casos = {
+      {48, 0, "ATENCAO: casas decimais do cabecalho em duvida ('22'): o total do item as prova '23' ou '32', cupom "
+              "retirado em MFD1.BIN, byte 48",
+       false},
+      {49, 0, "ATENCAO: casas decimais do cabecalho em duvida ('33'): o total do item as prova '23' ou '32', cupom "
+              "retirado em MFD1.BIN, byte 48",
+       false},
+      // A digit the printer never uses: the other digit stands, and the sum proves the pair.
+      {48, 1, "ATENCAO: casas decimais do cabecalho danificadas ('12'): valem '32' pelos totais dos itens em MFD1.BIN, "
+              "byte 48",
+       true},
+      {49, 1, "ATENCAO: casas decimais do cabecalho danificadas ('30'): valem '32' pelos totais dos itens em MFD1.BIN, "
+              "byte 48",
+       true},
+  };
   for (const Caso& c : casos) {
-    SCOPED_TRACE(c.byte);
+    SCOPED_TRACE(std::to_string(c.byte) + " bit " + std::to_string(c.bit));
     std::string danificado = um;
-    danificado[c.byte] ^= 1;
+    danificado[c.byte] ^= static_cast<char>(1 << c.bit);
     const auto [r, linhas] = RodaFluxos(danificado, dois);
     EXPECT_EQ(r, 1);
     ASSERT_FALSE(mensagens.empty());
     const std::string& m = mensagens.front();
-    EXPECT_NE(m.find(std::string("ATENCAO: casas decimais do cabecalho em duvida ('") + c.lidas +
-                     "'): o total do item as prova '23' ou '32', cupom retirado em MFD1.BIN, byte 48"),
-              std::string::npos)
-        << m;
+    EXPECT_NE(m.find(c.aviso), std::string::npos) << m;
     EXPECT_EQ(m.find("item com total"), std::string::npos) << m;
+    if (c.provadas) {
+      EXPECT_EQ(linhas, sadias);
+      continue;
+    }
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
     EXPECT_TRUE(CoosDosCupons(linhas).empty());
     for (const std::string& l : reducao) EXPECT_EQ(linhas.count(l), 1u) << l;

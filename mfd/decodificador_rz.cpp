@@ -115,6 +115,16 @@ std::vector<CampoEmDuvida>& CamposEmDuvida() {
   return v;
 }
 
+// The header's decimals put right by the items' totals: where they were, as read, as proved.
+struct CasasCorrigidas {
+  uint64_t byte = UINT64_MAX;
+  std::string lidas, provadas;
+};
+CasasCorrigidas& CasasDoCabecalhoCorrigidas() {
+  static CasasCorrigidas c;
+  return c;
+}
+
 // A byte lost or added among the header's digits: the first record then reads one place
 // nearer or farther. The block as the printer wrote it: each field as every place of the slip
 // that reads all fields in their form reads it (the others, in doubt, as the first such place).
@@ -1236,6 +1246,10 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
                                                    : ": em duvida " + quais + ", campos apagados"),
                             false, false);
     }
+    if (const CasasCorrigidas& casas = CasasDoCabecalhoCorrigidas(); casas.byte != UINT64_MAX)
+      d.CampoContraditado("casas decimais do cabecalho danificadas ('" + Legivel(casas.lidas) + "'): valem '" +
+                              casas.provadas + "' pelos totais dos itens",
+                          casas.byte);
     for (const CampoEmDuvida& c : CamposEmDuvida()) {
       if (c.slip) continue;
       const std::string campo = kCamposCabecalho[c.campo].nome;
@@ -1794,6 +1808,17 @@ bool PesaSlipCabecalho1(const std::string& um, int desvio, bool ultimo, SlipCabe
 // digit in a copy of the stream in reparo, the one value that makes a known model code, else
 // '0', and the field is noted in doubt (CamposEmDuvida). A stream in parts, or one cut inside
 // its header, is left as it is.
+// Stream 1 as put right, in a folder of its own.
+bool GravaFluxo1Reparado(const std::string& um, PastaReparo& reparo) {
+  std::error_code erro;
+  std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_rz_XXXXXX").string();
+  if (erro || mkdtemp(modelo.data()) == nullptr) return false;
+  reparo.pasta = modelo + "/";
+  std::ofstream f(reparo.pasta + "MFD1.BIN", std::ios::binary | std::ios::trunc);
+  f.write(um.data(), static_cast<std::streamsize>(um.size()));
+  return static_cast<bool>(f.flush());
+}
+
 void CorrigeCabecalho1(const std::string& nome1, PastaReparo& reparo) {
   std::error_code erro;
   if (std::filesystem::exists(platform::ResolvePath(NomeContinuacao(nome1, 1)), erro)) return;
@@ -1838,15 +1863,27 @@ void CorrigeCabecalho1(const std::string& nome1, PastaReparo& reparo) {
     }
     campos.push_back(std::move(c));
   }
-  if (campos.empty()) return;
-  std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_rz_XXXXXX").string();
-  if (!erro && mkdtemp(modelo.data()) != nullptr) {
-    reparo.pasta = modelo + "/";
-    std::ofstream f(reparo.pasta + "MFD1.BIN", std::ios::binary | std::ios::trunc);
-    f.write(um.data(), static_cast<std::streamsize>(um.size()));
-    if (f.flush()) return;
-  }
+  if (campos.empty() || GravaFluxo1Reparado(um, reparo)) return;
   campos.clear();
+}
+
+// A header whose decimals hold a digit the printer never uses, the one pair the items' totals
+// prove in its place: stream 1 read again with that pair. False when there is none.
+bool CorrigeCasasDoCabecalho(const std::string& nome1, PastaReparo& reparo) {
+  EstadoRZ& rz = EstadoDecodificadorRZ();
+  const std::string provadas = std::exchange(rz.CasasProvadas, {});
+  const uint64_t byte = rz.ByteCasasDecimais;
+  std::error_code erro;
+  if (provadas.size() != 2 || byte == UINT64_MAX ||
+      std::filesystem::exists(platform::ResolvePath(NomeContinuacao(nome1, 1)), erro))
+    return false;
+  std::string um = LeArquivo(nome1);
+  if (um.size() < byte + 2) return false;
+  CasasDoCabecalhoCorrigidas() = {byte, um.substr(byte, 2), provadas};
+  um.replace(byte, 2, provadas);
+  if (GravaFluxo1Reparado(um, reparo)) return true;
+  CasasDoCabecalhoCorrigidas() = {};
+  return false;
 }
 
 // What a damaged first texts' block gave: its texts are the printer's up to the damage, other
@@ -1914,6 +1951,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   };
   CamposEmDuvida().clear();
   SlipCabecalho() = SlipCabecalho1{};
+  EstadoDecodificadorRZ().CasasProvadas.clear();
+  CasasDoCabecalhoCorrigidas() = {};
   const char* const pastaMembro1 = pastaFluxo1;
   PastaReparo cabecalho;
   CorrigeCabecalho1(std::string(pastaFluxo1) + "MFD1.BIN", cabecalho);
@@ -1973,6 +2012,13 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     }
   };
   primeirasPassagens();
+  // Header decimals of a value the printer never uses, the pair proved by the items' totals:
+  // read again with it.
+  PastaReparo casas;
+  if (CorrigeCasasDoCabecalho(std::string(pastaFluxo1) + "MFD1.BIN", casas)) {
+    pastaFluxo1 = casas.pasta.c_str();
+    primeirasPassagens();
+  }
   // Texts found damaged in a coded block of the frames: that block is lost, and the texts after it
   // put back in step as after one the decompressor could not decode.
   PastaReparo textosDoBloco;
@@ -2108,6 +2154,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   ReparoAtual() = Reparo{};
   CamposEmDuvida().clear();
   SlipCabecalho() = SlipCabecalho1{};
+  CasasDoCabecalhoCorrigidas() = {};
   return resultado;
 }
 

@@ -83,6 +83,9 @@ struct EstadoRZ {
   // Where the header's decimals were read (the member's byte; UINT64_MAX: read from a slipped
   // header's block).
   uint64_t ByteCasasDecimais = UINT64_MAX;
+  // The one pair the items' totals prove where the pair read holds a digit the printer never
+  // uses (set by the first pass).
+  std::string CasasProvadas;
 
   int32_t CRZReducao = 0;      // stated by the last type 3 of this decode (0: none yet)
   int32_t ReducoesSemCRZ = 0;  // type 2 reductions read since it

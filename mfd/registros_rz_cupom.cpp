@@ -563,6 +563,9 @@ void ConfereTotalItem(Decodificador& d, const CamposVenda& c, const std::string&
   }
   if (const std::string pares = CasasQueExplicam(c, quantidade, casasQuantidade, total); !pares.empty()) {
     const std::array<char, 2> lidas = E().Dados.CasasDecimais;
+    const auto usada = [](char casa) { return casa == '2' || casa == '3'; };
+    if (Passagem() == 1 && pares.size() == 4 && !(usada(lidas[0]) && usada(lidas[1])))
+      RZ().CasasProvadas = pares.substr(1, 2);
     d.ValoresDiscordantes(std::string("casas decimais do cabecalho em duvida ('") + lidas[0] + lidas[1] +
                               "'): o total do item as prova " + pares + ", cupom retirado",
                           RZ().ByteCasasDecimais);
