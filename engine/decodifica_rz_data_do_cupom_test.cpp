@@ -32,20 +32,25 @@ TEST_F(DecodificaRZDataDoCupom, ADamagedCouponGoesAloneAndTheLaterOnesAreWritten
 
   struct Caso {
     const char* nome;
-    size_t byte;  // its lowest bit turned
+    size_t byte;
+    char bit;  // the bit turned in it
     std::string aviso;
     std::string retirado;  // the COO that goes
   };
   const std::vector<Caso> casos = {
-      {"the first coupon's stamp past 2031", cupom11 + 5,
+      {"the first coupon's stamp past 2031", cupom11 + 5, 1,
        "data alem de 2031 em MFD1.BIN, byte " + std::to_string(cupom11 + 5), "000011"},
-      {"the first coupon's stamp days after the next ones", cupom11 + 8,
+      {"the first coupon's stamp days after the next ones", cupom11 + 8, 1,
        "data fora do dia dos registros que o cercam em MFD1.BIN, byte " + std::to_string(cupom11 + 5), "000011"},
-      {"the second coupon's stamp days after the next ones", cupom12 + 8,
+      {"the second coupon's stamp days after the next ones", cupom12 + 8, 1,
+       "data e hora fora de ordem com as dos registros vizinhos em MFD1.BIN, byte " + std::to_string(cupom12 + 5),
+       "000012"},
+      // Months before the first coupon, which nothing before it dates: the next ones show which.
+      {"the second coupon's stamp months before the others", cupom12 + 8, 8,
        "data e hora fora de ordem com as dos registros vizinhos em MFD1.BIN, byte " + std::to_string(cupom12 + 5),
        "000012"},
       // "10" read "00": the coupon ends there, its payment and closing read as other records.
-      {"the first coupon's payment sub-code read as its end", cupom11 + 96,
+      {"the first coupon's payment sub-code read as its end", cupom11 + 96, 1,
        "registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " +
            std::to_string(cupom11 + 96),
        "000011"},
@@ -55,7 +60,7 @@ TEST_F(DecodificaRZDataDoCupom, ADamagedCouponGoesAloneAndTheLaterOnesAreWritten
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     std::string danificado = um;
-    danificado[c.byte] = static_cast<char>(danificado[c.byte] ^ 1);
+    danificado[c.byte] = static_cast<char>(danificado[c.byte] ^ c.bit);
     const auto [r, linhas] = RodaFluxos(danificado, dois);
     EXPECT_EQ(r, 1);
     bool avisado = false;

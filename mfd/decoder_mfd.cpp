@@ -172,11 +172,10 @@ std::string Decodificador::Carimbo() {
 }
 
 bool Decodificador::UltimoCarimboEmDuvida() const {
-  // The Z report's first pass weighs each stamp against the records on both sides of it: one in
-  // order with those kept before the latest (or with none before it) leaves the latest as the
-  // one that may be misread.
-  return segueSemTextos_ && Passagem() == 1 &&
-         (carimboAntesDoUltimo_ == 0 || carimboRegistro_ + kRecuoRelogio >= carimboAntesDoUltimo_);
+  // The Z report's first pass weighs each stamp against the records on both sides of it (and
+  // the second tells the one it found misread, in step): one in order with those kept before
+  // the latest, or with none before it, leaves the latest as the one that may be misread.
+  return segueSemTextos_ && (carimboAntesDoUltimo_ == 0 || carimboRegistro_ + kRecuoRelogio >= carimboAntesDoUltimo_);
 }
 
 void Decodificador::Pula(std::initializer_list<int> larguras) {
@@ -817,7 +816,8 @@ void Decodificador::AplicaJulgamento() {
 }
 
 void Decodificador::AnotaCarimbo() {
-  if (carimboLido_ && carimboRegistro_ > ultimoCarimbo_) carimboAntesDoUltimo_ = std::exchange(ultimoCarimbo_, carimboRegistro_);
+  if (carimboLido_ && carimboRegistro_ > ultimoCarimbo_)
+    carimboAntesDoUltimo_ = std::exchange(ultimoCarimbo_, carimboRegistro_);
   // The clock may be set while the printer is under intervention, and after a counters reset.
   if (tipo_ == 4 || tipo_ == 5 || tipo_ == 20) ultimoCarimbo_ = carimboAntesDoUltimo_ = 0;
   if (!marcado_) return;

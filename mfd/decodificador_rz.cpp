@@ -609,7 +609,7 @@ void AnotaFimNoDano(uint64_t inicio, bool tipo, const Decodificador::Julgamento*
         anterior = r.inicio;
         tipoAnterior = r.tipo;
       }
-  const bool emPasso = anterior != 0 && std::find(CuponsEmPasso().begin(), CuponsEmPasso().end(), anterior) != CuponsEmPasso().end();
+  const bool emPasso = anterior != 0 && Contem(CuponsEmPasso(), anterior);
   FimNoDano() = {inicio, PosicaoFluxo(1), tipo, anterior, tipoAnterior, emPasso, provado};
 }
 
