@@ -394,10 +394,10 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
            std::to_string(leitura.um)},
       // A digit of the second coupon's payment line read as another sub-code: the coupon ends
       // there without its closing and its tail reads as registers up to a type that is none.
-      // The registers go, and so does the coupon they followed.
+      // Put right, that digit reads the rest in step: the coupon goes alone.
       {"a coupon's payment line misread as registers", com(um, cupom.um + 221, '0'), dois, 0,
-       "documento retirado: so registros de programacao o separam do dano em MFD1.BIN, byte " +
-           std::to_string(cupom.um)},
+       "ATENCAO: registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " +
+           std::to_string(cupom.um + 221)},
       // The kind digit of the header's first rate, the one the coupons sell on: model (5),
       // printer field (6), four digits, the ECF number (3), four counters (6 each), the version
       // (6) and the two decimals digits come before it. The first coupon's item names a slot

@@ -150,6 +150,8 @@ std::string Decodificador::Carimbo() {
                     kestro::EstadoMFD().TipoRegistro % 1000);
       Aviso("data alem de 2031" + NoFluxo1(PosicaoFluxo(1) - 10) + onde);
     }
+    // Read whole at its width: the fields after it stay in step.
+    if (registroAberto_) ++danosDeCampo_;
     Danifica();
   } else if (registroAberto_ && !carimboLido_ && carimbo.size() == 10 && tipo_ != 65) {
     // Type 65 states the software's and user's registration dates, not its own.
@@ -157,7 +159,7 @@ std::string Decodificador::Carimbo() {
     carimboRegistro_ = std::strtoull(carimbo.c_str(), nullptr, 10);
     if (marcado_ && !esgotada_) ConfereDia(static_cast<uint32_t>(carimboRegistro_ / 86400), PosicaoFluxo(1) - 10);
     if (!marcado_) ondeCarimbo_ = PosicaoFluxo(1) - 10;
-    if (!marcado_ && carimboRegistro_ + kRecuoRelogio < ultimoCarimbo_ && !esgotada_) {
+    if (!marcado_ && carimboRegistro_ + kRecuoRelogio < ultimoCarimbo_ && !esgotada_ && !UltimoCarimboEmDuvida()) {
       if (!registroDanificado_) {
         char onde[32];
         std::snprintf(onde, sizeof onde, " (registro %03d)", tipo_ % 1000);
@@ -167,6 +169,13 @@ std::string Decodificador::Carimbo() {
     }
   }
   return carimbo;
+}
+
+bool Decodificador::UltimoCarimboEmDuvida() const {
+  // The Z report's first pass weighs each stamp against the records on both sides of it (and
+  // the second tells the one it found misread, in step): one in order with those kept before
+  // the latest, or with none before it, leaves the latest as the one that may be misread.
+  return segueSemTextos_ && (carimboAntesDoUltimo_ == 0 || carimboRegistro_ + kRecuoRelogio >= carimboAntesDoUltimo_);
 }
 
 void Decodificador::Pula(std::initializer_list<int> larguras) {
@@ -807,9 +816,10 @@ void Decodificador::AplicaJulgamento() {
 }
 
 void Decodificador::AnotaCarimbo() {
-  if (carimboLido_) ultimoCarimbo_ = std::max(ultimoCarimbo_, carimboRegistro_);
+  if (carimboLido_ && carimboRegistro_ > ultimoCarimbo_)
+    carimboAntesDoUltimo_ = std::exchange(ultimoCarimbo_, carimboRegistro_);
   // The clock may be set while the printer is under intervention, and after a counters reset.
-  if (tipo_ == 4 || tipo_ == 5 || tipo_ == 20) ultimoCarimbo_ = 0;
+  if (tipo_ == 4 || tipo_ == 5 || tipo_ == 20) ultimoCarimbo_ = carimboAntesDoUltimo_ = 0;
   if (!marcado_) return;
   if (AcertaRelogio(tipo_)) {
     relogioAntesDoAcerto_ = {carimboAnterior_, carimboAntesDoAnterior_, primeiroCarimboDia_, reducaoAnterior_};

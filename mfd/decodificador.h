@@ -979,6 +979,7 @@ class Decodificador {
   int32_t cooAbertura_ = 0;
   void AnotaCOORetirado(bool porValor);
   void AnotaCarimbo();  // a record kept: its time stamp bounds the next ones
+  bool UltimoCarimboEmDuvida() const;
   // The open (or last) record withdrawn only for a value it held, its marks in step.
   bool porValor_ = false;
   bool anteriorPorValor_ = false;
@@ -1152,6 +1153,7 @@ class Decodificador {
   bool carimboLido_ = false;
   uint64_t carimboRegistro_ = 0;
   uint64_t ultimoCarimbo_ = 0;
+  uint64_t carimboAntesDoUltimo_ = 0;  // the latest of those kept before the one that set it
   // Marked layout: the time stamps of the last two records kept, in order (0: the clock was
   // set since), and where the last one stands. A record dated before the one kept before it,
   // or after the one that follows it, had a date digit misread.

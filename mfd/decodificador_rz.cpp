@@ -626,6 +626,7 @@ struct DanoFinal {
   uint64_t anterior = 0;         // where the record before it started (0: none)
   int tipoAnterior = 0;
   bool anteriorEmPasso = false;  // that record a coupon whose closing showed it read in place
+  uint64_t provado = 0;          // the last coupon before it read in place, or the first record (0: none)
 };
 DanoFinal& FimNoDano() {
   static DanoFinal d;
@@ -637,18 +638,21 @@ std::vector<uint64_t>& CuponsEmPasso() {
   static std::vector<uint64_t> v;
   return v;
 }
+bool Contem(const std::vector<uint64_t>& v, uint64_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
 void AnotaFimNoDano(uint64_t inicio, bool tipo, const Decodificador::Julgamento* j) {
   if (Passagem() != 1 || FimNoDano().inicio != UINT64_MAX) return;
-  uint64_t anterior = 0;
+  uint64_t anterior = 0, provado = 0;
   int tipoAnterior = 0;
   if (j != nullptr)
     for (const auto& r : j->registros)
       if (r.inicio < inicio) {
+        if (provado == 0 || Contem(CuponsEmPasso(), r.inicio)) provado = r.inicio;
         anterior = r.inicio;
         tipoAnterior = r.tipo;
       }
-  const bool emPasso = anterior != 0 && std::find(CuponsEmPasso().begin(), CuponsEmPasso().end(), anterior) != CuponsEmPasso().end();
-  FimNoDano() = {inicio, PosicaoFluxo(1), tipo, anterior, tipoAnterior, emPasso};
+  const bool emPasso = anterior != 0 && Contem(CuponsEmPasso(), anterior);
+  FimNoDano() = {inicio, PosicaoFluxo(1), tipo, anterior, tipoAnterior, emPasso, provado};
 }
 
 // A byte of stream 1 put right: the record it was in is withdrawn, and the second pass says
@@ -664,8 +668,6 @@ Reparo& ReparoAtual() {
   static Reparo r;
   return r;
 }
-
-bool Contem(const std::vector<uint64_t>& v, uint64_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 // Time stamps of the records the first pass kept: where the record starts, its type, its stamp.
 struct CarimboLido {
@@ -717,8 +719,9 @@ void ConfereOrdemCarimbos() {
     while (fim < c.size() && c[fim].tipo != 4 && c[fim].tipo != 6) ++fim;
     for (size_t i = inicio; i + 1 < fim; ++i) {
       if (c[i].carimbo <= c[i + 1].carimbo) continue;
-      const bool semPrimeiro = i == inicio || c[i - 1].carimbo <= c[i + 1].carimbo;
       const bool semSegundo = i + 2 >= fim || c[i].carimbo <= c[i + 2].carimbo;
+      // The first of a stretch is weighed by the one after the next alone.
+      const bool semPrimeiro = i == inicio ? i + 2 >= fim || !semSegundo : c[i - 1].carimbo <= c[i + 1].carimbo;
       if (semPrimeiro || !semSegundo) fora.push_back(c[i].inicio);
       if (semSegundo || !semPrimeiro) fora.push_back(c[i + 1].inicio);
     }
@@ -1524,10 +1527,12 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
       curta = a - de <= kJanela;
       if (curta) edicoes(de, a, candidatos);
     }
-    // The longer window: back from where the damage showed, within the record before the
-    // damaged one (or the damaged one, with none before it), past the bytes tried above.
-    const uint64_t inicioLongo = std::max(dano.anterior == 0 ? dano.inicio : dano.anterior,
-                                          a > kJanelaLonga ? a - kJanelaLonga : 0);
+    // The longer window: back from where the damage showed, within the records read since the
+    // last coupon whose closing showed it in place (or the damaged one, with none before it),
+    // past the bytes tried above: a coupon that ended early on a misread sub-code leaves its
+    // bytes to be read as other records before the damage shows.
+    const uint64_t piso = dano.anterior == 0 ? dano.inicio : std::min(dano.anterior, dano.provado);
+    const uint64_t inicioLongo = std::max(piso, a > kJanelaLonga ? a - kJanelaLonga : 0);
     const uint64_t fimLongo = curta ? std::min(de, a) : a;
     if (inicioLongo < fimLongo && (dano.anterior != 0 || inicioLongo > dano.inicio)) {
       edicoes(inicioLongo, fimLongo, longos);

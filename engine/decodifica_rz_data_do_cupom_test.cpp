@@ -1,0 +1,78 @@
+// Z reports whose first stream had one bit turned in a coupon's time stamp or sub-code: the
+// coupon goes, told by its byte, and the sound documents after it are written.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/capture_writer_rz.h"
+#include "testing/decodifica_rz_e2e.h"
+
+namespace {
+
+constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
+
+class DecodificaRZDataDoCupom : public testkit::DecodificaRZTeste {};
+
+TEST_F(DecodificaRZDataDoCupom, ADamagedCouponGoesAloneAndTheLaterOnesAreWritten) {
+  testkit::CaptureWriterRZ w;
+  const testkit::FinsDosCupons fins = testkit::CapturaDeCupons(w, 5, kCarimbo);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, sadias] = RodaFluxos(um, dois);
+  ASSERT_EQ(r0, -1);
+  ASSERT_TRUE(mensagens.empty()) << mensagens.front();
+  // Each coupon: its type, its opening's sub-code and its stamp, then its sale, total and
+  // payment ("10" 96 bytes after the type).
+  const size_t cupom11 = fins.fluxo1[0] - (fins.fluxo1[1] - fins.fluxo1[0]), cupom12 = fins.fluxo1[0];
+  ASSERT_EQ(um.substr(cupom11, 5), "02601");
+  ASSERT_EQ(um.substr(cupom12, 5), "02601");
+  ASSERT_EQ(um.substr(cupom11 + 96, 2), "10");
+
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    char bit;  // the bit turned in it
+    std::string aviso;
+    std::string retirado;  // the COO that goes
+  };
+  const std::vector<Caso> casos = {
+      {"the first coupon's stamp past 2031", cupom11 + 5, 1,
+       "data alem de 2031 em MFD1.BIN, byte " + std::to_string(cupom11 + 5), "000011"},
+      {"the first coupon's stamp days after the next ones", cupom11 + 8, 1,
+       "data fora do dia dos registros que o cercam em MFD1.BIN, byte " + std::to_string(cupom11 + 5), "000011"},
+      {"the second coupon's stamp days after the next ones", cupom12 + 8, 1,
+       "data e hora fora de ordem com as dos registros vizinhos em MFD1.BIN, byte " + std::to_string(cupom12 + 5),
+       "000012"},
+      // Months before the first coupon, which nothing before it dates: the next ones show which.
+      {"the second coupon's stamp months before the others", cupom12 + 8, 8,
+       "data e hora fora de ordem com as dos registros vizinhos em MFD1.BIN, byte " + std::to_string(cupom12 + 5),
+       "000012"},
+      // "10" read "00": the coupon ends there, its payment and closing read as other records.
+      {"the first coupon's payment sub-code read as its end", cupom11 + 96, 1,
+       "registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " +
+           std::to_string(cupom11 + 96),
+       "000011"},
+  };
+  std::set<std::string> coos = CoosDosCupons(sadias);
+  ASSERT_EQ(coos.size(), 5u);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = um;
+    danificado[c.byte] = static_cast<char>(danificado[c.byte] ^ c.bit);
+    const auto [r, linhas] = RodaFluxos(danificado, dois);
+    EXPECT_EQ(r, 1);
+    bool avisado = false;
+    for (const std::string& t : mensagens) avisado = avisado || t.find("ATENCAO: " + c.aviso) != std::string::npos;
+    EXPECT_TRUE(avisado) << (mensagens.empty() ? std::string() : mensagens.front());
+    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
+    std::set<std::string> esperados = coos;
+    esperados.erase(c.retirado);
+    EXPECT_EQ(CoosDosCupons(linhas), esperados);
+    // Its coupon line and its item's go; the reduction and every other line stay.
+    EXPECT_EQ(linhas.size(), sadias.size() - 2);
+  }
+}
+
+}  // namespace
