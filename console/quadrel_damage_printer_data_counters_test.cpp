@@ -79,7 +79,7 @@ TEST_F(QuadrelContadoresDosDados, AFieldOtherwiseThanTheRecordsAroundItIsTheFiel
 
 // The first reduction's GNF read otherwise, where the day's printer data stated the count and
 // the reduction's COO agrees with it: no document was lost, its own GNF is the damage. The
-// reduction goes (told at its record), every other document stays.
+// reduction goes (told at the digit read otherwise), every other document stays.
 TEST_F(QuadrelContadoresDosDados, TheFirstReductionsGNFOtherwiseThanAProvenCountWithdrawsIt) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2);
   const testkit::DocumentoCapturado& reducao = sa.Primeiro(2, 0);
@@ -99,7 +99,7 @@ TEST_F(QuadrelContadoresDosDados, TheFirstReductionsGNFOtherwiseThanAProvenCount
       SCOPED_TRACE(std::string(c.lido) + (imagem ? " with" : " without") + " the image");
       EXPECT_EQ(RodaMembros(testkit::BitVirado(sa.um, c.byte, c.bit), sa.dois), 2) << saida;
       EXPECT_NE(saida.find("reducao Z com GNF " + std::string(c.lido) +
-                           " onde a contagem chegou a 000016 em QM510_12345678.1, byte " + std::to_string(registro) +
+                           " onde a contagem chegou a 000016 em QM510_12345678.1, byte " + std::to_string(c.byte) +
                            ": reducao retirada"),
                 std::string::npos)
           << saida;

@@ -51,7 +51,7 @@ TEST_F(QuadrelValorMalLido, AMisreadValueCostsItsRecordOnly) {
   const Caso casos[] = {
       {"the last reduction's GNF read 100019", troca(reducao3 + 39, '0', '1'),
        "reducao Z com GNF 100019 onde a contagem chegou a 000019 em QM510_12345678.1, byte " +
-           std::to_string(reducao3) + ": reducao retirada",
+           std::to_string(reducao3 + 39) + ": reducao retirada",
        {127}},
       {"a withdrawal dated before the day's opening reduction", troca(sangria2 + 7, '3', '2'),
        "documento COO 000116 retirado: data fora dos dias dos registros que o cercam em QM510_12345678.1, byte " +

@@ -1230,7 +1230,7 @@ TEST_F(QuadrelE2E, DamageCostsItsDocumentAndWhatTheCountCannotShowRight) {
       // reduction alone goes.
       {"the first reduction's GNF damaged", com(um, reducao1 + 46 + 4, "5"), dois,
        {"reducao Z com GNF 000053 onde a contagem chegou a 000013, confirmada pela reducao Z seguinte em " + m1 +
-        std::to_string(reducao1 + 7) + ": reducao retirada, os documentos do seu dia ficam"},
+        std::to_string(reducao1 + 46 + 4) + ": reducao retirada, os documentos do seu dia ficam"},
        {"QZ145678.BCA", "QZ145678.CCA"}, {"QZ145678.ACA"}, {}, {"000101", "000107", "000108"}},
       // The header's GNF off and the second day's first record lost: nothing shows which of the
       // header and the first reduction is right. The documents the GNF numbered up to it go,

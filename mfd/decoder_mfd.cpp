@@ -460,6 +460,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   retiradoEmPasso_ = false;
   cupomEmPasso_ = false;
   tipoAntesDoDano_ = false;
+  byteDoDano_ = 0;
   tipoNoLugar_.clear();
   consumidorDuvidoso_ = false;
   tipoAntesDoRegistro_ = tipo_;
@@ -733,12 +734,19 @@ void Decodificador::UnidadeForaDeForma(const std::string& unidade) {
   const uint64_t byte = PosicaoFluxo(2) - 1 - unidade.size();
   char texto[48];
   std::snprintf(texto, sizeof texto, "registro %03d retirado: unidade do item '", tipo_ % 1000);
-  Aviso(texto + Legivel(unidade) + "' em " + kMembro2 + ", byte " + std::to_string(byte) + ": textos fora de lugar");
+  avisoUnidade_ =
+      texto + Legivel(unidade) + "' em " + kMembro2 + ", byte " + std::to_string(byte) + ": textos fora de lugar";
   Danifica();
   textosDeslizados_ = true;
   // The first unit since the last document that read texts: the slip may be in that one's
   // last texts, which ended on its mark all the same. It goes too.
   RetiraTextosSemProva(byte);
+}
+
+void Decodificador::DizUnidadeForaDeForma(bool malLidoNoFluxo1) {
+  if (avisoUnidade_.empty()) return;
+  if (!malLidoNoFluxo1) Aviso(avisoUnidade_);
+  avisoUnidade_.clear();
 }
 
 void Decodificador::UnidadeForaDeFormaSemMarcas(const std::string& unidade) {
@@ -2443,6 +2451,7 @@ void Decodificador::DigitoDanificado(const char* campo, int n, uint64_t fim) {
                   kestro::EstadoMFD().TipoRegistro % 1000);
     const uint64_t byte = fim - static_cast<uint64_t>(n - i);
     Aviso("dado nao numerico" + NoFluxo1(byte) + onde);
+    if (registroAberto_ && !lendoCabecalho_) byteDoDano_ = byte;
     tipoAntesDoDano_ = !marcado_ && registroAberto_ && !lendoCabecalho_ && i < n && campo[i] != ':' &&
                        byte >= inicioRegistro_ + 3;
   }
@@ -3422,7 +3431,20 @@ Decodificador::SoCOO Decodificador::PodeSerSoCOO(uint64_t inicio, const MarcaLid
   return SoCOO::Nao;
 }
 
-void Decodificador::DeclaraGNF(int32_t declarado) {
+namespace {
+// The byte of a counter's field (its digits from `campo`) where the value read first parts from
+// the counted one.
+uint64_t DigitoDivergente(uint64_t campo, int32_t lido, int32_t contado, int largura) {
+  char a[12], b[12];
+  std::snprintf(a, sizeof a, "%0*d", largura, lido);
+  std::snprintf(b, sizeof b, "%0*d", largura, contado);
+  int k = 0;
+  while (k < largura && a[k] == b[k]) ++k;
+  return campo + static_cast<uint64_t>(std::min(k, largura - 1));
+}
+}  // namespace
+
+void Decodificador::DeclaraGNF(int32_t declarado, uint64_t campo) {
   // Zero states none.
   if (!registroAberto_ || declarado % 1000000 == 0) return;
   if (!marcado_) {
@@ -3456,7 +3478,8 @@ void Decodificador::DeclaraGNF(int32_t declarado) {
     // its own GNF is the misread field.
     char texto[160];
     std::snprintf(texto, sizeof texto, "reducao Z com GNF %06d onde a contagem chegou a %06d", gnfDeclarado_, contado);
-    Aviso(texto + NoFluxo1(inicioRegistro_) + ": reducao retirada, os documentos do seu dia ficam");
+    Aviso(texto + NoFluxo1(DigitoDivergente(campo, gnfDeclarado_, contado, 6)) +
+          ": reducao retirada, os documentos do seu dia ficam");
     RetiraReducaoPeloQueDeclara();
     return;
   }
@@ -3471,7 +3494,8 @@ void Decodificador::DeclaraGNF(int32_t declarado) {
           ": retirados a reducao e os documentos numerados pelo GNF desde o cabecalho");
   } else {
     // The next reduction agrees with the count from the header: this one's own GNF is the damage.
-    Aviso(texto + std::string(", confirmada pela reducao Z seguinte") + NoFluxo1(inicioRegistro_) +
+    Aviso(texto + std::string(", confirmada pela reducao Z seguinte") +
+          NoFluxo1(DigitoDivergente(campo, gnfDeclarado_, contado, 6)) +
           ": reducao retirada, os documentos do seu dia ficam");
   }
   RetiraReducaoPeloQueDeclara();
@@ -4904,6 +4928,7 @@ void Decodificador::Assenta(bool emPasso) {
   const bool skip = m.saltados > 0 && (m.resultado == R::Marca || m.resultado == R::SemMarca);
   const bool dentro = m.saltados > 0 && !emOrdem && !emCabecalho_ && !semTipo_ && m.saltouDigito &&
                       (m.resultado == R::Marca || m.resultado == R::Corte);
+  DizUnidadeForaDeForma(dentro);
   // The same before the first record's own mark (its offset is where the header's texts end):
   // they may be the header's, its fields shifted on. It is part of every document.
   const bool cabecalhoDeslocado =
@@ -5272,6 +5297,7 @@ void Decodificador::DizDivergencia(bool verificada, bool marcaDanificada) {
 }
 
 void Decodificador::DescartaPendentes() {
+  DizUnidadeForaDeForma(false);
   // Without marks what is still held was read before a cut (or the texts were found out of
   // place already, and dropped).
   if (!marcado_) {
@@ -7296,7 +7322,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
           fim = FimAposRegistro(d);
           continue;
         }
-        d.IgnoraResto(PosicaoFluxo(1));
+        d.IgnoraResto(d.RestoAposDano());
         fim = FimDecodificacao::Entrada;
         break;
       }

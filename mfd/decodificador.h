@@ -300,8 +300,8 @@ class Decodificador {
     const uint8_t incertos = duvida_ == Duvida::Contagem ? static_cast<uint8_t>(incertos_ & firmes_) : incertos_;
     return (incertos != 0 && (incertos & ContadoresDoTipo(tipo)) != 0) || (anteriorPerdido_ && AlteraAnterior(tipo));
   }
-  // The GNF the open reduction states; 0 states none.
-  void DeclaraGNF(int32_t declarado);
+  // The GNF the open reduction states in its field at `campo`; 0 states none.
+  void DeclaraGNF(int32_t declarado, uint64_t campo);
   // A number the open record states (the reduction's COO or CRZ, the printer data's COO),
   // compared with the count it steps to. A reduction that disagrees is damage and withdrawn;
   // a printer-data record restates the counters anyway.
@@ -553,6 +553,9 @@ class Decodificador {
   }
   bool RetiradoEmPasso() const { return registroCortado_ && retiradoEmPasso_; }
   bool CupomAntesDoDano() const { return tipo_ == 26 && tipoAntesDoDano_; }
+  // Where the rest goes unread after the open record: from the byte its damage was told at, the
+  // one place of that damage, else from where stream 1 stands.
+  uint64_t RestoAposDano() const { return byteDoDano_ != 0 ? byteDoDano_ : PosicaoFluxo(1); }
   // Without marks: the open coupon's opening was read whole right after a record read whole, so
   // it is a coupon whatever damage follows, and the day's last one (a reversal after it reaches it).
   void CupomAbertoEmPasso() { cupomEmPasso_ = registroAberto_ && !registroDanificado_ && !aposZeros_; }
@@ -599,6 +602,10 @@ class Decodificador {
   void ConfereCodigoItemComMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio);
   int VizinhoDeCodigoRepetido(const std::string& codigo);  // the damaged character's place, or -1
   void UnidadeForaDeForma(const std::string& unidade);
+  // Its warning waits for the record's mark: a record that does not end there was misread in
+  // stream 1, which that damage's own warning names; its texts were taken out of place by it.
+  std::string avisoUnidade_;
+  void DizUnidadeForaDeForma(bool malLidoNoFluxo1);
   // The texts found slipped at stream-2 byte: the last document whose texts nothing proved
   // in place since (cooTextosSemProva_) goes too, told to the consumer once nothing is held.
   void RetiraTextosSemProva(uint64_t byte);
@@ -1119,6 +1126,7 @@ class Decodificador {
   bool tipoAntesDoDano_ = false;
   // ... and the type read there, when its one damaged byte is no digit (else empty).
   std::string tipoNoLugar_;
+  uint64_t byteDoDano_ = 0;  // the byte the open record's first damage was told at (0: none told)
   // Whether the record whose type was not read may have been a cancellation.
   bool TipoPodeCancelar() const;
   bool consumidorDuvidoso_ = false;  // its consumer's number is a number of no such form
