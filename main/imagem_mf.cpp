@@ -988,6 +988,13 @@ bool ForaDaSequencia(const std::string& v, size_t i) {
   return antes != 0 && antes == tipo(static_cast<unsigned char>(v[i + 1])) && tipo(c) != antes;
 }
 
+// A serial holds capitals and digits, and no digit misread turns into a capital: any other
+// character where the other copy holds a digit is the damage.
+bool ForaDoSerial(const std::string& v, const std::string& outro, size_t i) {
+  const auto c = static_cast<unsigned char>(v[i]);
+  return std::isdigit(static_cast<unsigned char>(outro[i])) && !std::isdigit(c) && !std::isupper(c);
+}
+
 std::string Fontes(const std::vector<std::string>& quem) {
   std::string t;
   for (size_t i = 0; i < quem.size(); ++i) t += (i == 0 ? "" : i + 1 == quem.size() ? " e " : ", ") + quem[i];
@@ -1278,6 +1285,8 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
     if (const auto d = UmaDiferenca(lida, serieMfd))
       danos.push_back(
           TomaDaFita(imagem, e, *d, "numero de serie do dispositivo", lida, serieMfd, byteSerieMfd, membro2,
+                     ForaDaSequencia(serieMfd, *d) || ForaDoSerial(serieMfd, lida, *d),
+                     ForaDaSequencia(lida, *d) || ForaDoSerial(lida, serieMfd, *d),
                      PelosRegistros(registros, kTextoSerie - 1, lida, serieMfd)));
   }
 

@@ -154,18 +154,13 @@ class Decodificador {
   // digit away, is that one damaged.
   void ConfereDigitosCPF(std::string_view texto, const char* campo);
   // A sold item's product code (its text starting at stream 2's inicio) and unit, just read,
-  // without marks: digits of a bar code's length, or one off it, whose check digit fails where
-  // the capture's codes check, or that stand once a digit changed or lost from a code the
-  // capture repeats (as with marks, below), beside a unit of its form, are a damaged text read
-  // in step. The record is withdrawn and the decode reads on.
-  // With marks, a code that stands once with a letter where a code of a bar code's length the
-  // capture repeats has a digit is that code damaged; so is one of digits that fails its check
-  // where the capture repeats a code one digit away that passes it, with no other code near,
-  // and one that is a code the capture repeats with one digit lost.
-  void ConfereCodigoItem(const std::string& codigo, const std::string& unidade, uint64_t inicio) {
-    if (!marcado_) ConfereCodigoItemSemMarcas(codigo, unidade, inicio);
-    else ConfereCodigoItemComMarcas(codigo, unidade, inicio);
-  }
+  // beside a unit of its form: a code that stands once with a letter where a code of a bar
+  // code's length the capture repeats has a digit is that code damaged; so is one of digits
+  // that fails its check where the capture repeats a code one digit away that passes it, with
+  // no other code near, and one that is a code the capture repeats with one digit lost. Without
+  // marks, digits of a bar code's length, or one off it, whose check digit fails where the
+  // capture's codes check are damaged too. The record is withdrawn and the decode reads on.
+  void ConfereCodigoItem(const std::string& codigo, const std::string& unidade, uint64_t inicio);
   // The same for any text that must be a number (a CNPJ the printer data restates).
   void ConfereTextoNumerico(const std::string& texto, const char* campo);
   // A printer-data record whose texts do not restate the serials and CNPJ in force took them out
@@ -597,9 +592,7 @@ class Decodificador {
   void UnidadeForaDeFormaSemMarcas(const std::string& unidade);
   void ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade, bool soDoisTextos);
   void VaziosAposConferencia();
-  void ConfereCodigoItemSemMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio);
   bool CodigosDeBarrasNaCaptura(size_t tamanho);
-  void ConfereCodigoItemComMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio);
   int VizinhoDeCodigoRepetido(const std::string& codigo);  // the damaged character's place, or -1
   void UnidadeForaDeForma(const std::string& unidade);
   // Its warning waits for the record's mark: a record that does not end there was misread in
