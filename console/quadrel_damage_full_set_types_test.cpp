@@ -5,6 +5,7 @@
 // (its stamp, read earlier, is no proof against theirs) nor those after it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -139,6 +140,35 @@ TEST_F(QuadrelTiposDoConjunto, AReductionOneByteOffInItsStampKeepsTheCouponBefor
       EXPECT_EQ(escritos, esperados);
       EXPECT_EQ(escritos.count(antes), 1u);
     }
+  }
+}
+
+// A digit of a non-fiscal voucher's item amount damaged: its subtotal disagrees, and it goes
+// alone, read in step. Its cancellation, right after it, would cancel none: it goes with it,
+// told by itself, and the count goes on with every later document written.
+TEST_F(QuadrelTiposDoConjunto, AVoucherWithdrawnForAnAmountTakesItsCancellationTold) {
+  constexpr size_t kValorDoItem = 26;  // from the voucher's mark: type, opening, the item's sub-code
+  for (const int dia : {0, 1}) {
+    const testkit::DocumentoCapturado& voucher = c.Primeiro(38, dia);
+    const testkit::DocumentoCapturado& cancelamento = c.Primeiro(39, dia);
+    ASSERT_EQ(cancelamento.inicio1, voucher.fim1);
+    const size_t byte = voucher.inicio1 + kValorDoItem;
+    SCOPED_TRACE("voucher COO " + std::to_string(voucher.coo) + ", byte " + std::to_string(byte));
+    EXPECT_EQ(RodaMembros(testkit::BitVirado(c.um, byte, 0), c.dois), 2) << saida;
+    EXPECT_NE(saida.find("subtotal nao confere com a soma dos itens em QM510_12345678.1, byte"), std::string::npos)
+        << saida;
+    char dito[128];
+    std::snprintf(dito, sizeof dito, "registro 039 retirado: altera o documento COO %06d, que foi retirado", voucher.coo);
+    EXPECT_NE(saida.find(dito + std::string(" em QM510_12345678.1, byte ") + std::to_string(cancelamento.inicio1 + 7)),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("ate o fim da captura"), std::string::npos) << saida;
+    const std::set<std::string> linhas = LinhasDosDocumentos();
+    for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
+    std::set<int> esperados = Coos(som);
+    esperados.erase(voucher.coo);
+    esperados.erase(cancelamento.coo);
+    EXPECT_EQ(Coos(linhas), esperados);
   }
 }
 

@@ -47,6 +47,8 @@ TEST_F(QuadrelVoucherTipoDanificado, ADamagedTypeDigitCostsThatVoucherOnly) {
       {"day 1's withdrawal: its 4 lost (read as printer data 010)", sem(sangria1 + 1), 107},
       {"day 1's withdrawal: its 1 lost (read as 040, a date past 2031)", sem(sangria1 + 2), 107},
       {"day 3's withdrawal: its 1 lost", sem(sangria3 + 2), 125},
+      {"day 3's withdrawal: its 4 turned to 0 (read as printer data 001, past the texts' end)",
+       troca(sangria3 + 1, '0'), 125},
   };
   for (const Dano& c : casos) {
     SCOPED_TRACE(c.nome);

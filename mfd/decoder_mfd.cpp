@@ -475,6 +475,9 @@ void Decodificador::AbreRegistro(bool retirado) {
       !(anteriorPerdido_ && !anteriorPorValor_ && AlteraAnterior(tipo_)))
     porValor_ = true;
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
+  // The count stands, so no later count tells of it: it is told here, with what it changed.
+  alteraRetiradoDito_ = retirado && porValor_ && anteriorPerdido_ && anteriorPorValor_ && AlteraAnterior(tipo_) &&
+                        !coosRetirados_.empty() && coosRetirados_.back().first == estado_.Contadores.COO % 1000000;
   inicioTextos_ = PosicaoFluxoAlfanumerico();
   semTipo_ = false;
   corteNoRegistro_ = false;
@@ -641,7 +644,9 @@ void Decodificador::FechaRegistro() {
     RestauraPeriodo();
     DesfazDadosImpressora();
     // One withdrawn for what it holds is told by its own warning.
-    if (!esgotada_ && !registroDanificado_) ++retirados_;
+    const bool alteraRetirado = std::exchange(alteraRetiradoDito_, false) && !semTipo_;
+    if (alteraRetirado && !esgotada_ && !registroDanificado_) AlteraRetirado(coosRetirados_.back().first);
+    else if (!esgotada_ && !registroDanificado_) ++retirados_;
     if (retiraDesdeConferida_) RetiraDesdeConferida();
   } else if (!marcado_) {
     ++retidos_;
@@ -1059,13 +1064,17 @@ void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
   if (retirado == coosRetirados_.end()) return;
   porValor_ = retirado->second;
   estornoLido_ = false;  // that document is gone already
-  char texto[160];
-  std::snprintf(texto, sizeof texto, "registro %03d retirado: altera o documento COO %06d, que foi retirado", tipo_ % 1000,
-                alvo);
-  Aviso(texto + NoFluxo1(inicioRegistro_));
+  AlteraRetirado(alvo);
   registroDanificado_ = true;
   registroCortado_ = true;
   saida_.CortaRegistro();
+}
+
+void Decodificador::AlteraRetirado(int32_t coo) {
+  char texto[160];
+  std::snprintf(texto, sizeof texto, "registro %03d retirado: altera o documento COO %06d, que foi retirado", tipo_ % 1000,
+                coo);
+  Aviso(texto + NoFluxo1(inicioRegistro_));
 }
 
 void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, bool comAnterior) {

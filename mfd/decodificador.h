@@ -400,6 +400,8 @@ class Decodificador {
   // The COO of an earlier document the open record changes (a payment reversal): when that
   // document was withdrawn, the change would land on another, and the record is withdrawn.
   void ConfereDocumentoAlterado(const std::string& coo);
+  // Tells the open record withdrawn for changing document `coo`, withdrawn before it.
+  void AlteraRetirado(int32_t coo);
   // What a payment reversal states besides the COO it names (its own COO, the amount in
   // cents, the means reversed): when that name is misread, the document it changed is the one
   // they fit.
@@ -1033,6 +1035,7 @@ class Decodificador {
   bool seguidorUltimo_ = false;    // ... and is the last record closed
   bool cancelavelUltimo_ = false;  // the document itself is the last record closed
   bool alteradoDito_ = false;      // the record closed withdrawn told the consumer its document goes
+  bool alteraRetiradoDito_ = false;  // the open record withdrawn, told, for changing one withdrawn by value
   void SegueCancelavel();
   void SeguidorPerdido();
   int32_t cooRetido_ = 0;

@@ -120,6 +120,8 @@ int LeByte(Fluxo& f) {
 
 // Moves to the stream's next file and drops its first byte, which is not stream data.
 bool Continua(Fluxo& f) {
+  // Read on past the end, it stays after its last file: the one a read back turns to.
+  if (f.esgotado) return false;
   f.arquivo.reset();
   if (f.continuacao >= kMaxContinuacoes) {
     f.esgotado = true;
