@@ -152,6 +152,7 @@ std::string Decodificador::Carimbo() {
     }
     // Read whole at its width: the fields after it stay in step.
     if (registroAberto_) ++danosDeCampo_;
+    carimboAlem2031_ = registroAberto_;
     Danifica();
   } else if (registroAberto_ && !carimboLido_ && carimbo.size() == 10 && tipo_ != 65) {
     // Type 65 states the software's and user's registration dates, not its own.
@@ -447,6 +448,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   registroCortado_ = false;
   registroDanificado_ = false;
   danos_ = danosDeCampo_ = 0;
+  carimboAlem2031_ = false;
   ultimoJulgadoRetirado_ = false;
   carimboLido_ = false;
   ordemConferida_ = carimboForaDeOrdem_ = false;
@@ -548,6 +550,9 @@ inline void Decodificador::ConfereOrdemCarimbo() {
 
 void Decodificador::FechaRegistro() {
   fechadoSemDocumento_ = estado_.Contadores.COO == cooAbertura_;
+  if (!marcado_ && (DanoSoDeCampos() || carimboAlem2031_) && registroCortado_ && !retiradoEmPasso_ &&
+      FormaEmPassoSemMarcas())
+    retiradoEmPasso_ = porValor_ = true;
   VerificaExcesso();
   if (marcado_ && leuTextos_ && registroAberto_ && !marcaLida_ && !textosPerdidos_) ConfereTextosNaMarca();
   else if (textosDeslizados_ && registroAberto_ && !marcaLida_) RealinhaDeslizados();
@@ -849,13 +854,15 @@ void Decodificador::AnotaCarimbo() {
 }
 
 namespace {
+int ValorTipo(const std::string& texto);
+
 // The digits after the type of a record of fixed form (0: of none): stamp, duration and its
 // fields, with its texts in stream 2.
 size_t DigitosDaForma(int tipo) {
   switch (tipo) {
     case 29: case 39: return 57;
-    case 41: case 57: return 29;
-    case 42: case 58: case 43: return 39;
+    case 41: case 57: case 570: return 29;
+    case 42: case 58: case 43: case 1058: return 39;
     default: return 0;
   }
 }
@@ -886,6 +893,9 @@ bool RelatorioAteAMarca(size_t abertura) {
 bool Decodificador::CarimboSeguinte(uint64_t& carimbo) const {
   // The next record's mark, its type and its own time stamp: first, or after its opening
   // sub-code. Types whose stamp stands elsewhere, or that set the clock, tell nothing.
+  // Without marks, the type read ahead: its stamp follows it.
+  if (!marcado_)
+    return temAdiantado_ && tipoAdiantado_ == Tipo::Lido && CarimboAposTipo(ValorTipo(adiantado_), carimbo);
   constexpr size_t kTipo = kTamanhoMarca, kCampos = kTipo + 3 + 2 + 10;
   char lidos[kCampos];
   if (!EspiaFluxoNumerico(0, kCampos, lidos) || std::memcmp(lidos, "\x16\x16\x16", 3) != 0) return false;
@@ -921,6 +931,15 @@ bool Decodificador::CarimboSeguinte(uint64_t& carimbo) const {
   return true;
 }
 
+bool Decodificador::FormaEmPassoSemMarcas() {
+  // Its fields end where the next type stands, and that record opens in form: it was read in
+  // step, and a value damaged in it costs it alone.
+  const size_t forma = DigitosDaForma(tipo_);
+  uint64_t seguinte = 0;
+  return forma != 0 && registroAberto_ && !esgotada_ && InicioTipo() == inicioRegistro_ + 3 + forma &&
+         TipoSeguinteValido() && CarimboSeguinte(seguinte);
+}
+
 void Decodificador::RetiraPorCarimbo(const char* motivo, uint64_t byte) {
   char texto[96];
   if (estado_.Contadores.COO != cooAbertura_)
@@ -929,6 +948,8 @@ void Decodificador::RetiraPorCarimbo(const char* motivo, uint64_t byte) {
     std::snprintf(texto, sizeof texto, "registro %03d retirado: ", tipo_ % 1000);
   Aviso(texto + std::string(motivo) + NoFluxo1(byte));
   Danifica();
+  // Without marks it was read whole up to the next type: it costs that record only.
+  if (!marcado_) retiradoEmPasso_ = porValor_ = true;
 }
 
 std::string Decodificador::Duracao(std::string_view inicio) {
@@ -938,7 +959,7 @@ std::string Decodificador::Duracao(std::string_view inicio) {
 }
 
 void Decodificador::AnotaFechamento(std::string_view inicio, std::string_view duracao, uint64_t fim) {
-  if (!marcado_ || !registroAberto_ || inicio.size() != 10 || duracao.size() != 7) return;
+  if (!registroAberto_ || inicio.size() != 10 || duracao.size() != 7) return;
   uint64_t de = 0, segundos = 0;
   for (char c : inicio) de = de * 10 + static_cast<uint64_t>(c - '0');
   for (char c : duracao) segundos = segundos * 10 + static_cast<uint64_t>(c - '0');
@@ -957,8 +978,9 @@ void Decodificador::ConfereFechamento() {
   if (!CarimboSeguinte(seguinte)) return;
   if (seguinte + folga < carimboRegistro_) {
     // Opened after the next one: of the two, the one out of step with the record kept before
-    // is misread.
-    if (carimboAnterior_ != 0 && seguinte >= carimboAnterior_ && tipo_ != 1)
+    // (without marks, the latest read) is misread.
+    const uint64_t anterior = marcado_ ? carimboAnterior_ : ultimoCarimbo_;
+    if (anterior != 0 && seguinte >= anterior && tipo_ != 1)
       RetiraPorCarimbo("data depois da do registro seguinte", ondeCarimbo_);
     return;
   }
@@ -4354,6 +4376,7 @@ void Decodificador::FimDeCampos() {
       return;
     }
     ConfereDiaDoVoucher();
+    if (carimboLido_ && fechamentoRegistro_ != 0) ConfereFechamento();
     if (!registroCortado_ && LiberadoNaConferencia()) LiberaSemMarcas();
     return;
   }
@@ -4567,7 +4590,6 @@ void Decodificador::ConfereDia(uint32_t dia, uint64_t onde) {
 }
 
 namespace {
-int ValorTipo(const std::string& texto);
 // A document is dated within the days of the records around it when they agree.
 bool DiaForaDosVizinhos(uint32_t antes, uint32_t dia, uint32_t seguinte) {
   return antes <= seguinte && (dia > seguinte || dia < antes);
@@ -4610,10 +4632,7 @@ void Decodificador::ConfereDiaDoVoucher() {
   // its type read ahead.
   const uint64_t anterior = marcado_ ? carimboAnterior_ : ultimoCarimbo_;
   uint64_t seguinte = 0;
-  if (anterior == 0) return;
-  if (marcado_ ? !CarimboSeguinte(seguinte)
-               : !temAdiantado_ || tipoAdiantado_ != Tipo::Lido || !CarimboAposTipo(ValorTipo(adiantado_), seguinte))
-    return;
+  if (anterior == 0 || !CarimboSeguinte(seguinte)) return;
   const uint64_t carimbo = carimboRegistro_;
   const auto dia = [](uint64_t c) { return static_cast<uint32_t>(c / 86400); };
   if (!DiaForaDosVizinhos(dia(anterior), dia(carimbo), dia(seguinte))) return;
@@ -4621,8 +4640,6 @@ void Decodificador::ConfereDiaDoVoucher() {
   if (dia(carimbo) < dia(anterior) ? carimbo + kAjusteRelogio >= anterior : carimbo <= seguinte + kAjusteRelogio)
     return;
   RetiraPorCarimbo("data fora dos dias dos registros que o cercam", ondeCarimbo_);
-  // Read whole up to the next type: it costs that record only.
-  if (!marcado_) retiradoEmPasso_ = porValor_ = true;
   if (marcado_) diaUltimo_ = dia(anterior);
 }
 

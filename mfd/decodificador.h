@@ -689,6 +689,7 @@ class Decodificador {
   bool registroAberto_ = false;
   bool registroCortado_ = false;   // the open record is withdrawn
   bool registroDanificado_ = false;  // ... for a damaged field (told once)
+  bool carimboAlem2031_ = false;  // its own stamp read past 2031
   int danos_ = 0, danosDeCampo_ = 0;  // ... how many times, and how many of them a field's digits or index
   bool leuTextos_ = false;         // the open record (or the header) read stream 2
   bool segueSemTextos_ = false;    // see SegueSemTextos
@@ -1175,6 +1176,7 @@ class Decodificador {
   // The open record's closing (0: none read), where it opened, and its duration's byte.
   uint64_t fechamentoRegistro_ = 0, inicioFechamento_ = 0, ondeDuracao_ = 0;
   void ConfereFechamento();
+  bool FormaEmPassoSemMarcas();
   void RetiraPorCarimbo(const char* motivo, uint64_t byte);
 
   kestro::DadosImpressoraMFD dadosAntes_;  // the fields the last record changes, as it found them
