@@ -224,14 +224,24 @@ std::string Decodificador::TextoSemNulos() {
 }
 
 void Decodificador::TextoPerdido() {
-  leuTextoPerdido_ = true;
+  const bool reparado = fimReparado_ != UINT64_MAX;
+  const std::string como = reparado ? std::string("fim de texto danificado em ") + kMembro2 + ", byte " +
+                                          std::to_string(fimReparado_) + ": textos realinhados ate o fim dos dois fluxos"
+                                    : std::string("um texto dele estava no bloco de textos perdido");
+  if (reparado && lendoCabecalho_) {
+    // The header's text as read up to its end, proved by every text after it in place.
+    Aviso("cabecalho com " + como);
+    return;
+  }
+  // A text end put back leaves the text whole: a store holds it as the printer did.
+  leuTextoPerdido_ = !reparado;
   if (lendoCabecalho_ || !registroAberto_ || registroCortado_) {
     Danifica();
     return;
   }
   char tipo[16];
   std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
-  Aviso(std::string("registro ") + tipo + " retirado: um texto dele estava no bloco de textos perdido");
+  Aviso(std::string("registro ") + tipo + " retirado: " + como);
   Danifica();
   retiradoEmPasso_ = true;
 }
@@ -1167,6 +1177,8 @@ void Decodificador::TextosDesalinhados(const char* como) {
                                                        : "no byte " + std::to_string(ate);
   Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados, dano " + onde + ": " +
         std::to_string(retirados) + " registros retirados (" + como + ")");
+  if (julgamento_ != nullptr && julgamento_->desalinhadosAte == 0)
+    julgamento_->desalinhadosDe = textosConferidosAte_, julgamento_->desalinhadosAte = ate;
   // The Z report: with no point after the header that showed them in place, the header's own
   // texts are in doubt, and it is part of every document. Stream 1 is not damaged: the decode
   // ends there.
@@ -1823,25 +1835,29 @@ bool Decodificador::CodigosDeBarrasNaCaptura(size_t tamanho) {
   return validos >= 3 && codigosInvalidos_[tamanho] * 10 <= validos;
 }
 
-void Decodificador::ConfereCodigoItemSemMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio) {
+void Decodificador::ConfereCodigoItem(const std::string& codigo, const std::string& unidade, uint64_t inicio) {
   if (!registroAberto_ || registroCortado_ || registroDanificado_ || medindoTextos_) return;
   const size_t n = codigo.size();
-  if (n < 7 || n > 14 || !SoDeDigitos(codigo) || CodigoBarrasValido(codigo)) return;
+  if (n < 7 || n > 14 || CodigoBarrasValido(codigo)) return;
+  const auto naoDigito = [](char c) { return static_cast<unsigned char>(c - '0') > 9; };
+  const auto naoDigitos = std::count_if(codigo.begin(), codigo.end(), naoDigito);
+  if (naoDigitos > 1) return;
   // A unit out of its form (a code's tail) shows the texts slipped, not one text damaged.
   const auto letra = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
   const size_t fim = unidade.find_last_not_of(' ');
   if (fim == std::string::npos || fim > 2 || !std::all_of(unidade.begin(), unidade.begin() + fim + 1, letra)) return;
-  // Where the capture's codes check, failing is enough; elsewhere a code the capture repeats,
-  // a digit changed or lost, is that code damaged in its text.
-  const bool codigosDeBarras = CodigosDeBarrasNaCaptura(n);
+  // Without marks, where the capture's codes check, failing is enough; elsewhere a code the
+  // capture repeats, a character changed or a digit lost, is that code damaged in its text.
+  const bool codigosDeBarras = !marcado_ && naoDigitos == 0 && CodigosDeBarrasNaCaptura(n);
   const int onde = codigosDeBarras ? -1 : VizinhoDeCodigoRepetido(codigo);
   if (!codigosDeBarras && onde < 0) return;
   char tipo[16];
   std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
-  Aviso(std::string("registro ") + tipo + " retirado: codigo do item '" + codigo + ComoDanificado(onde, false) +
-        " em " + kMembro2 + ", byte " + std::to_string(inicio + static_cast<uint64_t>(std::max(onde, 0) % kPerdidoNoCodigo)));
+  Aviso(std::string("registro ") + tipo + " retirado: codigo do item '" + Legivel(codigo) +
+        ComoDanificado(onde, naoDigitos != 0) + " em " + kMembro2 + ", byte " +
+        std::to_string(inicio + static_cast<uint64_t>(std::max(onde, 0) % kPerdidoNoCodigo)));
   Danifica();
-  retiradoEmPasso_ = true;
+  if (!marcado_) retiradoEmPasso_ = true;
   // Its count and its texts' ends stand: it costs that coupon only, the day's reduction stays.
   porValor_ = true;
 }
@@ -1916,29 +1932,6 @@ int Decodificador::VizinhoDeCodigoRepetido(const std::string& codigo) {
   if (vizinhosJulgados_.size() >= 4096) vizinhosJulgados_.clear();
   vizinhosJulgados_.emplace(codigo, vizinho);
   return vizinho;
-}
-
-void Decodificador::ConfereCodigoItemComMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio) {
-  if (!registroAberto_ || registroCortado_ || registroDanificado_ || medindoTextos_) return;
-  const size_t n = codigo.size();
-  if (n < 7 || n > 14 || CodigoBarrasValido(codigo)) return;
-  const auto naoDigito = [](char c) { return static_cast<unsigned char>(c - '0') > 9; };
-  const auto naoDigitos = std::count_if(codigo.begin(), codigo.end(), naoDigito);
-  if (naoDigitos > 1) return;
-  // A unit out of its form shows the texts slipped: the marks tell that.
-  const auto letra = [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
-  const size_t fim = unidade.find_last_not_of(' ');
-  if (fim == std::string::npos || fim > 2 || !std::all_of(unidade.begin(), unidade.begin() + fim + 1, letra)) return;
-  const int onde = VizinhoDeCodigoRepetido(codigo);
-  if (onde < 0) return;
-  char tipo[16];
-  std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
-  Aviso(std::string("registro ") + tipo + " retirado: codigo do item '" + Legivel(codigo) +
-        ComoDanificado(onde, naoDigitos != 0) + " em " + kMembro2 + ", byte " +
-        std::to_string(inicio + static_cast<uint64_t>(onde % kPerdidoNoCodigo)));
-  Danifica();
-  // Its count and its texts' ends stand: it costs that coupon only, the day's reduction stays.
-  porValor_ = true;
 }
 
 void Decodificador::TextoForaDeLugar(const std::string& como) {

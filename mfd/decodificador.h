@@ -49,6 +49,12 @@ class Decodificador {
     perdidosDe_ = de;
     perdidosAte_ = ate;
   }
+  // The text starting at `inicio` ended at `byte`, a text end turned into another byte and put
+  // back: the record that takes it is withdrawn, in step; in the header it is told.
+  void FimDeTextoReparado(uint64_t inicio, uint64_t byte) {
+    TextosPerdidosEntre(inicio, inicio + 1);
+    fimReparado_ = byte;
+  }
   // A text a record takes from a store (by its place) after a lost text was read: the store
   // may hold it out of place. The open record is withdrawn, in step.
   void ConfereGuardaAposTextoPerdido();
@@ -154,18 +160,13 @@ class Decodificador {
   // digit away, is that one damaged.
   void ConfereDigitosCPF(std::string_view texto, const char* campo);
   // A sold item's product code (its text starting at stream 2's inicio) and unit, just read,
-  // without marks: digits of a bar code's length, or one off it, whose check digit fails where
-  // the capture's codes check, or that stand once a digit changed or lost from a code the
-  // capture repeats (as with marks, below), beside a unit of its form, are a damaged text read
-  // in step. The record is withdrawn and the decode reads on.
-  // With marks, a code that stands once with a letter where a code of a bar code's length the
-  // capture repeats has a digit is that code damaged; so is one of digits that fails its check
-  // where the capture repeats a code one digit away that passes it, with no other code near,
-  // and one that is a code the capture repeats with one digit lost.
-  void ConfereCodigoItem(const std::string& codigo, const std::string& unidade, uint64_t inicio) {
-    if (!marcado_) ConfereCodigoItemSemMarcas(codigo, unidade, inicio);
-    else ConfereCodigoItemComMarcas(codigo, unidade, inicio);
-  }
+  // beside a unit of its form: a code that stands once with a letter where a code of a bar
+  // code's length the capture repeats has a digit is that code damaged; so is one of digits
+  // that fails its check where the capture repeats a code one digit away that passes it, with
+  // no other code near, and one that is a code the capture repeats with one digit lost. Without
+  // marks, digits of a bar code's length, or one off it, whose check digit fails where the
+  // capture's codes check are damaged too. The record is withdrawn and the decode reads on.
+  void ConfereCodigoItem(const std::string& codigo, const std::string& unidade, uint64_t inicio);
   // The same for any text that must be a number (a CNPJ the printer data restates).
   void ConfereTextoNumerico(const std::string& texto, const char* campo);
   // A printer-data record whose texts do not restate the serials and CNPJ in force took them out
@@ -265,6 +266,7 @@ class Decodificador {
     std::vector<RegistroLido> registros;
     bool cabecalhoDuvidoso = false;  // texts out of place before any point showed them in place
     uint64_t retiradosPorTextos = 0;   // withdrawn where the texts were found out of place
+    uint64_t desalinhadosDe = 0, desalinhadosAte = 0;  // stream 2 where the damage may be, when so
     std::vector<uint64_t> mantidos;    // the decoder's judgement: the records that go on
     std::vector<uint64_t> alterados;   // ... and those withdrawn with a record that changes them
     std::vector<uint64_t> antesDoDano;  // ... or followed by registers only up to a damaged type
@@ -594,9 +596,7 @@ class Decodificador {
   void UnidadeForaDeFormaSemMarcas(const std::string& unidade);
   void ConfereTextosItemSemMarcas(const std::string& codigo, const std::string& unidade, bool soDoisTextos);
   void VaziosAposConferencia();
-  void ConfereCodigoItemSemMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio);
   bool CodigosDeBarrasNaCaptura(size_t tamanho);
-  void ConfereCodigoItemComMarcas(const std::string& codigo, const std::string& unidade, uint64_t inicio);
   int VizinhoDeCodigoRepetido(const std::string& codigo);  // the damaged character's place, or -1
   void UnidadeForaDeForma(const std::string& unidade);
   // The texts found slipped at stream-2 byte: the last document whose texts nothing proved
@@ -1109,6 +1109,7 @@ class Decodificador {
   // read right; texts found out of place later slipped after them, and they stay.
   bool retiradoEmPasso_ = false;  // the open record withdrawn for values read in step
   uint64_t perdidosDe_ = 0, perdidosAte_ = 0;  // see TextosPerdidosEntre
+  uint64_t fimReparado_ = UINT64_MAX;           // see FimDeTextoReparado
   bool leuTextoPerdido_ = false;
   void TextoPerdido();
   bool cupomEmPasso_ = false;     // the open coupon's opening read whole, in step (CupomAbertoEmPasso)
