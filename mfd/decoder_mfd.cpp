@@ -234,14 +234,24 @@ std::string Decodificador::TextoSemNulos() {
 }
 
 void Decodificador::TextoPerdido() {
-  leuTextoPerdido_ = true;
+  const bool reparado = fimReparado_ != UINT64_MAX;
+  const std::string como = reparado ? std::string("fim de texto danificado em ") + kMembro2 + ", byte " +
+                                          std::to_string(fimReparado_) + ": textos realinhados ate o fim dos dois fluxos"
+                                    : std::string("um texto dele estava no bloco de textos perdido");
+  if (reparado && lendoCabecalho_) {
+    // The header's text as read up to its end, proved by every text after it in place.
+    Aviso("cabecalho com " + como);
+    return;
+  }
+  // A text end put back leaves the text whole: a store holds it as the printer did.
+  leuTextoPerdido_ = !reparado;
   if (lendoCabecalho_ || !registroAberto_ || registroCortado_) {
     Danifica();
     return;
   }
   char tipo[16];
   std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
-  Aviso(std::string("registro ") + tipo + " retirado: um texto dele estava no bloco de textos perdido");
+  Aviso(std::string("registro ") + tipo + " retirado: " + como);
   Danifica();
   retiradoEmPasso_ = true;
 }
@@ -1216,6 +1226,8 @@ void Decodificador::TextosDesalinhados(const char* como) {
                                                        : "no byte " + std::to_string(ate);
   Aviso(std::string("textos de ") + kMembro2 + " nao puderam ser alinhados, dano " + onde + ": " +
         std::to_string(retirados) + " registros retirados (" + como + ")");
+  if (julgamento_ != nullptr && julgamento_->desalinhadosAte == 0)
+    julgamento_->desalinhadosDe = textosConferidosAte_, julgamento_->desalinhadosAte = ate;
   // The Z report: with no point after the header that showed them in place, the header's own
   // texts are in doubt, and it is part of every document. Stream 1 is not damaged: the decode
   // ends there.

@@ -49,6 +49,12 @@ class Decodificador {
     perdidosDe_ = de;
     perdidosAte_ = ate;
   }
+  // The text starting at `inicio` ended at `byte`, a text end turned into another byte and put
+  // back: the record that takes it is withdrawn, in step; in the header it is told.
+  void FimDeTextoReparado(uint64_t inicio, uint64_t byte) {
+    TextosPerdidosEntre(inicio, inicio + 1);
+    fimReparado_ = byte;
+  }
   // A text a record takes from a store (by its place) after a lost text was read: the store
   // may hold it out of place. The open record is withdrawn, in step.
   void ConfereGuardaAposTextoPerdido();
@@ -260,6 +266,7 @@ class Decodificador {
     std::vector<RegistroLido> registros;
     bool cabecalhoDuvidoso = false;  // texts out of place before any point showed them in place
     uint64_t retiradosPorTextos = 0;   // withdrawn where the texts were found out of place
+    uint64_t desalinhadosDe = 0, desalinhadosAte = 0;  // stream 2 where the damage may be, when so
     std::vector<uint64_t> mantidos;    // the decoder's judgement: the records that go on
     std::vector<uint64_t> alterados;   // ... and those withdrawn with a record that changes them
     std::vector<uint64_t> antesDoDano;  // ... or followed by registers only up to a damaged type
@@ -1114,6 +1121,7 @@ class Decodificador {
   // read right; texts found out of place later slipped after them, and they stay.
   bool retiradoEmPasso_ = false;  // the open record withdrawn for values read in step
   uint64_t perdidosDe_ = 0, perdidosAte_ = 0;  // see TextosPerdidosEntre
+  uint64_t fimReparado_ = UINT64_MAX;           // see FimDeTextoReparado
   bool leuTextoPerdido_ = false;
   void TextoPerdido();
   bool cupomEmPasso_ = false;     // the open coupon's opening read whole, in step (CupomAbertoEmPasso)

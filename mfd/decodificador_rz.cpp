@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <bitset>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -603,6 +604,14 @@ struct Lacuna {
 Lacuna& LacunaTextos() {
   static Lacuna l;
   return l;
+}
+// A text end of stream 2 put back: where the text it ends starts, and the byte.
+struct FimReparado {
+  uint64_t inicio = 0, byte = UINT64_MAX;
+};
+FimReparado& FimDeTextoReparado() {
+  static FimReparado f;
+  return f;
 }
 struct FimDosRegistros {
   bool fim = false;
@@ -1207,6 +1216,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   d.DefineTipoValido([](const std::string& texto) { return TipoRZ(texto) >= 0; });
   d.SegueSemTextos();
   d.TextosPerdidosEntre(LacunaTextos().de, LacunaTextos().ate);
+  if (FimDeTextoReparado().byte != UINT64_MAX) d.FimDeTextoReparado(FimDeTextoReparado().inicio, FimDeTextoReparado().byte);
   d.AnotaJulgamento(julgamento);
   d.SegueJulgamento(julgado);
   d.AbreCabecalho();
@@ -1683,6 +1693,44 @@ std::string LeArquivo(const std::string& nome) {
   return f ? std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()) : std::string();
 }
 
+// Stream 2 whose texts the first pass found out of place between de and ate: a text end turned
+// into another byte reads two texts as one, and every text after them a place early. Each byte
+// of that stretch one bit away from a text end is tried as one; the texts stand in step again
+// where exactly one trial reads clean to the end of both streams (two that do leave the place
+// unproved). That trial's stream 2 is left in reparo, and the text end put back is returned.
+template <typename Tenta>
+std::optional<FimReparado> ReparaFimDeTexto(const std::string& nome2, uint64_t de, uint64_t ate, PastaReparo& reparo,
+                                         Tenta&& tenta) {
+  constexpr size_t kMaximoTentativas = 16;
+  std::string dois = LeArquivo(nome2);
+  ate = std::min<uint64_t>(ate, dois.size());
+  std::vector<uint64_t> candidatos;
+  for (uint64_t i = de; i < ate; ++i)
+    if (std::bitset<8>(static_cast<uint8_t>(dois[i])).count() == 7) candidatos.push_back(i);
+  if (candidatos.empty() || candidatos.size() > kMaximoTentativas) return std::nullopt;
+  std::error_code erro;
+  std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_rz_XXXXXX").string();
+  if (erro || mkdtemp(modelo.data()) == nullptr) return std::nullopt;
+  reparo.pasta = modelo + "/";
+  const auto grava = [&](uint64_t byte) {
+    std::string t = dois;
+    t[byte] = '\xFF';
+    std::ofstream f(reparo.pasta + "MFD2.bin", std::ios::binary | std::ios::trunc);
+    f.write(t.data(), static_cast<std::streamsize>(t.size()));
+    return static_cast<bool>(f.flush());
+  };
+  std::optional<uint64_t> certo;
+  for (const uint64_t byte : candidatos) {
+    if (!grava(byte)) return std::nullopt;
+    if (!tenta(reparo.pasta)) continue;
+    if (certo) return std::nullopt;
+    certo = byte;
+  }
+  if (!certo || !grava(*certo)) return std::nullopt;
+  const size_t antes = *certo == 0 ? std::string::npos : dois.rfind('\xFF', *certo - 1);
+  return FimReparado{antes == std::string::npos ? 0 : antes + 1, *certo};
+}
+
 // A stream-2 stretch the first pass found damaged, from a stored capture's frames: the first
 // warning that names stream-2 bytes, and the blocks those bytes came from. A block that was coded
 // gives other bytes from the one changed to its end, with other text ends: the texts after the
@@ -1927,6 +1975,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   std::vector<uint8_t> textosAposDano, textosAntesDoDano;
   std::string corte = pfd::TomaCorteQuadros(std::string(pastaFluxo1) + "MFD1.BIN", &textosAposDano, &textosAntesDoDano);
   LacunaTextos() = {};
+  FimDeTextoReparado() = FimReparado{};
   TextosProvadosAteCNPJ() = false;
   // Without marks a text found out of place shows only that the texts slipped since the last
   // point that showed them in place: the first pass finds which records took texts since, and
@@ -2062,6 +2111,26 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       }
     }
   }
+  // Texts out of place in a whole stream 2: a text end turned into another byte is put back
+  // where that alone reads the rest in step.
+  PastaReparo fimDeTexto;
+  if (textosAposDano.empty() && corte.empty() && LacunaTextos().ate == 0 && pasta2 == pastaFluxo2 &&
+      julgamento.desalinhadosAte != 0) {
+    bool tentou = false;
+    const auto fim = ReparaFimDeTexto(std::string(pastaFluxo2) + "MFD2.bin", julgamento.desalinhadosDe,
+                                      julgamento.desalinhadosAte, fimDeTexto, [&](const std::string& pasta) {
+                                        tentou = true;
+                                        pasta2 = pasta.c_str();
+                                        primeiraPassagem(pastaFluxo1);
+                                        pasta2 = pastaFluxo2;
+                                        return FotoLeitura(julgamento, corte, UINT64_MAX).limpa;
+                                      });
+    if (fim) {
+      pasta2 = fimDeTexto.pasta.c_str();
+      FimDeTextoReparado() = *fim;
+    }
+    if (tentou) primeirasPassagens();
+  }
   // The first record lost: the header's digits may have a byte lost or added, and the first
   // record then reads one place nearer or farther. A slip stands where reading from there reads
   // that record and every one after it in step to the end, and the other slip does not.
@@ -2155,6 +2224,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   const int resultado = LeFluxosRZ(pastaSaida, pasta2, pasta1, corte, nullptr, &julgamento);
   DefinePassagem(0);
   LacunaTextos() = {};
+  FimDeTextoReparado() = FimReparado{};
   TextosProvadosAteCNPJ() = false;
   ReparoAtual() = Reparo{};
   CamposEmDuvida().clear();
