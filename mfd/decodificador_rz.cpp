@@ -1447,6 +1447,20 @@ struct PastaReparo {
     std::error_code erro;
     if (!pasta.empty()) std::filesystem::remove_all(pasta, erro);
   }
+  // A folder of its own under the temporary one; false when none could be made.
+  bool Cria() {
+    std::error_code erro;
+    std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_rz_XXXXXX").string();
+    if (erro || mkdtemp(modelo.data()) == nullptr) return false;
+    pasta = modelo + "/";
+    return true;
+  }
+  // A stream file of the folder written whole with these bytes.
+  bool Grava(const char* nome, const char* dados, size_t tamanho) const {
+    std::ofstream f(pasta + nome, std::ios::binary | std::ios::trunc);
+    f.write(dados, static_cast<std::streamsize>(tamanho));
+    return static_cast<bool>(f.flush());
+  }
 };
 
 // Trials of stream 1 with one byte put right where the reading ended at damage: the byte that
@@ -1553,9 +1567,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   }
   if (candidatos.size() + longos.size() > kMaximoTentativas) return false;
   // The trials' stream 1 goes in a folder of its own.
-  std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_rz_XXXXXX").string();
-  if (erro || mkdtemp(modelo.data()) == nullptr) return false;
-  reparo.pasta = modelo + "/";
+  if (!reparo.Cria()) return false;
   const auto aplica = [&um](const Candidato& k) {
     std::string r;
     r.reserve(um.size() + 1);
@@ -1665,9 +1677,7 @@ bool RecolocaTextos(std::string dois, const std::string& nome1, const std::vecto
   dois.resize(antes + 1);
   const std::string depois(primeiro + 1, aposDano.end());
   const auto seguintes = static_cast<uint64_t>(std::count(depois.begin(), depois.end(), '\xFF'));
-  std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_rz_XXXXXX").string();
-  if (erro || mkdtemp(modelo.data()) == nullptr) return false;
-  pasta.pasta = modelo + "/";
+  if (!pasta.Cria()) return false;
   const auto grava = [&](uint64_t perdidos, const std::string& resto) {
     std::ofstream f(pasta.pasta + "MFD2.bin", std::ios::binary | std::ios::trunc);
     f.write(dois.data(), static_cast<std::streamsize>(dois.size()));
@@ -1708,16 +1718,11 @@ std::optional<FimReparado> ReparaFimDeTexto(const std::string& nome2, uint64_t d
   for (uint64_t i = de; i < ate; ++i)
     if (std::bitset<8>(static_cast<uint8_t>(dois[i])).count() == 7) candidatos.push_back(i);
   if (candidatos.empty() || candidatos.size() > kMaximoTentativas) return std::nullopt;
-  std::error_code erro;
-  std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_rz_XXXXXX").string();
-  if (erro || mkdtemp(modelo.data()) == nullptr) return std::nullopt;
-  reparo.pasta = modelo + "/";
+  if (!reparo.Cria()) return std::nullopt;
   const auto grava = [&](uint64_t byte) {
     std::string t = dois;
     t[byte] = '\xFF';
-    std::ofstream f(reparo.pasta + "MFD2.bin", std::ios::binary | std::ios::trunc);
-    f.write(t.data(), static_cast<std::streamsize>(t.size()));
-    return static_cast<bool>(f.flush());
+    return reparo.Grava("MFD2.bin", t.data(), t.size());
   };
   std::optional<uint64_t> certo;
   for (const uint64_t byte : candidatos) {
@@ -1863,13 +1868,7 @@ bool PesaSlipCabecalho1(const std::string& um, int desvio, bool ultimo, SlipCabe
 // its header, is left as it is.
 // Stream 1 as put right, in a folder of its own.
 bool GravaFluxo1Reparado(const std::string& um, PastaReparo& reparo) {
-  std::error_code erro;
-  std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_rz_XXXXXX").string();
-  if (erro || mkdtemp(modelo.data()) == nullptr) return false;
-  reparo.pasta = modelo + "/";
-  std::ofstream f(reparo.pasta + "MFD1.BIN", std::ios::binary | std::ios::trunc);
-  f.write(um.data(), static_cast<std::streamsize>(um.size()));
-  return static_cast<bool>(f.flush());
+  return reparo.Cria() && reparo.Grava("MFD1.BIN", um.data(), um.size());
 }
 
 void CorrigeCabecalho1(const std::string& nome1, PastaReparo& reparo) {
@@ -1954,12 +1953,7 @@ bool TextosDoCabecalhoProvados(const std::vector<uint8_t>& textos, PastaReparo& 
     fim = i + 1;
   }
   if (lidos.size() < kTextosCabecalho || !PareceSerie(lidos[kSerie]) || !PareceCNPJ(lidos[kSerie + 1])) return false;
-  std::string modelo = (std::filesystem::temp_directory_path() / "kestro_rz_XXXXXX").string();
-  if (mkdtemp(modelo.data()) == nullptr) return false;
-  pasta.pasta = modelo + "/";
-  std::ofstream f(pasta.pasta + "MFD2.bin", std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(textos.data()), static_cast<std::streamsize>(fim));
-  return static_cast<bool>(f.flush());
+  return pasta.Cria() && pasta.Grava("MFD2.bin", reinterpret_cast<const char*>(textos.data()), fim);
 }
 
 int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1) {
@@ -2094,13 +2088,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
         if (!escrito) {
           // Nothing after it to put in step (or no count that does): stream 2 ends at the gap.
           LacunaTextos() = {};
-          std::string modelo = (std::filesystem::temp_directory_path() / "kestro_rz_XXXXXX").string();
-          if (textosDoBloco.pasta.empty() && mkdtemp(modelo.data()) != nullptr) textosDoBloco.pasta = modelo + "/";
-          if (!textosDoBloco.pasta.empty()) {
-            std::ofstream f(textosDoBloco.pasta + "MFD2.bin", std::ios::binary | std::ios::trunc);
-            f.write(dois.data(), static_cast<std::streamsize>(dois.size()));
-            escrito = static_cast<bool>(f.flush());
-          }
+          if (!textosDoBloco.pasta.empty() || textosDoBloco.Cria())
+            escrito = textosDoBloco.Grava("MFD2.bin", dois.data(), dois.size());
         }
         SemLeituraAposDano() = false;
         if (escrito) {
