@@ -115,7 +115,8 @@ TEST_F(QuadrelContadoresCabecalho, ACounterPastWhatTheImageAllowsWithdrawsTheDoc
     std::set<std::string> todas;
     for (const auto& [arquivo, deste] : som) todas.insert(deste.begin(), deste.end());
     for (const Caso& k : casos) {
-      // Without marks nothing proves the header's GNF before the decode: it bounds nothing.
+      // Without marks the GNF bounds the GRG only once a first pass proved it: weighed in
+      // quadrel_damage_old_layout_header_grg_test.cpp.
       if (c.desvio != 0 && std::string(k.aviso).find("GNF") != std::string::npos) continue;
       SCOPED_TRACE(k.aviso);
       const size_t byte = k.byte - c.desvio;

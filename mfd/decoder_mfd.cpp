@@ -4050,6 +4050,7 @@ struct DigitoCabecalhoSemMarcas {
   bool notado = false;
   bool recusado = false;  // the next one did not show the header's digit damaged
   int32_t correcao = 0;   // shown: to add to the header's counter
+  bool confirmado = false;  // the first states what the count reached: the header's stands
 };
 DigitoCabecalhoSemMarcas cooDigitoCabecalho, gnfDigitoCabecalho;
 // The warnings the header's reading gave: none after them up to the first reduction.
@@ -4075,9 +4076,9 @@ bool Decodificador::NotaDigitoCabecalhoSemMarcas(bool coo, int32_t declarado, in
   if (!std::exchange(x.notado, true)) {
     const int32_t lido = (coo ? cooLidoCabecalho : gnfLidoCabecalho) % 1000000;
     const int32_t certo = ((lido + declarado - contado) % 1000000 + 1000000) % 1000000;
-    if (!limpa || danos.Avisos.size() != avisosAposCabecalho || declarado % 1000000 == contado % 1000000 ||
-        !UmDigitoFora(lido, certo))
-      return false;
+    const bool inteira = limpa && danos.Avisos.size() == avisosAposCabecalho;
+    x.confirmado = inteira && declarado % 1000000 == contado % 1000000;
+    if (!inteira || x.confirmado || !UmDigitoFora(lido, certo)) return false;
     x.primeira = std::pair{declarado % 1000000, contado % 1000000};
     x.avisos = danos.Avisos.size();
     return true;
@@ -5610,6 +5611,8 @@ std::optional<int32_t> cooProvadoCabecalho, gnfProvadoCabecalho, crzProvadoCabec
 // The header's COO and GNF as the first printer data restated them, over the first pass.
 std::optional<int32_t> cooPelosDados, gnfPelosDados;
 bool cooPeloSlip = false, gnfPeloSlip = false;
+// The header's CCF or GRG past the bound its GNF as read would set, were it proved.
+bool alemDoGNFLido = false;
 
 namespace {
 // A CCF or GRG the image bounds: under the COO `limite`, and with the GNF proved (where it is),
@@ -5644,6 +5647,7 @@ std::vector<std::string> UsuariosComoNoCabecalho(const std::string& momentos) {
 // report the GRG as well). A header counter past that is damaged, and what it numbers waits
 // for the printer data. (A COO that wrapped bounds nothing: a high CCF is no damage then.)
 void ConfereContadoresPelaImagem(Decodificador& d) {
+  alemDoGNFLido = false;
   const auto [crzImagem, cooImagem] = kestro::ContagemImagemAtual();
   // (The first pass over marks weighs the counts the first records state, undisturbed; without
   // marks it judges which records go on, and must hold back what the decode will.)
@@ -5657,6 +5661,7 @@ void ConfereContadoresPelaImagem(Decodificador& d) {
   const int32_t limite =
       (cooProvadoCabecalho && *cooProvadoCabecalho % 1000000 == coo) || CooNaReducaoDaImagem(coo, c.CRZ) ? coo : cooImagem;
   const bool gnfCabe = gnfProvadoCabecalho && *gnfProvadoCabecalho % 1000000 == gnf && gnf <= limite;
+  alemDoGNFLido = gnf <= limite && (!CabeCCF(ccf, limite, gnf) || !CabeGRG(grg, limite, gnf));
   const auto dano = [&](const char* nome, int32_t valor, uint64_t desvio, const std::string& como, bool ccf) {
     char lido[8];
     std::snprintf(lido, sizeof lido, "%06d", valor);
@@ -7152,6 +7157,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
     x->primeira.reset();
     x->segunda.reset();
     x->notado = false;
+    x->confirmado = false;
   }
   semMarcas = !marcado;
   // The marks settle every record as it ends: one pass does, but for the header's COO.
@@ -7371,6 +7377,15 @@ bool ProvaContadoresSemMarcas() {
   return true;
 }
 
+// After a first pass without marks: the header's GNF the first reduction, read whole, states as
+// the count reached is proved, and bounds the CCF and the GRG as on the marked layout. True
+// when that bound changes what the first pass judged.
+bool ProvaGNFSemMarcas() {
+  if (gnfProvadoCabecalho || !gnfDigitoCabecalho.confirmado) return false;
+  gnfProvadoCabecalho = gnfLidoCabecalho;
+  return alemDoGNFLido;
+}
+
 int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1, int divide) {
   auto& e = kestro::EstadoMFD();
   SaidaInstalada saida(true);
@@ -7394,6 +7409,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   cooProvadoCabecalho.reset();
   gnfProvadoCabecalho.reset();
   crzProvadoCabecalho.reset();
+  alemDoGNFLido = false;
   cooPelosDados.reset();
   gnfPelosDados.reset();
   cooDigitoCabecalho = gnfDigitoCabecalho = DigitoCabecalhoSemMarcas{};
@@ -7412,6 +7428,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     // Without marks, the header's counters a slip left in doubt that the first reduction
     // proved: the first pass again, reading them so, judges which records go on.
     bool releCabecalho = semMarcas && ProvaContadoresSemMarcas();
+    if (semMarcas && ProvaGNFSemMarcas()) releCabecalho = true;
     // A digit of the header's COO or GNF the first two reductions show damaged: read again with
     // it put right (or, not shown, without the first read on so).
     if (semMarcas && DecideDigitoCabecalhoSemMarcas()) releCabecalho = true;
