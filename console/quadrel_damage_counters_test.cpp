@@ -132,7 +132,9 @@ TEST_F(QuadrelContadoresCabecalho, ACounterPastWhatTheImageAllowsWithdrawsTheDoc
             << saida;
         EXPECT_NE(saida.find(std::string("sem volta: vale ") + vale), std::string::npos) << saida;
         const Linhas linhas = testkit::LinhasEmOrdem();
-        if (c.desvio == 0) EXPECT_EQ(linhas, som);
+        if (c.desvio == 0) {
+          EXPECT_EQ(linhas, som);
+        }
         for (const auto& [arquivo, deste] : linhas)
           for (const std::string& l : deste) EXPECT_EQ(todas.count(l), 1u) << arquivo << ": " << l;
         continue;
