@@ -130,9 +130,7 @@ TEST_F(DecodificaRZDanoFluxo1, AByteNextToARecordsEdgeCostsThatRecordNotTheDocum
     else danificado[c.byte] = static_cast<char>(danificado[c.byte] ^ 1);
     const auto [r, linhas] = Roda(danificado, dois);
     EXPECT_EQ(r, 1);
-    bool avisado = false;
-    for (const std::string& t : mensagens) avisado = avisado || t.find("ATENCAO: " + c.aviso) != std::string::npos;
-    EXPECT_TRUE(avisado) << (mensagens.empty() ? std::string() : mensagens.front());
+    EXPECT_TRUE(Avisou(c.aviso)) << (mensagens.empty() ? std::string() : mensagens.front());
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
     std::set<std::string> faltam;
     for (const std::string& l : sadias)
@@ -182,9 +180,7 @@ TEST_F(DecodificaRZDanoFluxo1, AByteLostInAFramesFileIsNamedByTheBlockItWasLostI
     std::string danificado = quadros;
     danificado.erase(c.byte, 1);
     const auto [r, linhas] = RodaQuadros(danificado);
-    bool avisado = false;
-    for (const std::string& t : mensagens) avisado = avisado || t.find("ATENCAO: " + c.aviso) != std::string::npos;
-    EXPECT_TRUE(avisado) << (mensagens.empty() ? std::string() : mensagens.front());
+    EXPECT_TRUE(Avisou(c.aviso)) << (mensagens.empty() ? std::string() : mensagens.front());
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
     if (c.inteiro) {
       EXPECT_EQ(r, 1);

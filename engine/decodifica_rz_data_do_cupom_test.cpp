@@ -63,9 +63,7 @@ TEST_F(DecodificaRZDataDoCupom, ADamagedCouponGoesAloneAndTheLaterOnesAreWritten
     danificado[c.byte] = static_cast<char>(danificado[c.byte] ^ c.bit);
     const auto [r, linhas] = RodaFluxos(danificado, dois);
     EXPECT_EQ(r, 1);
-    bool avisado = false;
-    for (const std::string& t : mensagens) avisado = avisado || t.find("ATENCAO: " + c.aviso) != std::string::npos;
-    EXPECT_TRUE(avisado) << (mensagens.empty() ? std::string() : mensagens.front());
+    EXPECT_TRUE(Avisou(c.aviso)) << (mensagens.empty() ? std::string() : mensagens.front());
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
     std::set<std::string> esperados = coos;
     esperados.erase(c.retirado);

@@ -200,6 +200,12 @@ class DecodificaRZTeste : public testing::Test {
     return {r, LinhasDoAto()};
   }
 
+  // Whether a message box of the run gave this warning.
+  bool Avisou(const std::string& aviso) const {
+    return std::any_of(mensagens.begin(), mensagens.end(),
+                       [&](const std::string& t) { return t.find("ATENCAO: " + aviso) != std::string::npos; });
+  }
+
   // The COO of each E14 line (one per coupon).
   static std::set<std::string> CoosDosCupons(const std::set<std::string>& linhas) {
     std::set<std::string> coos;
