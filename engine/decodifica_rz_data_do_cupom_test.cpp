@@ -1,5 +1,5 @@
-// Z reports whose first stream had one bit turned in a coupon's time stamp or sub-code: the
-// coupon goes, told by its byte, and the sound documents after it are written.
+// Z reports whose first stream had one bit turned in a coupon's time stamp, sub-code or table
+// index: the coupon goes, told by its byte, and the sound documents after it are written.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,12 +23,15 @@ TEST_F(DecodificaRZDataDoCupom, ADamagedCouponGoesAloneAndTheLaterOnesAreWritten
   const auto [r0, sadias] = RodaFluxos(um, dois);
   ASSERT_EQ(r0, -1);
   ASSERT_TRUE(mensagens.empty()) << mensagens.front();
-  // Each coupon: its type, its opening's sub-code and its stamp, then its sale, total and
-  // payment ("10" 96 bytes after the type).
+  // Each coupon: its type, its opening's sub-code and its stamp, then its sale (its rate index
+  // 17 bytes after the type), total, payment ("10" 96 bytes after the type) and closing ("13"
+  // 112 bytes after it).
   const size_t cupom11 = fins.fluxo1[0] - (fins.fluxo1[1] - fins.fluxo1[0]), cupom12 = fins.fluxo1[0];
   ASSERT_EQ(um.substr(cupom11, 5), "02601");
   ASSERT_EQ(um.substr(cupom12, 5), "02601");
-  ASSERT_EQ(um.substr(cupom11 + 96, 2), "10");
+  ASSERT_EQ(um.substr(cupom11 + 96, 4), "1001");
+  ASSERT_EQ(um.substr(cupom11 + 112, 2), "13");
+  ASSERT_EQ(um.substr(cupom12 + 15, 4), "0201");
 
   struct Caso {
     const char* nome;
@@ -53,6 +56,21 @@ TEST_F(DecodificaRZDataDoCupom, ADamagedCouponGoesAloneAndTheLaterOnesAreWritten
       {"the first coupon's payment sub-code read as its end", cupom11 + 96, 1,
        "registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " +
            std::to_string(cupom11 + 96),
+       "000011"},
+      // "13" read "03": the closing read as a sale, whose rate index its duration's "00" gives.
+      // The first record of the report: its bytes past its type are tried all the same.
+      {"the first coupon's closing sub-code read as a sale's", cupom11 + 112, 1,
+       "registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " +
+           std::to_string(cupom11 + 112),
+       "000011"},
+      {"the second coupon's rate index out of the table", cupom12 + 18, 1,
+       "COO 000012: Registro 026 com indice de aliquota fora da tabela: 00 em MFD1.BIN, byte " +
+           std::to_string(cupom12 + 17),
+       "000012"},
+      // Payment means are numbered from 1 ("Dinheiro").
+      {"the first coupon's payment index read 00", cupom11 + 99, 1,
+       "COO 000011: Registro 026 com indice de forma de pagamento fora da tabela: 00 em MFD1.BIN, byte " +
+           std::to_string(cupom11 + 98),
        "000011"},
   };
   std::set<std::string> coos = CoosDosCupons(sadias);

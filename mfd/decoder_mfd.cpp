@@ -2483,14 +2483,15 @@ void Decodificador::DigitoDanificado(const char* campo, int n, uint64_t fim) {
   Danifica();
 }
 
-void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view lido) {
+void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view lido, uint64_t byte) {
   if (esgotada_ || FimDaEntrada()) return;
   const auto& e = kestro::EstadoMFD();
   char texto[192];
   std::snprintf(texto, sizeof texto, "COO %06d: Registro %03d com indice de %s fora da tabela: %.*s",
                 e.Contadores.COO % 1000000, tipo, oque, static_cast<int>(lido.size() > 20 ? 20 : lido.size()),
                 lido.data());
-  if (!registroDanificado_) Aviso(texto);
+  // Without marks nothing but the byte finds the field again.
+  if (!registroDanificado_) Aviso(marcado_ || byte == UINT64_MAX ? std::string(texto) : texto + NoFluxo1(byte));
   if (registroAberto_) ++danosDeCampo_;
   Danifica();
 }

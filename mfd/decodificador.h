@@ -518,9 +518,10 @@ class Decodificador {
 
   // A value from the stream that has no place in its table: damage, as a field that is not
   // digits. The caller stores nothing and reads the record on to stay in step; the record is
-  // withdrawn and the decode ends with a warning naming the COO (the driver log gets the
-  // line). An empty field of a stream that ran out is the input's end, not a bad value.
-  void IndiceInvalido(int tipo, const char* oque, std::string_view lido);
+  // withdrawn and the decode ends with a warning naming the COO, and without marks the field's
+  // stream-1 offset when one is given (the driver log gets the line). An empty field of a stream that ran out is
+  // the input's end, not a bad value.
+  void IndiceInvalido(int tipo, const char* oque, std::string_view lido, uint64_t byte = UINT64_MAX);
   // A header value that no table of the layout holds (the model code), read at inicio: damage
   // told with its place; the decode goes on, the value left unset.
   void ValorDesconhecido(const char* oque, std::string_view lido, uint64_t inicio);

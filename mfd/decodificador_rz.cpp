@@ -539,8 +539,8 @@ std::string Maiusculas(std::string texto) {
 std::string NomeForma(Decodificador& d, int tipo, const std::string& digitos) {
   const int32_t indice = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
   if (indice == 1) return "Dinheiro";
-  if (digitos.size() != 2 || indice < 0 || indice > 20) {
-    d.IndiceInvalido(tipo, "forma de pagamento", digitos);
+  if (digitos.size() != 2 || indice < 1 || indice > 20) {
+    d.IndiceInvalido(tipo, "forma de pagamento", digitos, PosicaoFluxo(1) - digitos.size());
     return {};
   }
   return kestro::EstadoMFD().Dados.NomesFormasPagamento[static_cast<size_t>(indice)];
@@ -828,11 +828,12 @@ void Registro48(Decodificador& d) { LeituraX(d, 48); }
 
 // Type 13: an empty name stays empty in this layout.
 void Registro13RZ(Decodificador& d) {
+  const uint64_t byte = PosicaoFluxo(1);
   const std::string digitos = d.Digitos(2);
   const std::string nome = d.Texto();
   const int32_t slot = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
   if (digitos.size() != 2 || slot < 0 || slot > 20) {
-    d.IndiceInvalido(13, "nome", digitos);
+    d.IndiceInvalido(13, "nome", digitos, byte);
     d.Item(13, {digitos, nome});
     return;
   }
@@ -972,6 +973,7 @@ void Registro45(Decodificador& d) {
   Separador(d);
   EscreveLinha(d.pasta, "              RELATÓRIO GERENCIAL");
   const std::string dataHora = DataHora(d);
+  const uint64_t byte = PosicaoFluxo(1);
   const std::string digitos = d.Digitos(2);
   const int32_t indice = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
   std::string nome;
@@ -980,7 +982,7 @@ void Registro45(Decodificador& d) {
   } else if (digitos.size() == 2 && indice >= 2 && indice <= 21) {
     nome = e.Dados.NomesRelatorios[static_cast<size_t>(indice - 1)];
   } else {
-    d.IndiceInvalido(45, "relatorio", digitos);
+    d.IndiceInvalido(45, "relatorio", digitos, byte);
   }
   Centralizada(d, nome);
   Kestro_MFD_IncrementaContador(1);
@@ -1531,8 +1533,8 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     bool curta = true;
     if (dano.anterior == 0) {
       // No record before it: the header may have lost or gained the byte, and its fields,
-      // part of every document, would stand misread. Only the type's digits are tried, or,
-      // in a long first record, its bytes before where the damage showed.
+      // part of every document, would stand misread. Only the type's digits are tried, or the
+      // record's bytes past its type (the longer window below).
       if (dano.tipo) {
         for (uint64_t i = dano.inicio; i < dano.inicio + 3 && i < um.size(); ++i)
           for (char c = '0'; c <= '9'; ++c)
@@ -1552,10 +1554,13 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
       if (curta) edicoes(de, a, candidatos);
     }
     // The longer window: back from where the damage showed, within the records read since the
-    // last coupon whose closing showed it in place (or the damaged one, with none before it),
-    // past the bytes tried above: a coupon that ended early on a misread sub-code leaves its
-    // bytes to be read as other records before the damage shows.
-    const uint64_t piso = dano.anterior == 0 ? dano.inicio : std::min(dano.anterior, dano.provado);
+    // last coupon whose closing showed it in place (or the damaged one past its type, with none
+    // before it: a type of the table read there shows the header ended in place), past the bytes
+    // tried above: a coupon that ended early on a misread sub-code leaves its bytes to be read as
+    // other records before the damage shows.
+    const uint64_t piso = dano.anterior != 0 ? std::min(dano.anterior, dano.provado)
+                          : dano.tipo        ? dano.inicio
+                                             : dano.inicio + 3;
     const uint64_t inicioLongo = std::max(piso, a > kJanelaLonga ? a - kJanelaLonga : 0);
     const uint64_t fimLongo = curta ? std::min(de, a) : a;
     if (inicioLongo < fimLongo && (dano.anterior != 0 || inicioLongo > dano.inicio)) {

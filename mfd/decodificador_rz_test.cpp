@@ -807,14 +807,15 @@ TEST(DecodificadorRZ, StreamTwoCutShortDropsTheRecordThatReadsIt) {
 }
 
 // Damaged input: an index or position without a place in its table reads nothing outside
-// the tables and is damage: the record is withdrawn whole with the warning naming the COO (the
-// driver log too). Its fields were read at their widths: reading goes on after it, and the
-// record after it stands once both streams end together.
+// the tables and is damage: the record is withdrawn whole with the warning naming the COO and
+// the field's first byte in stream 1 (the driver log too). Its fields were read at their widths:
+// reading goes on after it, and the record after it stands once both streams end together.
 TEST(DecodificadorRZ, IndexOutsideItsTableWithdrawsTheRecordAndReadsOnInStep) {
   struct Caso {
     const char* nome;
     std::function<void(CaptureWriterRZ&)> registros;
     const char* log;
+    size_t byte;  // the header's 149 digits, then the record's type and fields
   };
   auto abre = [](CaptureWriterRZ& w) {
     w.Cupom(26);
@@ -827,28 +828,28 @@ TEST(DecodificadorRZ, IndexOutsideItsTableWithdrawsTheRecordAndReadsOnInStep) {
          w.VendaGuardada(19, 999999, 1000);
          w.SubCodigo(0);
        },
-       "Registro 026 com indice de item guardado fora da tabela: 999999"},
+       "Registro 026 com indice de item guardado fora da tabela: 999999", 166},
       {"stored item at a position holding no entry",
        [&](CaptureWriterRZ& w) {
          abre(w);
          w.VendaGuardada(20, 40000, 1000);
          w.SubCodigo(0);
        },
-       "Registro 026 com indice de item guardado fora da tabela: 040000"},
+       "Registro 026 com indice de item guardado fora da tabela: 040000", 166},
       {"partial cancellation of item 0",
        [&](CaptureWriterRZ& w) {
          abre(w);
          w.CancelaParcial(0, 1, 1);
          w.SubCodigo(0);
        },
-       "Registro 026 com indice de item fora da tabela: 000"},
+       "Registro 026 com indice de item fora da tabela: 000", 166},
       {"payment index beyond the table",
        [&](CaptureWriterRZ& w) {
          abre(w);
          w.Pagamento(99, 100);
          w.SubCodigo(0);
        },
-       "Registro 026 com indice de forma de pagamento fora da tabela: 99"},
+       "Registro 026 com indice de forma de pagamento fora da tabela: 99", 166},
       {"tax index beyond the codes",
        [&](CaptureWriterRZ& w) {
          abre(w);
@@ -857,17 +858,17 @@ TEST(DecodificadorRZ, IndexOutsideItsTableWithdrawsTheRecordAndReadsOnInStep) {
          w.VendaItem(2, v);
          w.SubCodigo(0);
        },
-       "Registro 026 com indice de aliquota fora da tabela: 40"},
+       "Registro 026 com indice de aliquota fora da tabela: 40", 166},
       {"stored message beyond the small store",
        [&](CaptureWriterRZ& w) {
          abre(w);
          w.FechamentoGuardado(1, 0, 9000);
        },
-       "Registro 026 com indice de mensagem guardada fora da tabela: 009000"},
+       "Registro 026 com indice de mensagem guardada fora da tabela: 009000", 185},
       {"report index 0", [](CaptureWriterRZ& w) { w.RelatorioGerencial(kCarimbo, 0); },
-       "Registro 045 com indice de relatorio fora da tabela: 00"},
+       "Registro 045 com indice de relatorio fora da tabela: 00", 162},
       {"name slot 40", [](CaptureWriterRZ& w) { w.Nome(14, "40", "X"); },
-       "Registro 014 com indice de nome fora da tabela: 40"},
+       "Registro 014 com indice de nome fora da tabela: 40", 152},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -886,7 +887,9 @@ TEST(DecodificadorRZ, IndexOutsideItsTableWithdrawsTheRecordAndReadsOnInStep) {
     EXPECT_NE(itens[2].texto.find("retirado: o resto lido em passo ate o fim dos dois fluxos"), std::string::npos)
         << itens[2].texto;
     EXPECT_EQ((Item{999, ""}), itens.back());
-    EXPECT_NE(testkit::LogDriverLigado::Texto().find(std::string(c.log) + "\r\n"), std::string::npos)
+    const std::string onde = " em MFD1.BIN, byte " + std::to_string(c.byte);
+    EXPECT_NE(itens[2].texto.find(std::string(c.log) + onde + "\r\n"), std::string::npos) << itens[2].texto;
+    EXPECT_NE(testkit::LogDriverLigado::Texto().find(std::string(c.log) + onde + "\r\n"), std::string::npos)
         << testkit::LogDriverLigado::Texto();
     for (const std::string& nome : kestro::EstadoMFD().Dados.NomesFormasPagamento) EXPECT_NE("X", nome);
   }

@@ -249,6 +249,7 @@ void Registro10(Decodificador& d) {
 
 // Type 11: index 50 and above are ISSQN rates of index n - 50.
 void Registro11(Decodificador& d) {
+  const uint64_t byte = PosicaoFluxo(1);
   std::string indice = d.Digitos(2);
   int n = static_cast<int>(Kestro_Util_CampoParaInteiro(indice.c_str(), 2));
   char tipo = '1';
@@ -263,7 +264,7 @@ void Registro11(Decodificador& d) {
     D().TabelaAliquotas[static_cast<size_t>(n)] = entrada;
     if (!d.RegistroRetirado()) d.AliquotaRestituida(static_cast<uint64_t>(n));
   } else {
-    d.IndiceInvalido(11, "aliquota", indice);
+    d.IndiceInvalido(11, "aliquota", indice, byte);
   }
   d.Item(11, {indice, entrada});
 }
@@ -273,6 +274,7 @@ namespace {
 // Types 12 to 14: a two-digit slot and its new name.
 template <size_t N>
 void Nome(Decodificador& d, int tipo, std::array<std::string, N>& tabela, size_t sala) {
+  const uint64_t byte = PosicaoFluxo(1);
   const std::string digitos = d.Digitos(2);
   std::string nome = d.Texto();
   const int slot = static_cast<int>(Kestro_Util_CampoParaInteiro(digitos.c_str(), 2));
@@ -282,7 +284,7 @@ void Nome(Decodificador& d, int tipo, std::array<std::string, N>& tabela, size_t
     nome = gerencial;
   }
   if (digitos.size() != 2 || slot < 0 || slot > kUltimoSlotNome) {
-    d.IndiceInvalido(tipo, "nome", digitos);
+    d.IndiceInvalido(tipo, "nome", digitos, byte);
     d.Item(tipo, {digitos, nome});
     return;
   }

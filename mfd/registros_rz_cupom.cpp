@@ -158,13 +158,13 @@ std::string LinhaTotal(std::string_view rotulo, std::string total) {
 }
 
 // Tax code of an index: a rate of the table (1 to 16) or a totalizer code (17 to 28); none
-// for an index outside both.
-void CodigoAliquota(Decodificador& d, const std::string& indice, ItemCupomRZ& item) {
+// for an index outside both. byte: where the index (or what named it) was read in stream 1.
+void CodigoAliquota(Decodificador& d, const std::string& indice, ItemCupomRZ& item, uint64_t byte) {
   const int32_t n = Kestro_Util_CampoParaInteiro(indice.c_str(), 2);
   item.CodigoAliquota.clear();
   item.TipoImposto = 0;
   if (indice.size() != 2 || n < 1 || n > 28) {
-    d.IndiceInvalido(E().TipoRegistro, "aliquota", indice);
+    d.IndiceInvalido(E().TipoRegistro, "aliquota", indice, byte);
     return;
   }
   std::string codigo;
@@ -175,7 +175,7 @@ void CodigoAliquota(Decodificador& d, const std::string& indice, ItemCupomRZ& it
   // A rate of the table is ICMS (1) or ISSQN (2): a slot of neither kind was never programmed
   // (or its kind was misread in the header), and no printer sells on it.
   if (n <= 16 && item.TipoImposto != '1' && item.TipoImposto != '2')
-    d.IndiceInvalido(E().TipoRegistro, "aliquota", indice);
+    d.IndiceInvalido(E().TipoRegistro, "aliquota", indice, byte);
 }
 
 // The tax columns of a quantity line: letter, code and "%" from `coluna`.
@@ -211,7 +211,7 @@ const ItemCupomRZ& ItemNomeado(Decodificador& d, const std::string& digitos) {
   static const ItemCupomRZ kVazio;
   const ItemCupomRZ* entrada = Entrada(Kestro_Util_CampoParaInteiro(digitos.c_str(), 3));
   if (digitos.size() != 3 || entrada == nullptr) {
-    d.IndiceInvalido(E().TipoRegistro, "item", digitos);
+    d.IndiceInvalido(E().TipoRegistro, "item", digitos, PosicaoFluxo(1) - digitos.size());
     return kVazio;
   }
   return *entrada;
@@ -382,6 +382,7 @@ struct CamposVenda {
   std::string tipo;        // adjustment kind digit
   std::string acrescimo;   // eleven adjustment digits
   std::string preco;       // eight unit-price digits
+  uint64_t byteIndice = UINT64_MAX;  // where the index, or the stored entry's position, was read
 };
 
 void AbreItem(Decodificador& d) {
@@ -412,7 +413,7 @@ void CamposAteQuantidade(Decodificador& d, const CamposVenda& c) {
   item.Unidade = Unidade3(c.unidade);
   d.Item(2, {item.Unidade});
   d.Item(2, {c.indice});
-  CodigoAliquota(d, c.indice, item);
+  CodigoAliquota(d, c.indice, item, c.byteIndice);
   d.Item(2, {item.CodigoAliquota});
   item.TipoAcrescimo = c.tipo.substr(0, 1);
   d.Item(2, {item.TipoAcrescimo});
@@ -592,6 +593,7 @@ void VendaCupom(Decodificador& d, int sub) {
   d.ConfereCodigoItem(c.codigo, c.unidade, inicioCodigo);
   d.ConfereTextoImprimivel(c.unidade, "unidade do item");
   d.ConfereTextosItem(c.codigo, c.unidade, true);
+  c.byteIndice = PosicaoFluxo(1);
   c.indice = d.Digitos(2);
   c.tipo = d.Digitos(1);
   c.acrescimo = d.Digitos(11);
@@ -630,6 +632,7 @@ void VendaCupom(Decodificador& d, int sub) {
 // Sub-codes 19 and 20: a sale of an item stored by an earlier 2 or 3, named by its position.
 void VendaGuardada(Decodificador& d, int sub, int tipo) {
   auto& e = E();
+  const uint64_t bytePosicao = PosicaoFluxo(1);
   const std::string posicao = d.Digitos(6);
   const int32_t p = Kestro_Util_CampoParaInteiro(posicao.c_str(), 6);
   if (tipo == 62) return;  // a ticket hands over and writes nothing for them
@@ -644,13 +647,14 @@ void VendaGuardada(Decodificador& d, int sub, int tipo) {
   }
   size_t fimCodigo = guardada.find('\xFF', kEntradaCodigo);
   if (guardada.size() <= kEntradaCodigo || fimCodigo == std::string::npos) {
-    d.IndiceInvalido(tipo, "item guardado", posicao);
+    d.IndiceInvalido(tipo, "item guardado", posicao, bytePosicao);
     fimCodigo = guardada.size();
   }
   auto pedaco = [&guardada](size_t inicio, size_t n) {
     return inicio < guardada.size() ? guardada.substr(inicio, n) : std::string();
   };
   CamposVenda c;
+  c.byteIndice = bytePosicao;
   c.indice = pedaco(kEntradaAliquota, 2);
   c.tipo = pedaco(kEntradaTipo, 1);
   c.acrescimo = pedaco(kEntradaAcrescimo, 11);
@@ -703,9 +707,10 @@ void VendaBilhete(Decodificador& d, int sub) {
   d.Item(2, {item.Codigo});
   item.Unidade = "   ";
   d.Item(2, {item.Unidade});
+  const uint64_t byteIndice = PosicaoFluxo(1);
   const std::string indice = d.Digitos(2);
   d.Item(2, {indice});
-  CodigoAliquota(d, indice, item);
+  CodigoAliquota(d, indice, item, byteIndice);
   d.Item(2, {item.CodigoAliquota});
 
   std::string preco = d.Digitos(8);
@@ -1063,11 +1068,12 @@ std::string ValorPagamento(const std::string& digitos) {
   return valor;
 }
 
-// The payment name of an index; none for an index outside the table.
+// The payment name of an index; none for an index outside the table (slots 1 to 20: 0 names
+// no payment means).
 std::string NomePagamento(Decodificador& d, const std::string& digitos, bool dinheiro) {
   const int32_t indice = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
-  if (digitos.size() != 2 || indice < 0 || indice > 20) {
-    d.IndiceInvalido(E().TipoRegistro, "forma de pagamento", digitos);
+  if (digitos.size() != 2 || indice < 1 || indice > 20) {
+    d.IndiceInvalido(E().TipoRegistro, "forma de pagamento", digitos, PosicaoFluxo(1) - digitos.size());
     return {};
   }
   return dinheiro && indice == 1 ? std::string("Dinheiro")
@@ -1189,6 +1195,7 @@ void Fechamento(Decodificador& d, int sub, int tipo) {
   d.Item(13, {gt});
 
   std::string posicao;
+  const uint64_t bytePosicao = PosicaoFluxo(1);
   if (sub == kFechamentoGuardado) posicao = d.Digitos(6);
   const std::string cpf = d.Texto();
   d.ConfereTextoImprimivel(cpf, "CPF/CNPJ do consumidor");
@@ -1210,7 +1217,7 @@ void Fechamento(Decodificador& d, int sub, int tipo) {
       Kestro_MFD_RecuperaTexto();
       mensagem = e.TrabalhoGuarda8K;
     } else {
-      d.IndiceInvalido(tipo, "mensagem guardada", posicao);
+      d.IndiceInvalido(tipo, "mensagem guardada", posicao, bytePosicao);
     }
   }
   d.Item(13, {mensagem});
