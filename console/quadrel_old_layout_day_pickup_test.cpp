@@ -91,8 +91,15 @@ TEST_F(QuadrelOldLayoutDayPickUp, TheDaysReductionConfirmsAPickUpInsideTheDay) {
       // It steps no counter, and the count shows that nothing lost did.
       {"the time stamp's type read as an unknown one", Troca(antigo, Registro(":58", 0), ";"), dois, 101, 0, true,
        true},
-      // Counted as stepping nothing, the withdrawal's COO is missing from the count.
-      {"the withdrawal's type read as an unknown one", Troca(antigo, Registro("041", 0), "1"), dois, 0, 106},
+      // Of a voucher's form up to the next opening (time stamp of the day, duration, amount), the
+      // record lost is counted as one, which the day's reduction confirms: the supply alone goes.
+      {"the supply's type read as an unknown one", Troca(antigo, Registro("570", 0), "4"), dois, 102, 101, true},
+      {"the supply's type read as a letter", Troca(antigo, Registro("570", 0), "u"), dois, 102, 101, true},
+      // The coupon before the withdrawal may have run on into it, and goes too.
+      {"the withdrawal's type read as an unknown one", Troca(antigo, Registro("041", 0), "1"), dois, 108, 106, true},
+      // Counted so, the withdrawal is refuted by a reduction that states another GNF.
+      {"the withdrawal's type read as an unknown one, the GNF stated another",
+       Troca(Troca(antigo, Registro("041", 0), "1"), gnf + 5, "4"), dois, 0, 106},
       // Read a byte long, the supply runs into the coupon, which opens a byte on: the supply goes.
       {"a byte lost in the supply's amount", std::string(antigo).erase(Registro("570", 0) + 25, 1), dois, 102, 101,
        true},

@@ -2122,7 +2122,7 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   // of as many printer-data records before the end as there are records from it on.
   const bool porDados = !registros.empty() && inicios.size() >= registros.size();
   uint64_t q = 0, t = 0, perda = dano;
-  bool contaCupom = false;
+  bool contaCupom = false, contaVoucher = false;
   // What the records lost stepped (COO, GNF, CCF): inside a day, as counted, which the day's
   // reduction shows; at printer data, unknown.
   std::array<int32_t, 3> passos{1, 1, 1};
@@ -2133,8 +2133,8 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
     q = desde + registros.front();
     t = textos + inicios[inicios.size() - registros.size()];
   } else {
-    if (!PontoNoDia(dano, desde, q, perda, contaCupom, passos)) {
-      contaCupom = false;
+    if (!PontoNoDia(dano, desde, q, perda, contaCupom, contaVoucher, passos)) {
+      contaCupom = contaVoucher = false;
       if (!PontoNoDiaSeguinte(dano, desde, q, perda, inicioPerdida)) return false;
       reducaoNoDiaPerdida = true;
       passos = {0, 0, 0};
@@ -2187,7 +2187,9 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
     Kestro_MFD_IncrementaContador(1);
     Kestro_MFD_IncrementaContador(3);
   }
-  if (cupomNoDia_ && perdeuNaoFiscal) {
+  if (contaVoucher) ContaPerdido(570);
+  // One voucher's form fills the bytes lost: no payment reversal is among them.
+  if (cupomNoDia_ && perdeuNaoFiscal && !contaVoucher) {
     // The skipped records may hold a payment reversal of the day's last coupon.
     Aviso("registros perdidos" + NoFluxo1(aqui) +
           " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
@@ -2283,8 +2285,24 @@ size_t Decodificador::ReducaoInteira(const std::string& r1, size_t desde) const 
   return std::string::npos;
 }
 
+namespace {
+
+// Where a record whose type was not read ends, at r1's offset p, when its bytes up to an
+// opening (before z) are a supply's or a withdrawal's: time stamp of the day, duration and
+// amount; 0 when they are not.
+template <typename DoDia, typename Abertura>
+size_t FimDeVoucherPerdido(const std::string& r1, size_t p, size_t z, const DoDia& doDia, const Abertura& abertura) {
+  constexpr size_t kVoucher = 3 + 10 + 7 + 12;
+  if (p + kVoucher > z || !SoDigitos(r1, p + 3, kVoucher - 3) || !doDia(CampoNumerico(r1, p + 3, 10)) ||
+      !abertura(p + kVoucher))
+    return 0;
+  return p + kVoucher;
+}
+
+}  // namespace
+
 bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint64_t& perda, bool& contaCupom,
-                               std::array<int32_t, 3>& passos) {
+                               bool& contaVoucher, std::array<int32_t, 3>& passos) {
   // The count shows a lost coupon as one only where a coupon's cancellation steps the CCF too.
   const std::string& versao = estado_.Dados.Versao;
   if (versao.size() != 6 || versao.find_first_not_of("0123456789") != std::string::npos || ValorDigitos(versao) >= 10500)
@@ -2350,16 +2368,20 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
     const size_t a = tipo + 3 - busca;
     return r1.compare(a, 2, "01") == 0 && SoDigitos(r1, a + 2, 10) && doDia(CampoNumerico(r1, a + 2, 10));
   };
-  // A record whose type was not read is counted as a coupon when it opens as one, otherwise as
-  // one that steps nothing; the day's reduction shows whether it was so.
+  // A record whose type was not read is counted as a voucher when its bytes up to an opening
+  // are a voucher's, as a coupon when it opens as one, otherwise as one that steps nothing; the
+  // day's reduction shows whether it was so.
   const auto& c = estado_.Contadores;
-  contaCupom = (semTipo && abreCupom(dano)) ||
+  const size_t fimVoucher = semTipo ? FimDeVoucherPerdido(r1, dano - busca, z, doDia, abertura) : 0;
+  contaVoucher = fimVoucher != 0;
+  contaCupom = (semTipo && !contaVoucher && abreCupom(dano)) ||
                (aberturaDanificada && c.COO == inicio[0] && c.CCF == inicio[2] && c.GNF == inicio[1]);
   // What the records lost were counted as: documents that step the COO with the GNF or the CCF,
   // no reduction, each counted as a coupon opened as one. One counted as a document that steps
   // the COO alone (an X or fiscal-memory reading) may have been a coupon, which the count would
   // not show.
-  const int32_t coos = c.COO - inicio[0] + (contaCupom ? 1 : 0), gnfs = c.GNF - inicio[1];
+  const int32_t coos = c.COO - inicio[0] + (contaCupom || contaVoucher ? 1 : 0),
+                gnfs = c.GNF - inicio[1] + (contaVoucher ? 1 : 0);
   const int32_t lidos = c.CCF - inicio[2];
   if (coos < 0 || gnfs < 0 || lidos < 0 || lidos > 1 || coos != gnfs + lidos + (contaCupom ? 1 : 0) ||
       c.CRZ != inicio[3] || (lidos == 1 && !abreCupom(perda) && !aberturaDanificada))
@@ -2369,7 +2391,9 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
   // is longer than any document that steps the COO alone and has no time stamp of its own (a
   // fiscal-memory reading, a block header).
   constexpr uint64_t kMaiorSoCOO = 3 + 31 + 1;
-  const uint64_t depois = passos[2] > 0 ? std::max(perda + kMaiorSoCOO, dano + 3) : perda + 3;
+  const uint64_t depois = contaVoucher ? busca + fimVoucher - 1
+                         : passos[2] > 0 ? std::max(perda + kMaiorSoCOO, dano + 3)
+                                         : perda + 3;
   for (size_t p = 0; p <= z; ++p) {
     if (busca + p > depois && abertura(p)) {
       q = busca + p;

@@ -491,9 +491,10 @@ class Decodificador {
   // states the COO, CRZ and GNF the count reaches (the record lost counted as a coupon), the
   // texts proved in place by their own form and ending with the records. q: where; perda: where
   // the records lost start; contaCupom: the record lost had no type read, and counts as a coupon;
-  // passos: the COO, GNF and CCF the records lost stepped as counted.
+  // contaVoucher: the same, of a voucher's form up to q, and counts as a voucher; passos: the
+  // COO, GNF and CCF the records lost stepped as counted.
   size_t ReducaoInteira(const std::string& r1, size_t desde) const;
-  bool PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint64_t& perda, bool& contaCupom,
+  bool PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint64_t& perda, bool& contaCupom, bool& contaVoucher,
                   std::array<int32_t, 3>& passos);
   // The same when the records lost are the day's reduction: reading picks up at the first
   // opening dated inside the next day, whose reduction, found whole, states the CRZ after the
