@@ -1020,10 +1020,13 @@ void Decodificador::ConfereOrdemForaDaFolga() {
   if (carimboAnterior_ != 0 && carimbo + kRecuoRelogio < carimboAnterior_) {
     // In order with the one before the last, or (that one unknown) with the next while the
     // next comes before the last too: the last was misread, where the record after it could
-    // not be looked at. It was handed on already, and is told.
+    // not be looked at. It was handed on already, and is told. A last in order with the next
+    // as well sits in order between its own neighbours: this one is the misread.
+    const bool seguinteLido = CarimboSeguinte(seguinte);
     const bool anteriorLido = carimboAntesDoAnterior_ != 0
-                                  ? carimbo + kRecuoRelogio >= carimboAntesDoAnterior_
-                                  : CarimboSeguinte(seguinte) && seguinte + kRecuoRelogio >= carimbo &&
+                                  ? carimbo + kRecuoRelogio >= carimboAntesDoAnterior_ &&
+                                        !(seguinteLido && seguinte + kRecuoRelogio >= carimboAnterior_)
+                                  : seguinteLido && seguinte + kRecuoRelogio >= carimbo &&
                                         seguinte + kRecuoRelogio < carimboAnterior_;
     if (!anteriorLido) return retira();
     if (tipoAnterior_ != 1) {

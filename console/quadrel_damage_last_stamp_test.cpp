@@ -1,0 +1,64 @@
+// Quadrel end to end on the sample shape: a digit of the stamp of a day's last document (its
+// report) misread. The record whose stamp is out of order with both its neighbours goes alone,
+// told at its stamp: no date of no sound run is written, and no other document is lost.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+#include <string>
+
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+class QuadrelCarimboDoUltimo : public testkit::QuadrelE2EBase {
+ protected:
+  void SetUp() override {
+    QuadrelE2EBase::SetUp();
+    std::tie(um, dois) = Amostra("QM510_12345678", 3, 5);
+    ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+    todas = testkit::LinhasDosDocumentos();
+    coosSom = testkit::Coos(todas);
+    const auto marcas = testkit::MarcasPorTipo(um);
+    ASSERT_EQ(marcas.at("045").size(), 3u);
+    // Each day's report: mark, type, opening sub-code, stamp.
+    for (int dia = 0; dia < 3; ++dia) relatorio[dia] = marcas.at("045")[dia] + 12;
+  }
+
+  // Runs the damaged first stream: a warning, every line one of the sound run, and the COOs
+  // written those of the sound run but `perdido`.
+  void SoPerdido(const std::string& danificado, int perdido) {
+    EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
+    const std::set<int> escritos = testkit::CoosEscritos(todas);
+    for (int coo : coosSom) EXPECT_EQ(escritos.count(coo), coo == perdido ? 0u : 1u) << "COO " << coo;
+  }
+
+  std::string Aviso(int coo, const std::string& motivo, size_t byte) const {
+    char texto[160];
+    std::snprintf(texto, sizeof texto, "documento COO %06d retirado: %s em QM510_12345678.1, byte %zu", coo,
+                  motivo.c_str(), byte);
+    return texto;
+  }
+
+  std::string um, dois;
+  std::set<std::string> todas;
+  std::set<int> coosSom;
+  size_t relatorio[3] = {};
+};
+
+// The report's stamp a day and hours back: before the withdrawal it follows and the coupons
+// before that, while the withdrawal sits in order between them and the reduction after the
+// report. The report goes, told at its stamp; the withdrawal is written as recorded.
+TEST_F(QuadrelCarimboDoUltimo, AStampBackPastBothNeighboursCostsItsRecordOnly) {
+  for (int dia = 0; dia < 3; ++dia) {
+    SCOPED_TRACE(dia);
+    const int coo = 108 + 9 * dia;
+    SoPerdido(testkit::BitVirado(um, relatorio[dia] + 4, 0), coo);
+    EXPECT_NE(saida.find(Aviso(coo, "data fora dos dias dos registros que o cercam", relatorio[dia])),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("gravado com ela"), std::string::npos) << saida;
+  }
+}
+
+}  // namespace
