@@ -55,6 +55,7 @@ TEST_F(QuadrelDuracaoMalLida, AClosingAfterTheNextRecordCostsItsRecordOnly) {
     const char* motivo;
     size_t byte;
     int coo;
+    int tambem = 0;  // a sound record that goes with it, where nothing tells which stamp is misread
   };
   // The days: supply 101, coupons 102-106, withdrawal 107, report 108, reduction 109; then
   // 110-118 and 119-127 alike.
@@ -64,9 +65,10 @@ TEST_F(QuadrelDuracaoMalLida, AClosingAfterTheNextRecordCostsItsRecordOnly) {
       {"a coupon closed hours on", troca(cupom2 + 2, '0', '1'), fechamento, cupom2, 103},
       {"a report closed a day on", troca(relatorio2 + 1, '0', '1'), fechamento, relatorio2, 117},
       {"a reduction closed after the next day opened", troca(reducao1, '0', '8'), fechamento, reducao1, 109},
-      // Its stamp (the 10 digits before the duration) an hour on, past the report after it.
+      // Its stamp (the 10 digits before the duration) an hour on, past the report after it: the
+      // report may as well be the one misread an hour back, and goes with it.
       {"a withdrawal opened after the report that follows it", troca(sangria1 - 4, '3', '7'),
-       "data depois da do registro seguinte", sangria1 - 10, 107},
+       "data depois da do registro seguinte", sangria1 - 10, 107, 108},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -81,7 +83,8 @@ TEST_F(QuadrelDuracaoMalLida, AClosingAfterTheNextRecordCostsItsRecordOnly) {
         EXPECT_EQ(todas.count(nome == "CTP" ? l : nome + "|" + l), 1u) << "a line of no sound run: " << nome << " " << l;
         if (const std::string coo = testkit::CooDaLinha(l); !coo.empty()) escritos.insert(std::stoi(coo));
       }
-    for (int coo : escritosSom) EXPECT_EQ(escritos.count(coo), coo == c.coo ? 0u : 1u) << "COO " << coo;
+    for (int coo : escritosSom)
+      EXPECT_EQ(escritos.count(coo), coo == c.coo || coo == c.tambem ? 0u : 1u) << "COO " << coo;
   }
 }
 

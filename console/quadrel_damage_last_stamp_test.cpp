@@ -21,16 +21,20 @@ class QuadrelCarimboDoUltimo : public testkit::QuadrelE2EBase {
     coosSom = testkit::Coos(todas);
     const auto marcas = testkit::MarcasPorTipo(um);
     ASSERT_EQ(marcas.at("045").size(), 3u);
-    // Each day's report: mark, type, opening sub-code, stamp.
-    for (int dia = 0; dia < 3; ++dia) relatorio[dia] = marcas.at("045")[dia] + 12;
+    ASSERT_EQ(marcas.at("041").size(), 3u);
+    // Each day's report: mark, type, opening sub-code, stamp; its withdrawal: mark, type, stamp.
+    for (int dia = 0; dia < 3; ++dia) {
+      relatorio[dia] = marcas.at("045")[dia] + 12;
+      sangria[dia] = marcas.at("041")[dia] + 10;
+    }
   }
 
   // Runs the damaged first stream: a warning, every line one of the sound run, and the COOs
-  // written those of the sound run but `perdido`.
-  void SoPerdido(const std::string& danificado, int perdido) {
+  // written those of the sound run but `perdidos`.
+  void SoPerdidos(const std::string& danificado, const std::set<int>& perdidos) {
     EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
     const std::set<int> escritos = testkit::CoosEscritos(todas);
-    for (int coo : coosSom) EXPECT_EQ(escritos.count(coo), coo == perdido ? 0u : 1u) << "COO " << coo;
+    for (int coo : coosSom) EXPECT_EQ(escritos.count(coo), perdidos.count(coo) ? 0u : 1u) << "COO " << coo;
   }
 
   std::string Aviso(int coo, const std::string& motivo, size_t byte) const {
@@ -43,7 +47,7 @@ class QuadrelCarimboDoUltimo : public testkit::QuadrelE2EBase {
   std::string um, dois;
   std::set<std::string> todas;
   std::set<int> coosSom;
-  size_t relatorio[3] = {};
+  size_t relatorio[3] = {}, sangria[3] = {};
 };
 
 // The report's stamp a day and hours back: before the withdrawal it follows and the coupons
@@ -53,9 +57,32 @@ TEST_F(QuadrelCarimboDoUltimo, AStampBackPastBothNeighboursCostsItsRecordOnly) {
   for (int dia = 0; dia < 3; ++dia) {
     SCOPED_TRACE(dia);
     const int coo = 108 + 9 * dia;
-    SoPerdido(testkit::BitVirado(um, relatorio[dia] + 4, 0), coo);
+    SoPerdidos(testkit::BitVirado(um, relatorio[dia] + 4, 0), {coo});
     EXPECT_NE(saida.find(Aviso(coo, "data fora dos dias dos registros que o cercam", relatorio[dia])),
               std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("gravado com ela"), std::string::npos) << saida;
+  }
+}
+
+// The report's stamp hours back: before the withdrawal it follows, after the coupons before
+// that. The withdrawal opened after the report, and both follow the coupons: either stamp may be
+// the misread one, so both go, each told at its stamp, and no date of no sound run is written.
+TEST_F(QuadrelCarimboDoUltimo, AStampBackPastTheRecordBeforeAloneCostsBothOfThem) {
+  const struct {
+    int dia;
+    size_t digito;
+    int bit;
+  } casos[] = {{0, 5, 0}, {0, 6, 2}, {2, 6, 1}, {2, 6, 2}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(testing::Message() << "day " << c.dia << ", digit " << c.digito << ", bit " << c.bit);
+    const int coo = 108 + 9 * c.dia;
+    SoPerdidos(testkit::BitVirado(um, relatorio[c.dia] + c.digito, c.bit), {coo - 1, coo});
+    EXPECT_NE(saida.find(Aviso(coo, "data antes do fechamento do registro anterior, retirado com ele",
+                               relatorio[c.dia])),
+              std::string::npos)
+        << saida;
+    EXPECT_NE(saida.find(Aviso(coo - 1, "data depois da do registro seguinte", sangria[c.dia])), std::string::npos)
         << saida;
     EXPECT_EQ(saida.find("gravado com ela"), std::string::npos) << saida;
   }

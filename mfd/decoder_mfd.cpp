@@ -462,6 +462,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   ultimoJulgadoRetirado_ = false;
   carimboLido_ = false;
   ordemConferida_ = carimboForaDeOrdem_ = false;
+  carimboEmDuvida_ = std::exchange(seguinteEmDuvida_, false);
   fechamentoRegistro_ = 0;
   retiraDesdeConferida_ = false;
   reducaoDeslocada_ = false;
@@ -552,6 +553,9 @@ void Decodificador::AbreRegistro(bool retirado) {
 // Most records follow the last one within the clock's play: only the others are weighed.
 inline void Decodificador::ConfereOrdemCarimbo() {
   if (std::exchange(ordemConferida_, true) || !carimboLido_) return;
+  // A reduction's date is weighed on its own, against its day's records and the image.
+  if (carimboEmDuvida_ && tipo_ != 2 && registroAberto_ && !registroCortado_ && !esgotada_)
+    RetiraPorCarimbo("data antes do fechamento do registro anterior, retirado com ele", ondeCarimbo_);
   if (carimboRegistro_ + kRecuoRelogio < carimboAnterior_ || carimboRegistro_ > carimboAnterior_ + kRecuoRelogio ||
       carimboRegistro_ + kFolgaReducao < reducaoAnterior_)
     ConfereOrdemForaDaFolga();
@@ -900,15 +904,16 @@ bool RelatorioAteAMarca(size_t abertura) {
 }
 }  // namespace
 
-bool Decodificador::CarimboSeguinte(uint64_t& carimbo) const {
-  // The next record's mark, its type and its own time stamp: first, or after its opening
-  // sub-code. Types whose stamp stands elsewhere, or that set the clock, tell nothing.
-  // Without marks, the type read ahead: its stamp follows it.
+bool Decodificador::CarimboSeguinte(uint64_t& carimbo, size_t marca) const {
+  // The next record's mark (or the one `marca` bytes ahead), its type and its own time stamp:
+  // first, or after its opening sub-code. Types whose stamp stands elsewhere, or that set the
+  // clock, tell nothing. Without marks, the type read ahead: its stamp follows it.
   if (!marcado_)
-    return temAdiantado_ && tipoAdiantado_ == Tipo::Lido && CarimboAposTipo(ValorTipo(adiantado_), carimbo);
+    return marca == 0 && temAdiantado_ && tipoAdiantado_ == Tipo::Lido &&
+           CarimboAposTipo(ValorTipo(adiantado_), carimbo);
   constexpr size_t kTipo = kTamanhoMarca, kCampos = kTipo + 3 + 2 + 10;
   char lidos[kCampos];
-  if (!EspiaFluxoNumerico(0, kCampos, lidos) || std::memcmp(lidos, "\x16\x16\x16", 3) != 0) return false;
+  if (!EspiaFluxoNumerico(marca, kCampos, lidos) || std::memcmp(lidos, "\x16\x16\x16", 3) != 0) return false;
   // A type past 999 writes its first digit as ':'.
   int tipo = 0;
   for (size_t i = kTipo; i < kTipo + 3; ++i) {
@@ -929,16 +934,29 @@ bool Decodificador::CarimboSeguinte(uint64_t& carimbo) const {
   // stamp may be the damage.
   if (const size_t forma = DigitosDaForma(tipo); forma != 0) {
     char fim[3];
-    if (EspiaFluxoNumerico(kTipo + 3 + forma, 3, fim) && std::memcmp(fim, "\x16\x16\x16", 3) != 0) return false;
+    if (EspiaFluxoNumerico(marca + kTipo + 3 + forma, 3, fim) && std::memcmp(fim, "\x16\x16\x16", 3) != 0)
+      return false;
   }
   // So with a report: a byte lost or added in it moves its fields, its stamp among them.
-  if (tipo == 45 && !RelatorioAteAMarca(kTipo + 3)) return false;
+  if (tipo == 45 && !RelatorioAteAMarca(marca + kTipo + 3)) return false;
   carimbo = 0;
   for (size_t i = desvio; i < desvio + 10; ++i) {
     if (static_cast<unsigned char>(lidos[i] - '0') > 9) return false;
     carimbo = carimbo * 10 + static_cast<uint64_t>(lidos[i] - '0');
   }
   return true;
+}
+
+bool Decodificador::CarimboDepoisDoSeguinte(uint64_t& carimbo) const {
+  // The mark after the next one, within the few hundred bytes a record of one stamp takes.
+  constexpr size_t kAlcance = 512;
+  char trecho[kAlcance];
+  size_t n = kAlcance;
+  while (n > kTamanhoMarca && !EspiaFluxoNumerico(0, n, trecho)) n /= 2;
+  if (n <= kTamanhoMarca) return false;
+  const std::string_view visto(trecho, n);
+  const size_t marca = visto.find("\x16\x16\x16", kTamanhoMarca);
+  return marca != std::string_view::npos && CarimboSeguinte(carimbo, marca);
 }
 
 bool Decodificador::FormaEmPassoSemMarcas() {
@@ -990,8 +1008,13 @@ void Decodificador::ConfereFechamento() {
     // Opened after the next one: of the two, the one out of step with the record kept before
     // (without marks, the latest read) is misread.
     const uint64_t anterior = marcado_ ? carimboAnterior_ : ultimoCarimbo_;
-    if (anterior != 0 && seguinte >= anterior && tipo_ != 1)
-      RetiraPorCarimbo("data depois da do registro seguinte", ondeCarimbo_);
+    if (anterior == 0 || seguinte < anterior || tipo_ == 1) return;
+    RetiraPorCarimbo("data depois da do registro seguinte", ondeCarimbo_);
+    // Both sit after the one before: unless the record after the next comes before this one
+    // too, either stamp may be the misread one, and the next goes as well.
+    uint64_t depois = 0;
+    if (marcado_ && !(CarimboDepoisDoSeguinte(depois) && depois + folga < carimboRegistro_ && depois >= seguinte))
+      seguinteEmDuvida_ = true;
     return;
   }
   if (seguinte < inicioFechamento_ || fechamento <= seguinte + folga) return;

@@ -1180,9 +1180,14 @@ class Decodificador {
   int tipoAnterior_ = 0;
   bool ordemConferida_ = false;  // the open record's stamp was weighed (at its fields' end)
   bool carimboForaDeOrdem_ = false;  // ... and is out of order (kept for a record that drops it)
+  // A record opened after the next one while both follow the one before: either stamp may be
+  // the misread one, so the next goes too.
+  bool seguinteEmDuvida_ = false, carimboEmDuvida_ = false;
   void ConfereOrdemCarimbo();
   void ConfereOrdemForaDaFolga();
-  bool CarimboSeguinte(uint64_t& carimbo) const;
+  bool CarimboSeguinte(uint64_t& carimbo, size_t marca = 0) const;
+  // The stamp of the record after the next (marked layout only).
+  bool CarimboDepoisDoSeguinte(uint64_t& carimbo) const;
   // The open record's closing (0: none read), where it opened, and its duration's byte.
   uint64_t fechamentoRegistro_ = 0, inicioFechamento_ = 0, ondeDuracao_ = 0;
   void ConfereFechamento();
