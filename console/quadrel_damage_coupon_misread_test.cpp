@@ -187,10 +187,10 @@ TEST_F(QuadrelDanoNoCupom, ACouponMisreadKeepsTheRestOfItsDay) {
 }
 
 // A non-fiscal voucher whose type reads as a coupon's cancellation (038 as 030): misread, it
-// stepped the COO and the CCF as that type does. The reduction's COO agrees, its GNF is one
-// more than counted: the record was of a kind that steps the GNF, so the CCF the documents
-// after it were numbered with is one too many. They go with their day, none written under
-// another number; the next day, opened by the printer's data, is whole.
+// stepped the COO and the CCF as that type does. Its stretch up to the sound mark is a
+// voucher's, its type alone damaged: it is counted as the voucher it was (COO and GNF), and the
+// reduction's count agrees. It goes with its cancellation; the rest of its day is written, with
+// its day file, none under another number, and the next day is whole.
 TEST_F(QuadrelDanoNoCupom, ARecordOfAnotherKindReadAsACouponIsShownByTheGNF) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -200,6 +200,7 @@ TEST_F(QuadrelDanoNoCupom, ARecordOfAnotherKindReadAsACouponIsShownByTheGNF) {
   for (const auto& [nome, linhas] : som)
     for (const std::string& l : linhas) todas.insert(nome + "|" + l);
   const auto& comprovante = sa.Primeiro(38);
+  const auto& cancelamento = sa.Primeiro(39);
   const auto& reducao = sa.Primeiro(2);
   std::string um = sa.um;
   ASSERT_EQ(um.substr(comprovante.inicio1 + 7, 3), "038");
@@ -209,20 +210,28 @@ TEST_F(QuadrelDanoNoCupom, ARecordOfAnotherKindReadAsACouponIsShownByTheGNF) {
                        std::to_string(comprovante.inicio1 + 7)),
             std::string::npos)
       << saida;
-  EXPECT_NE(saida.find("onde a contagem chegou a"), std::string::npos) << saida;
-  EXPECT_NE(saida.find("em QM510_12345678.1, byte " + std::to_string(reducao.inicio1 + 7) +
-                       ": retirados os registros desde o dano"),
+  EXPECT_EQ(saida.find("onde a contagem chegou a"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("contagem conferida na reducao Z em QM510_12345678.1, byte " + std::to_string(reducao.inicio1 + 7)),
             std::string::npos)
       << saida;
   const auto linhas = LinhasEmOrdem();
   for (const auto& [nome, deste] : linhas)
     for (const std::string& l : deste) EXPECT_EQ(todas.count(nome + "|" + l), 1u) << "a line of no sound run: " << l;
-  EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
+  EXPECT_EQ(linhas.count("QZ145678.ACA"), 1u);
   ASSERT_EQ(linhas.count("QZ145678.BCA"), 1u);
   EXPECT_EQ(linhas.at("QZ145678.BCA"), som.at("QZ145678.BCA"));
-  // None of the day's documents after it is written.
+  // The voucher and its cancellation go; every document of the day after them is written.
+  std::set<int> escritos, depois;
   for (const std::string& l : linhas.at("CTP"))
-    if (l.rfind("E14", 0) == 0) EXPECT_TRUE(std::stoi(l.substr(52, 6)) < comprovante.coo || std::stoi(l.substr(52, 6)) > reducao.coo) << l;
+    if (l.rfind("E14", 0) == 0) escritos.insert(std::stoi(l.substr(52, 6)));
+  for (const std::string& l : som.at("CTP"))
+    if (l.rfind("E14", 0) == 0 && std::stoi(l.substr(52, 6)) > cancelamento.coo &&
+        std::stoi(l.substr(52, 6)) <= reducao.coo)
+      depois.insert(std::stoi(l.substr(52, 6)));
+  EXPECT_EQ(escritos.count(comprovante.coo), 0u);
+  EXPECT_EQ(escritos.count(cancelamento.coo), 0u);
+  ASSERT_FALSE(depois.empty());
+  for (const int coo : depois) EXPECT_EQ(escritos.count(coo), 1u) << "COO " << coo;
 }
 
 // The header's software version, 01.05.00 or later: a coupon's cancellation steps the COO

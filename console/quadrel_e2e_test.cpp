@@ -1772,8 +1772,8 @@ TEST_F(QuadrelE2E, AWithdrawnReductionStillEndsItsDay) {
   for (const std::string& l : linhas.at("CTP")) EXPECT_EQ(sadio.at("CTP").count(l), 1u) << l;
 }
 
-// A first-day document misread so that the day's reduction is withdrawn with it: the next
-// days, read whole, keep every line, their reductions' totals (E17, E18) too.
+// A first-day record misread, the day's reduction withdrawn with it or not: the next days,
+// read whole, keep every line, their reductions' totals (E17, E18) too.
 TEST_F(QuadrelE2E, ADayWhoseReductionWentCostsNoOtherDayItsTotals) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(3);
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
@@ -1791,8 +1791,10 @@ TEST_F(QuadrelE2E, ADayWhoseReductionWentCostsNoOtherDayItsTotals) {
     size_t byte;    // after its mark
     char novo;
     bool reducaoRetirada;
-  } kCasos[] = {{"a voucher read as type 028", 38, 8, '2', true},
-                // A coupon's bytes show it one whatever its type reads: its day stays.
+  } kCasos[] = {{"the day's reduction with its COO's first digit read as 9", 2, 22, '9', true},
+                // A voucher's or a coupon's bytes show it one whatever its type reads: its day
+                // stays.
+                {"a voucher read as type 028", 38, 8, '2', false},
                 {"a coupon read as type 126", 26, 7, '1', false}};
   for (const auto& c : kCasos) {
     SCOPED_TRACE(c.nome);

@@ -2988,6 +2988,70 @@ bool Decodificador::CupomNoTrecho(uint64_t inicio, const MarcaLida& m, bool& can
   return AberturaComUmDano(kInicio, lido, [&](size_t abertura) { return CupomComAbertura(t, abertura, m, cancelado); });
 }
 
+bool Decodificador::ComprovanteNoTrecho(uint64_t inicio, const MarcaLida& m) const {
+  // Type, opening, one item and the closing at least, less a byte lost.
+  constexpr uint64_t kMenor = 3 + 12 + 27 + 9 - 1;
+  Trecho t;
+  if (!TrechoAteMarca(inicio, m, kMenor, t)) return false;
+  const int64_t textos = TextosAteMarca(m);
+  if (textos < 0) return false;
+  // The texts its lines take, read from the opening sub-code at `abertura` (its own bytes are
+  // the caller's to check): each line by its sub-code, at least one item, up to its closing at
+  // the mark (-1: no voucher so).
+  const auto linhas = [this](const Trecho& r, size_t abertura) -> int64_t {
+    for (size_t i = abertura + 2; i < r.n; ++i)
+      if (static_cast<unsigned char>(r.bytes[i] - '0') > 9) return -1;
+    if (abertura + 12 > r.n || !CarimboNoTrecho(r, abertura + 2)) return -1;
+    int64_t lidos = 3;
+    size_t i = abertura + 12, itens = 0;
+    for (bool fechado = false; !fechado;) {
+      if (i + 2 > r.n) return -1;
+      const uint64_t sub = r.Valor(i, 2);
+      i += 2;
+      switch (sub) {
+        case 2: i += 25; ++itens; break;
+        case 3: case 4: case 7: case 11: break;
+        case 5: case 6: case 10: i += 14; lidos += sub == 10; break;
+        case 8: i += 37; break;
+        case 9: i += 25; break;
+        case 12: i += 10; break;
+        case 13: i += 7; ++lidos; fechado = true; break;
+        case 14: i += 16; break;
+        case 15: i += 13; fechado = true; break;
+        default: return -1;
+      }
+    }
+    return i == r.n && itens > 0 ? lidos : -1;
+  };
+  constexpr std::string_view kInicio = "03801";
+  const std::string_view lido(t.bytes, std::min<size_t>(t.n, kInicio.size() + 1));
+  if (AberturaComUmDano(kInicio, lido, [&](size_t abertura) { return linhas(t, abertura) == textos; })) return true;
+  if (lido.substr(0, kInicio.size()) != kInicio) return false;
+  // Its opening whole: one byte past it changed, put right at one place (a byte of no digit is
+  // that one).
+  size_t outro = t.n, outros = 0;
+  for (size_t i = kInicio.size(); i < t.n; ++i)
+    if (static_cast<unsigned char>(t.bytes[i] - '0') > 9) {
+      outro = i;
+      ++outros;
+    }
+  if (outros > 1) return false;
+  Trecho r = t;
+  const auto trocado = [&](size_t k) {
+    for (char c = '0'; c <= '9'; ++c) {
+      if (c == t.bytes[k]) continue;
+      r.bytes[k] = c;
+      if (linhas(r, 3) == textos) return true;
+    }
+    r.bytes[k] = t.bytes[k];
+    return false;
+  };
+  if (outros == 1) return trocado(outro);
+  for (size_t k = kInicio.size(); k < t.n; ++k)
+    if (trocado(k)) return true;
+  return false;
+}
+
 bool Decodificador::ReducaoNoTrecho(uint64_t inicio, const MarcaLida& m) const {
   // A reduction reads no text: the stretch's texts are none.
   Trecho t;
@@ -3421,9 +3485,10 @@ void Decodificador::ContaComoForma(int tipo, bool relatorio) {
   } else {
     diaIncompleto_ = true;
     Kestro_MFD_IncrementaContador(1);
-    // A reversal or a voucher's cancellation is a non-fiscal document; a coupon's cancellation
-    // steps the CCF only before version 01.05.00, and takes its total off the day's.
-    if (tipo == 43 || tipo == 39) Kestro_MFD_IncrementaContador(2);
+    // A non-fiscal voucher, a reversal or a voucher's cancellation is a non-fiscal document; a
+    // coupon's cancellation steps the CCF only before version 01.05.00, and takes its total off
+    // the day's.
+    if (tipo == 43 || tipo == 39 || tipo == 38) Kestro_MFD_IncrementaContador(2);
     if (tipo == 39) Kestro_MFD_IncrementaContador(7);
     if (tipo == 29) {
       const std::string& versao = estado_.Dados.Versao;
@@ -5078,6 +5143,10 @@ void Decodificador::Assenta(bool emPasso) {
       } else if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && CupomNoTrecho(inicioRegistro_, mt, cancelado)) {
         documento();
         ContaComoCupom(cancelado);
+        if (reinicio) contadoresAntes_ = estado_.Contadores;
+      } else if (perdido == 0 && estado_.Contadores.CRZ == crzAbertura_ && ComprovanteNoTrecho(inicioRegistro_, mt)) {
+        documento();
+        ContaComoForma(38, false);
         if (reinicio) contadoresAntes_ = estado_.Contadores;
       } else if (const int forma = perdido == 0 && estado_.Contadores.CRZ == crzAbertura_
                                        ? FormaNoTrecho(inicioRegistro_, mt, relatorioNoTrecho)

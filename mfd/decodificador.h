@@ -820,6 +820,11 @@ class Decodificador {
   // returns and its closing at the mark. Its type and opening sub-code may hold one byte
   // changed, lost or added.
   bool ReducaoNoTrecho(uint64_t inicio, const MarcaLida& m) const;
+  // The same for a non-fiscal voucher (type 38): every line of a known sub-code up to its
+  // closing at the mark, the opening's time stamp beside the record before, and the texts its
+  // lines take between the marks' offsets. One byte may be changed: in its type or opening
+  // sub-code (or one lost or added there), or, its opening whole, in any line past it.
+  bool ComprovanteNoTrecho(uint64_t inicio, const MarcaLida& m) const;
   // That coupon's lines read with its opening sub-code at `abertura` in the stretch.
   bool CupomComAbertura(const Trecho& t, size_t abertura, const MarcaLida& m, bool& cancelado) const;
   // That report's lines read with its opening sub-code at `abertura` in the stretch.
@@ -904,9 +909,9 @@ class Decodificador {
   // ... or a reduction (ReducaoNoTrecho): COO and CRZ stepped once, the day's counters
   // started again; the next reduction's CRZ shows it.
   void ContaComoReducao();
-  // ... or a stretch of a voucher's form (FormaNoTrecho 570): COO and GNF stepped once; of an
-  // X reading's (48): the COO alone; of the others, what each steps. The next reduction shows
-  // it. relatorio: its bytes may be a report's.
+  // ... or a stretch of a voucher's form (FormaNoTrecho 570, ComprovanteNoTrecho 38): COO and
+  // GNF stepped once; of an X reading's (48): the COO alone; of the others, what each steps.
+  // The next reduction shows it. relatorio: its bytes may be a report's.
   void ContaComoForma(int tipo, bool relatorio);
   SoCOO PodeSerSoCOO(uint64_t inicio, const MarcaLida& m) const;
   uint8_t avisados_ = 0;         // the counters told as not shown again

@@ -242,17 +242,27 @@ void CancelaItem(Decodificador& d) {
   EscreveLinha(d.pasta, l);
 }
 
+// Sub-codes 1 to 15 are the voucher's lines.
+bool LinhaConhecida(int linha) { return linha >= 1 && linha <= 15; }
+
 }  // namespace
 
 void Registro38(Decodificador& d) {
   auto& v = CNF();
   v.fim = false;
-  for (;;) {
+  for (bool abertura = true;; abertura = false) {
     const std::string subcodigo = d.Digitos(2);
     LogSubcodigo(subcodigo);
     // The streams ended inside the voucher: it ends as after a closing line, unfinished.
     if (subcodigo.empty()) return;
-    switch (std::atoi(subcodigo.c_str())) {
+    const int linha = std::atoi(subcodigo.c_str());
+    // With marks a voucher opens with sub-code 01, and a sub-code of no line is a misread
+    // byte: read no further, the stretch up to the mark tells what the record was.
+    if (d.Marcado() && (abertura ? linha != 1 : !LinhaConhecida(linha))) {
+      d.SubcodigoDesconhecido(38, subcodigo);
+      return;
+    }
+    switch (linha) {
       case 1: Abertura(d); break;
       case 2: Item(d); break;
       case 5: CancelaAjusteItem(d); break;
