@@ -24,12 +24,14 @@ class QuadrelReducaoMantida : public testkit::QuadrelE2EBase {
     std::tie(um, dois) = Amostra("QM510_12345678", 3, 5);
     ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
     som = testkit::LinhasEmOrdem();
+    somPorArquivo = testkit::LinhasPorArquivo();
     todas = testkit::LinhasDosDocumentos();
     coosSom = testkit::Coos(todas);
   }
 
   std::string um, dois;
   std::map<std::string, std::vector<std::string>> som;
+  std::map<std::string, std::set<std::string>> somPorArquivo;
   std::set<std::string> todas;
   std::set<int> coosSom;
 };
@@ -56,7 +58,13 @@ TEST_F(QuadrelReducaoMantida, AReportsMisreadSubcodeCostsTheReportOnly) {
     EXPECT_NE(saida.find(kMembro1 + ", byte " + std::to_string(nomeado)), std::string::npos) << saida;
     EXPECT_NE(saida.find("registro 045"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
-    testkit::SoOPerdido(coosSom, todas, testkit::LinhasPorArquivo(), c.coo, "");
+    // The day keeps its file, with the reduction, and no line of no sound run.
+    const std::string dia = testkit::DiaDaAmostra35(c.coo);
+    testkit::SoOPerdido(coosSom, todas, somPorArquivo, c.coo, dia);
+    const auto dias = testkit::LinhasPorArquivo();
+    ASSERT_EQ(dias.count(dia), 1u) << saida;
+    EXPECT_EQ(testkit::Coos(dias.at(dia)).count(c.coo + 1), 1u) << "the day's reduction";
+    for (const std::string& l : dias.at(dia)) EXPECT_EQ(somPorArquivo.at(dia).count(l), 1u) << l;
   }
 }
 
