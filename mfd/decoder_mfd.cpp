@@ -183,6 +183,13 @@ void Decodificador::Pula(std::initializer_list<int> larguras) {
   for (int n : larguras) Digitos(n);
 }
 
+void Decodificador::PulaSemUso(std::initializer_list<int> larguras) {
+  // Without marks a byte out of form may be one made, the rest read shifted: it stays damage.
+  lendoSemUso_ = marcado_;
+  Pula(larguras);
+  lendoSemUso_ = false;
+}
+
 std::string Decodificador::Texto() {
   std::string texto;
   Texto(texto);
@@ -2524,6 +2531,12 @@ void Decodificador::DigitoDanificado(const char* campo, int n, uint64_t fim) {
     std::snprintf(onde, sizeof onde, lendoCabecalho_ ? " (cabecalho)" : " (registro %03d)",
                   kestro::EstadoMFD().TipoRegistro % 1000);
     const uint64_t byte = fim - static_cast<uint64_t>(n - i);
+    if (lendoSemUso_ && registroAberto_) {
+      // Read in step all the same (the mark after it shows a byte lost or made): the record is
+      // as the printer wrote it in every field that is used.
+      Aviso("dado nao numerico em campo sem uso" + NoFluxo1(byte) + onde + ": o registro fica");
+      return;
+    }
     Aviso("dado nao numerico" + NoFluxo1(byte) + onde);
     if (registroAberto_ && !lendoCabecalho_) byteDoDano_ = byte;
     tipoAntesDoDano_ = !marcado_ && registroAberto_ && !lendoCabecalho_ && i < n && campo[i] != ':' &&
@@ -5306,6 +5319,12 @@ void Decodificador::Assenta(bool emPasso) {
     } else {
       Retira(false);
     }
+  } else if (!emCabecalho_ && !leuTextos_ && registroCortado_ && porValor_ && !desacordoAntes && m.saltados == 0 &&
+             m.resultado == R::Marca && !m.danificada && m.valor > posicao && duvida_ == Duvida::Nenhuma) {
+    // Withdrawn already for a sub-code or value misread in stream 1, it read no text, yet it
+    // ended on its mark and the mark has texts in it: the misread skipped them. The next
+    // record reads from the mark.
+    Confirma();
   } else {
     // The mark's offset is not where the texts read so far end.
     divergencia_ = {duvida_ == Duvida::Nenhuma && !esgotada_, emCabecalho_, tipo_, inicioRegistro_, m.inicio,

@@ -35,6 +35,9 @@ class Decodificador {
   // not go back (summer time takes it back an hour).
   std::string Carimbo();
   void Pula(std::initializer_list<int> larguras);  // stream-1 fields read and dropped
+  // The same for fields no output and no check reads: with marks, a byte out of form there is
+  // told and costs nothing, as a digit changed there would.
+  void PulaSemUso(std::initializer_list<int> larguras);
   // One stream-2 text up to its 0xFF (at most 699 bytes kept; the rest is consumed).
   std::string Texto();
   void Texto(std::string& destino);  // the same into a kept buffer
@@ -694,6 +697,7 @@ class Decodificador {
   kestro::EstadoDecodificador& estado_;
   SaidaDecodificador& saida_;
   bool esgotada_ = false;
+  bool lendoSemUso_ = false;  // reading fields nothing reads (PulaSemUso)
   bool ignorouResto_ = false;
   bool registroAberto_ = false;
   bool registroCortado_ = false;   // the open record is withdrawn

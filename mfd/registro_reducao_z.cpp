@@ -136,16 +136,16 @@ void DadosPrincipais(Decodificador& d, DadosZ& z) {
   }
   ConfereMovimento(d, z.carimbo, movimento, ondeMovimento);
   e.DataHoraMovimentoZ = DataHoraDe(movimento);
-  d.Pula({4});
+  d.PulaSemUso({4});
   const uint64_t ondeGNF = PosicaoFluxo(1);
   z.gnf = d.Digitos(6);
   if (z.gnf.size() == 6 && z.gnf.find_first_not_of("0123456789") == std::string::npos)
     d.DeclaraGNF(static_cast<int32_t>(ValorDigitos(z.gnf)), ondeGNF);
-  d.Pula({4, 4, 6, 6, 4, 6});
+  d.PulaSemUso({4, 4, 6, 6, 4, 6});
   e.Dados.GTInicioDia = d.Digitos(18);
   e.GTIncerto = false;
-  for (int i = 0; i < 9; ++i) d.Pula({14});
-  d.Pula({84, 224, 84, 14, 80});
+  for (int i = 0; i < 9; ++i) d.PulaSemUso({14});
+  d.PulaSemUso({84, 224, 84, 14, 80});
   z.naoEmitidos = d.Digitos(4);
   z.tempoEmissao = d.Digitos(6);
   z.tempoOperacional = d.Digitos(6);
