@@ -867,7 +867,7 @@ TEST(DecodificadorRZ, IndexOutsideItsTableWithdrawsTheRecordAndReadsOnInStep) {
       {"report index 0", [](CaptureWriterRZ& w) { w.RelatorioGerencial(kCarimbo, 0); },
        "Registro 045 com indice de relatorio fora da tabela: 00"},
       {"name slot 40", [](CaptureWriterRZ& w) { w.Nome(14, "40", "X"); },
-       "Registro 014 com indice de nome fora da tabela: 40"},
+       "Registro 014 com indice de nome fora da tabela: 40 em MFD1.BIN, byte 152"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
