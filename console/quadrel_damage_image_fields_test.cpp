@@ -1,9 +1,10 @@
 // Quadrel end to end: one bad byte in the fiscal-memory image's own fields (its model, the
 // letter after its fabrication number, its fabrication number, the current user's CNPJ, the
 // detail-tape device, the GT's encoding, the currency symbol, the dates of its tables). What
-// the tape states (the header's model code, the texts' serial, CNPJ, device, encoding and
-// symbol) and the capture's name put the value right; a field nothing states and that is no
-// value of its kind costs its line. Either way the run warns naming the image's byte, and no
+// the tape states (the header's model code, the texts' serial and CNPJ) and the capture's name
+// put the value right; a field nothing states and that is no value of its kind costs its line,
+// and so does a device, encoding or symbol whose two values are both of their form, as nothing
+// tells which of them is the damaged one. Either way the run warns naming the image's byte, and no
 // output carries the misread. Where the tape's text is the damaged one (a character out of its
 // sequence where the image's is in it), the image's value stands and the warning names the tape's
 // byte.
@@ -41,9 +42,9 @@ TEST_F(QuadrelCamposDaImagem, ABadByteInTheImagesFieldsIsPutRightFromTheTapeOrCo
       {"a character no added memory is named by after the fabrication number", 164, '!', ""},
       {"the fabrication number's first letter, of no serial of the model", 144, 'P', ""},
       {"a digit of the current user's CNPJ", 4111, '4', ""},
-      {"the device's serial's first letter", 2048, 'L', ""},
-      {"a letter of the GT's encoding", 1024, '@', ""},
-      {"the currency symbol's letter", 772, 'S', ""},
+      {"the device's serial's first letter", 2048, 'L', "E08"},
+      {"a letter of the GT's encoding", 1024, '@', "E05"},
+      {"the currency symbol's letter", 772, 'S', "E06"},
       {"the software version's day, 00", 518, 0x00, "E07"},
       {"the currency symbol's day, 00", 774, 0x00, "E06"},
       {"the device's user, a user the image has not", 2068, 0x00, "E08"},

@@ -640,7 +640,8 @@ INSTANTIATE_TEST_SUITE_P(
                          c.Pagamento(1, 250);
                          c.Fecha(20, 250);
                          CupomSimples(w, kCarimbo + 180, 800, "QUARTO");
-                         return Dano{"\r\nATENCAO: COO 000103: Registro 026 com indice de aliquota fora da tabela: 40",
+                         return Dano{"\r\nATENCAO: COO 000103: Registro 026 com indice de aliquota fora da tabela: 40 em MFD1.BIN, "
+                                     "byte 524",
                                      w.fluxo1(), w.fluxo2()};
                        },
                        3}),

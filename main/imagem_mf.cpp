@@ -830,7 +830,19 @@ std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const s
     const bool emissaoEmOrdem = depoisDoDia(emissao);
     if ((!movimentoCerto || !emissaoCerta) && emOrdem(movimento >= 0 ? movimento / kDia : -1, emissao) &&
         (emissaoEmOrdem || z->emissao < 0 || !depoisDoDia(z->emissao))) {
-      if (tipo == "00201") duvidas.push_back({ReducaoCorrigida::kDuvida, z->crz, base + p + kMovimento,
+      // Told at the first digit that differs from the image's: the one a misread turned.
+      const auto primeiroDiferente = [&](size_t campo, int64_t daImagem) {
+        char t[24];
+        std::snprintf(t, sizeof t, "%010lld", static_cast<long long>(daImagem));
+        size_t k = 0;
+        while (k < 10 && b[p + campo + k] == t[k]) ++k;
+        return base + p + campo + (k < 10 ? k : 0);
+      };
+      const uint64_t byte = !movimentoCerto && z->movimento >= 0
+                                ? primeiroDiferente(kMovimento, z->movimento * kDia + (movimento >= 0 ? movimento % kDia : 0))
+                            : !emissaoCerta && z->emissao >= 0 ? primeiroDiferente(kEmissao, z->emissao)
+                                                               : base + p + kMovimento;
+      if (tipo == "00201") duvidas.push_back({ReducaoCorrigida::kDuvida, z->crz, byte,
                                                legivel(kMovimento, movimento, false) + " e " + legivel(kEmissao, emissao, true),
                                                (z->movimento >= 0 ? DataLegivel(z->movimento * kDia, false) : "?") + " e " +
                                                    (z->emissao >= 0 ? DataLegivel(z->emissao, true) : "?")});
@@ -1061,11 +1073,11 @@ int PelosRegistros(const std::vector<std::vector<std::string>>& registros, size_
 // out of its form (foraFita, foraImagem) is the damaged one: the image's value stands where the
 // tape's alone is out of it, and the tape's goes into the copy where the image's alone is. Where
 // the form does not tell them apart the printer-data records' statements do (registros, as
-// PelosRegistros gives it); where nothing does, the tape's goes into the copy and the warning
-// names both places.
+// PelosRegistros gives it); where nothing does, neither is written: the field's record line
+// (`arquivo`, `linha`) is withdrawn and the warning names both places.
 DanoDaImagem TomaDaFita(std::string& imagem, size_t e, size_t d, const std::string& campo, const std::string& lida,
                         const std::string& daFita, uint64_t byteFita, const std::string& membro2, bool foraFita,
-                        bool foraImagem, int registros = 0) {
+                        bool foraImagem, int registros, int arquivo, size_t linha) {
   if (foraFita == foraImagem && registros != 0) {
     foraFita = registros > 0;
     foraImagem = registros < 0;
@@ -1075,17 +1087,23 @@ DanoDaImagem TomaDaFita(std::string& imagem, size_t e, size_t d, const std::stri
     dano.membro = membro2;
     return dano;
   }
-  imagem.replace(e, daFita.size(), daFita);
   DanoDaImagem dano{e + d, campo, SerieLegivel(lida), daFita, membro2};
-  if (foraFita == foraImagem) dano.byteEmpate = byteFita + d;
+  if (foraFita == foraImagem) {
+    dano.byteEmpate = byteFita + d;
+    dano.arquivo = arquivo;
+    dano.linha = static_cast<int>(linha);
+    return dano;
+  }
+  imagem.replace(e, daFita.size(), daFita);
   return dano;
 }
 
 // As above, a serial's or a code's character out of its sequence being its damage.
 DanoDaImagem TomaDaFita(std::string& imagem, size_t e, size_t d, const std::string& campo, const std::string& lida,
-                        const std::string& daFita, uint64_t byteFita, const std::string& membro2, int registros) {
+                        const std::string& daFita, uint64_t byteFita, const std::string& membro2, int registros,
+                        int arquivo, size_t linha) {
   return TomaDaFita(imagem, e, d, campo, lida, daFita, byteFita, membro2, ForaDaSequencia(daFita, d),
-                    ForaDaSequencia(lida, d), registros);
+                    ForaDaSequencia(lida, d), registros, arquivo, linha);
 }
 
 }  // namespace
@@ -1239,7 +1257,7 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
       danos.push_back(TomaDaFita(imagem, e, *d, "codificacao do GT", lida, tabelaGT, byteTabelaGT, membro2,
                                  ForaDaSequencia(tabelaGT, *d) || !CodificacaoNaForma(tabelaGT),
                                  ForaDaSequencia(lida, *d) || !CodificacaoNaForma(lida),
-                                 PelosRegistros(registros, kTextoTabelaGT, lida, tabelaGT)));
+                                 PelosRegistros(registros, kTextoTabelaGT, lida, tabelaGT), 5, codificacoes - 1));
   }
   size_t moedas = 0;
   while (moedas < kMaxMoedas && Ocupada(b[kMoedas + 16 * moedas])) ++moedas;
@@ -1248,7 +1266,7 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
     const std::string lido(imagem, e, 2);
     if (const auto d = UmaDiferenca(lido, moeda))
       danos.push_back(TomaDaFita(imagem, e, *d, "simbolo da moeda", lido, moeda, byteMoeda, membro2,
-                                 PelosRegistros(registros, kTextoTabelaGT + 1, lido, moeda)));
+                                 PelosRegistros(registros, kTextoTabelaGT + 1, lido, moeda), 6, moedas - 1));
   }
   const auto dataInvalida = [&](size_t entrada, size_t data, int arquivo, size_t linha, const char* campo) {
     const int k = ByteDataInvalida(b + entrada + data);
@@ -1287,7 +1305,7 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
           TomaDaFita(imagem, e, *d, "numero de serie do dispositivo", lida, serieMfd, byteSerieMfd, membro2,
                      ForaDaSequencia(serieMfd, *d) || ForaDoSerial(serieMfd, lida, *d),
                      ForaDaSequencia(lida, *d) || ForaDoSerial(lida, serieMfd, *d),
-                     PelosRegistros(registros, kTextoSerie - 1, lida, serieMfd)));
+                     PelosRegistros(registros, kTextoSerie - 1, lida, serieMfd), 8, dispositivos - 1));
   }
 
   if (imagem != original) {
@@ -1416,7 +1434,9 @@ std::string AvisoDanoDaImagem(const DanoDaImagem& d, const std::string& membroIm
   std::string t = "ATENCAO: " + d.campo + " '" + d.lido + "' em " + membroImagem + ", byte " + std::to_string(d.byte);
   if (d.byteEmpate)
     return t + ", onde " + d.fonte + ", byte " + std::to_string(*d.byteEmpate) + ", traz " + SerieLegivel(d.certo) +
-           ": nada mostra qual dos dois esta danificado, mantido o da MFD";
+           ": nada mostra qual dos dois esta danificado, " +
+           (d.arquivo != 0 ? "registro E0" + std::to_string(d.arquivo) + " " + std::to_string(d.linha + 1) + " retirado"
+                           : "mantido o da MFD");
   if (d.arquivo != 0)
     return t + ": " + d.fonte + ", registro E0" + std::to_string(d.arquivo) + " " + std::to_string(d.linha + 1) +
            " retirado, a memoria fiscal pode estar danificada";

@@ -74,7 +74,8 @@ struct DanoDaImagem {
   bool zeraDataE02 = false;  // the current user's registration moment in E02 becomes zeros
   std::string membro = {};  // the tape's member when the damage is the tape's and the image's value stands
   // Where nothing shows which of the two is damaged (both of their kind, or neither): the tape's
-  // text's byte in fonte's member, told beside the image's; the tape's value is put in the copy.
+  // text's byte in fonte's member, told beside the image's; the field's line (arquivo, linha) is
+  // withdrawn, or, for a field of no line of its own, the tape's value is put in the copy.
   std::optional<uint64_t> byteEmpate = {};
 };
 // Checks the image's work copy against the tape's first and second streams and the capture's

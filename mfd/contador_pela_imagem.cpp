@@ -51,4 +51,22 @@ bool Decodificador::ContadorPelaImagem(const char* contador, int32_t& declarado,
   return true;
 }
 
+bool Decodificador::ReducaoSegueOCorte() const {
+  int32_t coo = estado_.Contadores.COO;
+  if (registroCortado_) {
+    // A cut record of a type read, and a document, took the next COO; a reversal cut is one lost.
+    const uint8_t contadores = ContadoresDoTipo(tipo_);
+    if (semTipo_ || tipo_ == 43 || tipo_ == 2 || contadores == kTodos) return false;
+    coo = cooAbertura_ + (contadores != 0 ? 1 : 0);
+  }
+  int achadas = 0;
+  bool segue = false;
+  for (const NaoFiscalDaImagem& z : NaoFiscaisImagemAtuais())
+    if (z.crz == (estado_.Contadores.CRZ + 1) % 10000) {
+      ++achadas;
+      segue = z.coo == (coo + 1) % 1000000;
+    }
+  return achadas == 1 && segue;
+}
+
 }  // namespace kestro::mfd

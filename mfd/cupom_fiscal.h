@@ -157,6 +157,8 @@ int LeSubcodigoCupom(Decodificador& d);
 bool LinhaComumCupom(Decodificador& d, int subcodigo, bool bilhete);
 // The tax text and kind of a tax index ("01" to "28"); false for an index outside the tables.
 bool TextoImposto(std::string_view indice, std::string& texto, char& tipo);
+// The last index of an item's rate: the 16 slots, then the other totalizers.
+inline constexpr int kMaiorIndiceImposto = 28;
 // A sale on a rate slot (index "01" to "16") that the header or printer data left unprogrammed
 // (five zeros) is damage: no printer sells on it. Not judged while the header is in doubt.
 bool AliquotaNaoProgramada(Decodificador& d, std::string_view indice);

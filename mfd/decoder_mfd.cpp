@@ -2547,14 +2547,41 @@ void Decodificador::DigitoDanificado(const char* campo, int n, uint64_t fim) {
 }
 
 void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view lido, uint64_t byte) {
+  IndiceInvalido(tipo, oque, lido, byte, 0, -1);
+}
+
+void Decodificador::IndiceInvalido(int tipo, const char* oque, std::string_view lido, uint64_t inicio, int menor,
+                                   int maior) {
   if (esgotada_ || FimDaEntrada()) return;
   const auto& e = kestro::EstadoMFD();
   char texto[192];
   std::snprintf(texto, sizeof texto, "COO %06d: Registro %03d com indice de %s fora da tabela: %.*s",
                 e.Contadores.COO % 1000000, tipo, oque, static_cast<int>(lido.size() > 20 ? 20 : lido.size()),
                 lido.data());
-  // Without marks nothing but the byte finds the field again.
-  if (!registroDanificado_) Aviso(marcado_ || byte == UINT64_MAX ? std::string(texto) : texto + NoFluxo1(byte));
+  std::string onde;
+  if (maior >= menor && !lido.empty() && lido.size() <= 9 &&
+      lido.find_first_not_of("0123456789") == std::string_view::npos) {
+    // The digits one other digit in their place would have put in the table: one was misread.
+    std::vector<size_t> podem;
+    for (size_t k = 0; k < lido.size(); ++k) {
+      std::string outro(lido);
+      for (char c = '0'; c <= '9'; ++c) {
+        if (c == lido[k]) continue;
+        outro[k] = c;
+        if (const int v = std::stoi(outro); v >= menor && v <= maior) {
+          podem.push_back(k);
+          break;
+        }
+      }
+    }
+    onde = podem.size() == 1 ? NoFluxo1(inicio + podem[0])
+                             : " em " + std::string(kMembro1) + ", bytes " + std::to_string(inicio) + " a " +
+                                   std::to_string(inicio + lido.size() - 1);
+  } else if (!marcado_ && inicio != UINT64_MAX) {
+    // Without marks nothing but the byte finds the field again.
+    onde = NoFluxo1(inicio);
+  }
+  if (!registroDanificado_) Aviso(texto + onde);
   if (registroAberto_) ++danosDeCampo_;
   Danifica();
 }
@@ -5490,7 +5517,7 @@ void Decodificador::DescartaPendentes() {
     RetiraCancelado(PosicaoFluxo(1), "a captura foi cortada depois dele");
   }
   // A reversal reaches no coupon before a coupon or a reduction, even one cut.
-  if (cortada_ && duvida_ == Duvida::Nenhuma && !(registroCortado_ && tipo_ == 26)) {
+  if (cortada_ && duvida_ == Duvida::Nenhuma && !(registroCortado_ && tipo_ == 26) && !ReducaoSegueOCorte()) {
     cupomAntesDaDuvida_ = cupomNoDia_;
     cooCupomAntesDaDuvida_ = cooCupomNoDia_;
     estornoNaDuvida_ = true;

@@ -453,6 +453,10 @@ class Decodificador {
   // the count (declarado changed), told with the digit's byte; true then.
   bool ContadorPelaImagem(const char* contador, int32_t& declarado, int32_t crzContado, int32_t cooContado,
                           uint64_t onde);
+  // At a cut, with the count in step: the image's reduction after the last one counted takes the
+  // COO right after the records read (the one cut, of a type read, counted), so nothing the cut
+  // lost came between them.
+  bool ReducaoSegueOCorte() const;
   // The day's totals, handed back by the consumer, lack a document withdrawn (by the decoder
   // or by the consumer since the last reduction). Asked once the totals were handed back.
   bool TotaisSemRetirados();
@@ -522,10 +526,14 @@ class Decodificador {
 
   // A value from the stream that has no place in its table: damage, as a field that is not
   // digits. The caller stores nothing and reads the record on to stay in step; the record is
-  // withdrawn and the decode ends with a warning naming the COO, and without marks the field's
-  // stream-1 offset when one is given (the driver log gets the line). An empty field of a stream that ran out is
-  // the input's end, not a bad value.
+  // withdrawn and the decode ends with a warning naming the COO and, where it is known, the
+  // field's stream-1 byte `byte` (without marks nothing else finds the field again); the driver
+  // log gets the line. An empty field of a stream that ran out is the input's end, not a bad value.
   void IndiceInvalido(int tipo, const char* oque, std::string_view lido, uint64_t byte = UINT64_MAX);
+  // The same for an index of stream 1 read at `inicio`, whose table runs from `menor` to
+  // `maior`: the warning names the digit that no other could have made one of the table, or the
+  // field's bytes where either could.
+  void IndiceInvalido(int tipo, const char* oque, std::string_view lido, uint64_t inicio, int menor, int maior);
   // A header value that no table of the layout holds (the model code), read at inicio: damage
   // told with its place; the decode goes on, the value left unset.
   void ValorDesconhecido(const char* oque, std::string_view lido, uint64_t inicio);

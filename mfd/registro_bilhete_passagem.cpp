@@ -147,7 +147,8 @@ void ItemBilhete(Decodificador& d, bool umaLinha) {
 
   const uint64_t inicioIndice = PosicaoFluxo(1);
   const std::string indice = d.Digitos(2);
-  if (!TextoImposto(indice, it.imposto, it.tipoImposto)) d.IndiceInvalido(e.TipoRegistro, "aliquota", indice);
+  if (!TextoImposto(indice, it.imposto, it.tipoImposto))
+    d.IndiceInvalido(e.TipoRegistro, "aliquota", indice, inicioIndice, 1, kMaiorIndiceImposto);
   ConfereAliquotaItem(d, indice, it.numero, inicioIndice);
   if (it.tipoImposto == 0) it.imposto = it.imposto.substr(0, 4);
   d.Item(2, {indice});

@@ -160,7 +160,7 @@ void ConfereAliquotaItem(Decodificador& d, std::string_view indice, std::string_
 
 bool TextoImposto(std::string_view indice, std::string& texto, char& tipo) {
   const int n = static_cast<int>(ValorDigitos(indice));
-  if (indice.size() != 2 || n < 1 || n > 28) return false;
+  if (indice.size() != 2 || n < 1 || n > kMaiorIndiceImposto) return false;
   if (n <= 16) {
     Kestro_MFD_CodigoTotalizador(indice, texto, 1);
     tipo = EstadoMFD().Cupom.TipoImpostoItem;
@@ -622,7 +622,8 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
 
   const uint64_t inicioIndice = PosicaoFluxo(1);
   const std::string indice = d.Digitos(2);
-  if (!TextoImposto(indice, it.imposto, it.tipoImposto)) d.IndiceInvalido(e.TipoRegistro, "aliquota", indice);
+  if (!TextoImposto(indice, it.imposto, it.tipoImposto))
+    d.IndiceInvalido(e.TipoRegistro, "aliquota", indice, inicioIndice, 1, kMaiorIndiceImposto);
   ConfereAliquotaItem(d, indice, it.numero, inicioIndice);
   d.Item(2, {indice});
   d.Item(2, {it.imposto});
@@ -1069,7 +1070,9 @@ std::string NomeFormaPagamento(Decodificador& d, const std::string& indice) {
   const int n = static_cast<int>(ValorDigitos(indice));
   const auto& nomes = E().Dados.NomesFormasPagamento;
   if (indice.size() != 2 || n < 0 || n >= static_cast<int>(nomes.size())) {
-    d.IndiceInvalido(E().TipoRegistro, "meio de pagamento", indice);
+    // Both callers have just read the index.
+    d.IndiceInvalido(E().TipoRegistro, "meio de pagamento", indice, PosicaoFluxo(1) - 2, 0,
+                     static_cast<int>(nomes.size()) - 1);
     return {};
   }
   if (n == 1) return "Dinheiro";

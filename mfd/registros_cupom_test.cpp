@@ -460,11 +460,11 @@ TEST_F(RegistrosCupom, IndexOutsideItsTableWithdrawsTheCoupon) {
     std::function<void(CupomCaptura&)> linhas;
   };
   const std::vector<Caso> casos = {
-      {"Registro 026 com indice de aliquota fora da tabela: 29",
+      {"Registro 026 com indice de aliquota fora da tabela: 29 em MFD1.BIN, bytes 244 a 245",
        [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 29; c.Item(i); }},
-      {"Registro 026 com indice de aliquota fora da tabela: 00",
+      {"Registro 026 com indice de aliquota fora da tabela: 00 em MFD1.BIN, bytes 244 a 245",
        [](CupomCaptura& c) { ItemCaptura i; i.aliquota = 0; c.Item(i); }},
-      {"Registro 026 com indice de meio de pagamento fora da tabela: 22",
+      {"Registro 026 com indice de meio de pagamento fora da tabela: 22 em MFD1.BIN, bytes 244 a 245",
        [](CupomCaptura& c) { c.Pagamento(22, 100, "NOTA"); }},
       {"Registro 026 com indice de item fora da tabela: 000", [](CupomCaptura& c) { c.CancelaParcial(0, 1000, 100); }},
       {"Registro 026 com indice de item fora da tabela: 002", [](CupomCaptura& c) { c.CancelaItem(2, 100, 0, 0); }},
@@ -494,7 +494,8 @@ TEST_F(RegistrosCupom, IndexOutsideItsTableWithdrawsTheCoupon) {
     ASSERT_FALSE(r.Todos(889)[0]->campos.empty());
     EXPECT_NE(r.Todos(889)[0]->campos[0].find(std::string(": ") + caso.log), std::string::npos)
         << r.Todos(889)[0]->campos[0];
-    EXPECT_NE(testkit::LogDriverLigado::Texto().find(std::string(caso.log) + "\r\n"), std::string::npos);
+    EXPECT_NE(testkit::LogDriverLigado::Texto().find(std::string(caso.log) + "\r\n"), std::string::npos)
+        << testkit::LogDriverLigado::Texto();
   }
 }
 

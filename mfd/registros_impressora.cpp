@@ -274,7 +274,7 @@ namespace {
 // Types 12 to 14: a two-digit slot and its new name.
 template <size_t N>
 void Nome(Decodificador& d, int tipo, std::array<std::string, N>& tabela, size_t sala) {
-  const uint64_t byte = PosicaoFluxo(1);
+  const uint64_t inicio = PosicaoFluxo(1);
   const std::string digitos = d.Digitos(2);
   std::string nome = d.Texto();
   const int slot = static_cast<int>(Kestro_Util_CampoParaInteiro(digitos.c_str(), 2));
@@ -284,7 +284,7 @@ void Nome(Decodificador& d, int tipo, std::array<std::string, N>& tabela, size_t
     nome = gerencial;
   }
   if (digitos.size() != 2 || slot < 0 || slot > kUltimoSlotNome) {
-    d.IndiceInvalido(tipo, "nome", digitos, byte);
+    d.IndiceInvalido(tipo, "nome", digitos, inicio, 0, kUltimoSlotNome);
     d.Item(tipo, {digitos, nome});
     return;
   }
