@@ -1735,13 +1735,16 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
   }
 }
 
-// A reduction withdrawn though the printer made it (its marks disagree after a text end added
-// to the management report before it, its count agrees) still ends its day: the run names it,
-// and the next days' totals are their own, not summed with the day it closed.
-TEST_F(QuadrelE2E, AWithdrawnReductionStillEndsItsDay) {
+// A text end added to the management report before a reduction: the reduction, which reads no
+// text, states on its own mark the offset the report's mark gave, so that mark was right and the
+// report's texts damaged. The report alone goes; the reduction is the printer's, ends its day and
+// stays, and the next days' totals are their own.
+TEST_F(QuadrelE2E, ATextEndAddedToTheReportBeforeAReductionCostsTheReportAlone) {
   const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const auto sadio = LinhasPorArquivo();
+  const std::set<std::string> todas = testkit::LinhasDosDocumentos();
+  const std::set<int> coosSom = testkit::Coos(todas);
   ASSERT_EQ(sadio.count("QZ145678.BCA"), 1u);
   const auto r = RegistrosDaFita(um);
   size_t gerencial = std::string::npos, reducao = std::string::npos;
@@ -1758,18 +1761,12 @@ TEST_F(QuadrelE2E, AWithdrawnReductionStillEndsItsDay) {
   ASSERT_GT(danificado.size(), textos + 24u);
   danificado[textos + 24] = '\xFF';
   EXPECT_EQ(RodaMembros(um, danificado), 2) << saida;
-  EXPECT_NE(saida.find("ATENCAO: reducao Z retirada em QM510_12345678.1, byte " + std::to_string(reducao + 7) +
-                       ": suas marcas de sincronismo divergem (CRZ 000005, COO 000109)"),
+  EXPECT_NE(saida.find("ATENCAO: registro 045 retirado: dano em QM510_12345678.2, bytes " + std::to_string(textos)),
             std::string::npos)
       << saida;
-  const auto linhas = LinhasPorArquivo();
-  EXPECT_EQ(linhas.count("QZ145678.ACA"), 0u);
-  for (const char* dia : {"QZ145678.BCA", "QZ145678.CCA"}) {
-    ASSERT_EQ(linhas.count(dia), 1u) << dia;
-    EXPECT_EQ(linhas.at(dia), sadio.at(dia)) << dia;
-  }
-  ASSERT_EQ(linhas.count("CTP"), 1u);
-  for (const std::string& l : linhas.at("CTP")) EXPECT_EQ(sadio.at("CTP").count(l), 1u) << l;
+  EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
+  // Supply 101, coupons 102 to 106, withdrawal 107, the report 108, the reduction 109.
+  testkit::SoOPerdido(coosSom, todas, sadio, 108, "QZ145678.ACA");
 }
 
 // A first-day record misread, the day's reduction withdrawn with it or not: the next days,

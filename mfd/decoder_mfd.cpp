@@ -746,7 +746,10 @@ void Decodificador::ConfereTextosNaMarca() {
   }
   if (!MarcaAdianteFora(valor)) return;
   const int64_t desvio = DesvioDosTextos();
-  if (desvio == 0) return;
+  if (desvio == 0) {
+    TextosDanificadosAntesDaMarca(PosicaoFluxo(1), valor);
+    return;
+  }
   // Read in step but for its texts: withdrawn for what it holds, as for a value; the texts after
   // it are read from where the mark puts them.
   DizTextosDeslocados(tipo_, inicioTextos_, valor, desvio);
@@ -819,6 +822,7 @@ void Decodificador::RealinhaDeslizados() {
   if (MarcaAdianteFora(valor)) {
     // A mark that disagrees shows the shift as any other.
     textosDeslizados_ = false;
+    TextosDanificadosAntesDaMarca(PosicaoFluxo(1), valor);
     return;
   }
   if (!MarcaAdiante(valor)) return;
@@ -4985,7 +4989,43 @@ uint32_t fimTextosCabecalhoProvado = 0;
 // Bytes the first pass found lost or made in the header's texts: the marks ahead stand that far
 // off in stream 2 (0: none).
 int64_t desvioTextosCabecalho = 0;
+// Marks that disagreed with the texts read before them which the first pass found right: the
+// record after each, read from its offset, has its texts end on its own mark (stream-1 offset
+// of the mark, its value).
+std::vector<std::pair<uint64_t, uint32_t>> marcasProvadas;
+
+// Whether as many texts as stream 2 holds from `de` up to `ate` (offsets as the marks count
+// them), read from `desde`, end right at `fim`.
+bool MesmosTextosAte(uint32_t de, uint32_t ate, uint32_t desde, uint32_t fim) {
+  constexpr uint32_t kMaximo = 1 << 20;
+  if (ate < de || fim < desde || ate - de > kMaximo || fim - desde > kMaximo) return false;
+  const int64_t emArquivo = DesvioFluxoAlfanumerico();
+  std::string lidos, outros;
+  if (!CopiaRestoArquivo(2, de + emArquivo, ate - de, lidos) || lidos.size() != ate - de ||
+      !CopiaRestoArquivo(2, desde + emArquivo, fim - desde, outros) || outros.size() != fim - desde)
+    return false;
+  const auto fins = [](const std::string& s) { return std::count(s.begin(), s.end(), '\xFF'); };
+  return fins(lidos) == fins(outros) && (outros.empty() || outros.back() == '\xFF');
+}
 }  // namespace
+
+bool Decodificador::TextosDanificadosAntesDaMarca(uint64_t marca, uint32_t valor) {
+  if (Passagem() == 1 || lendoCabecalho_ || !registroAberto_ ||
+      std::find(marcasProvadas.begin(), marcasProvadas.end(), std::pair{marca, valor}) == marcasProvadas.end())
+    return false;
+  if (!registroCortado_) {
+    const uint32_t fim = std::max(PosicaoFluxoAlfanumerico(), valor);
+    const int64_t emArquivo = DesvioFluxoAlfanumerico();
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "registro %03d retirado: dano em ", tipo_ % 1000);
+    Aviso(texto + std::string(kMembro2) + ", bytes " + std::to_string(inicioTextos_ + emArquivo) + " a " +
+          std::to_string(fim + emArquivo - 1) + "; os textos seguintes foram realinhados pela marca");
+  }
+  Danifica();
+  textosDeslizados_ = false;
+  PosicionaFluxoAlfanumerico(valor);
+  return true;
+}
 
 void Decodificador::Ressincroniza() {
   using R = MarcaLida::Resultado;
@@ -5035,6 +5075,9 @@ void Decodificador::Assenta(bool emPasso) {
     DesviaFluxoAlfanumerico(desvio);
     PosicionaFluxoAlfanumerico(m.valor);
   }
+  if (emPasso && leuTextos_ && !emCabecalho_ && !desacordo_ && m.resultado == R::Marca && m.saltados == 0 &&
+      m.valor != 0 && m.valor != PosicaoFluxoAlfanumerico())
+    TextosDanificadosAntesDaMarca(m.inicio, m.valor);
   const uint32_t posicao = PosicaoFluxoAlfanumerico();
   if (m.resultado == R::Corte && m.saltados > 0) {
     // A piece of a mark at the end: the input was cut after the record, which is whole. A
@@ -5091,6 +5134,12 @@ void Decodificador::Assenta(bool emPasso) {
   int64_t desvioTextos = 0;
   if (desacordoAntes && !divergencia_.cabecalho && emOrdem && verificado && !concorda && m.resultado == R::Marca)
     desvioTextos = DesvioDosTextos();
+  // The record read after the held one, out of step with its own mark, has as many texts from
+  // where the last mark said as end on this one: that mark was right, the held record's texts
+  // were damaged. The decode proper withdraws that record alone and reads on from its mark.
+  if (Passagem() == 1 && desvioTextos == 0 && desacordoAntes && !divergencia_.cabecalho && emOrdem && verificado &&
+      !concorda && m.resultado == R::Marca && MesmosTextosAte(divergencia_.posicao, posicao, divergencia_.valor, m.valor))
+    marcasProvadas.push_back({divergencia_.marca, divergencia_.valor});
   if (desvioTextos != 0 || fimDeslocado) {
     divergencia_.avisar = false;
     DizTextosDeslocados(divergencia_.tipo, divergencia_.textos, divergencia_.valor,
@@ -7571,6 +7620,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   ConferenciaCabecalho cabecalho;
   fimTextosCabecalhoProvado = 0;
   desvioTextosCabecalho = 0;
+  marcasProvadas.clear();
   textosDaRetomada.clear();
   cooProvadoCabecalho.reset();
   gnfProvadoCabecalho.reset();

@@ -732,22 +732,17 @@ TEST(DecoderMFD, DamageOtherThanACutKeepsOnlyWholeRecordsReadInStep) {
         std::to_string(sa.r2[1]) + ", a marca indica " + std::to_string(sa.r2[1] ^ 1)},
        sa);
   // The mark after the operator's record disagrees with where its text ended, and the next
-  // mark agrees with it: the record or its text was damaged, named as the range it spans in
-  // either stream.
+  // record, read from that mark's offset, ends on its own: the mark was right, the operator's
+  // text damaged in stream 2. It goes alone; the texts after it are read from the mark.
   const auto operador = [&](uint64_t fimTextos) {
-    return "registro 009 retirado: dano em MFD1.BIN, bytes " + std::to_string(sa.r1[1] + 7) + " a " +
-           std::to_string(sa.r1[2] - 1) + ", ou em MFD2.bin, bytes " + std::to_string(sa.r2[1]) + " a " +
-           std::to_string(fimTextos - 1);
+    return "registro 009 retirado: dano em MFD2.bin, bytes " + std::to_string(sa.r2[1]) + " a " +
+           std::to_string(fimTextos - 1) + "; os textos seguintes foram realinhados pela marca";
   };
-  caso("a text end made in stream 2", [&](Captura& c) { c.dois[c.r2[1] + 2] = '\xFF'; }, {0, 3, 4},
-       {operador(sa.r2[2]), retomada(2)}, sa);
+  caso("a text end made in stream 2", [&](Captura& c) { c.dois[c.r2[1] + 2] = '\xFF'; }, {0, 2, 3, 4},
+       {operador(sa.r2[2])}, sa);
   // The operator's text ran on into the next record's first text ("OPERADOR").
-  // The mark after it is in place and the byte before its offset is no text end: stream 2 alone.
-  caso("a text end lost in stream 2", [&](Captura& c) { c.dois[c.r2[2] - 1] = 'X'; }, {0, 3, 4},
-       {"registro 009 retirado: dano em MFD2.bin, bytes " + std::to_string(sa.r2[1]) + " a " +
-            std::to_string(sa.r2[2] + 9 - 1),
-        retomada(2)},
-       sa);
+  caso("a text end lost in stream 2", [&](Captura& c) { c.dois[c.r2[2] - 1] = 'X'; }, {0, 2, 3, 4},
+       {operador(sa.r2[2] + 9)}, sa);
   caso("a digit made a non-digit", [](Captura&) {}, {0, 1, 3, 4},
        {"dado nao numerico em MFD1.BIN" + byte(sa.r1[2] + 7 + 3 + 2 + 2) + " (registro 011)"},
        monta(true, "12x0"));

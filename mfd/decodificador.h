@@ -679,6 +679,11 @@ class Decodificador {
   // The same seen at a record's close, from the mark after it: withdrawn as for a value, and
   // the shift taken up at that mark.
   void ConfereTextosNaMarca();
+  // The mark ahead (stream-1 offset marca) disagrees with where the open record's texts end,
+  // and the first pass found the next record's texts, read from the mark's offset, ending on
+  // their own mark: the mark is right, the damage in these texts. The record is withdrawn as
+  // for a value and the texts after it are read from the mark. False when not so shown.
+  bool TextosDanificadosAntesDaMarca(uint64_t marca, uint32_t valor);
   // The header's texts of set form (GT table, CNPJ, state code) in it.
   bool TextosCabecalhoNaForma() const;
   int64_t desvioNaMarca_ = 0;
