@@ -18,18 +18,7 @@ namespace {
 using testkit::Coos;
 using testkit::LinhasDosDocumentos;
 
-class QuadrelTiposDoConjunto : public testkit::QuadrelE2EBase {
- protected:
-  void SetUp() override {
-    QuadrelE2EBase::SetUp();
-    c = testkit::MontaConjuntoCompleto(2);
-    testkit::WriteFile("inst/mfd/QM510_12345678.4", c.quatro);
-    ASSERT_EQ(RodaMembros(c.um, c.dois), 0) << saida;
-    som = LinhasDosDocumentos();
-  }
-  testkit::ConjuntoCompleto c;
-  std::set<std::string> som;
-};
+class QuadrelTiposDoConjunto : public testkit::QuadrelConjuntoCompletoBase {};
 
 TEST_F(QuadrelTiposDoConjunto, AByteMadeInAReversalCostsItAndTheCouponItChangedAtMost) {
   struct Caso {

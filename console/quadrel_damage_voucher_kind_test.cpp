@@ -17,14 +17,10 @@ namespace {
 using testkit::Coos;
 using testkit::LinhasDosDocumentos;
 
-class QuadrelTipoDoComprovante : public testkit::QuadrelE2EBase {
+class QuadrelTipoDoComprovante : public testkit::QuadrelConjuntoCompletoBase {
  protected:
   void SetUp() override {
-    QuadrelE2EBase::SetUp();
-    c = testkit::MontaConjuntoCompleto(2);
-    testkit::WriteFile("inst/mfd/QM510_12345678.4", c.quatro);
-    ASSERT_EQ(RodaMembros(c.um, c.dois), 0) << saida;
-    som = LinhasDosDocumentos();
+    QuadrelConjuntoCompletoBase::SetUp();
     arquivos = Arquivos();
   }
 
@@ -43,8 +39,6 @@ class QuadrelTipoDoComprovante : public testkit::QuadrelE2EBase {
     return false;
   }
 
-  testkit::ConjuntoCompleto c;
-  std::set<std::string> som;
   std::set<std::string> arquivos;
 };
 

@@ -212,6 +212,22 @@ class QuadrelSemMarcasBase : public QuadrelE2EBase {
   std::string um, dois;
 };
 
+// Quadrel runs on the full set (two days, every record type) with its fiscal-memory image: the
+// set, and the sound run's document lines.
+class QuadrelConjuntoCompletoBase : public QuadrelE2EBase {
+ protected:
+  void SetUp() override {
+    QuadrelE2EBase::SetUp();
+    c = MontaConjuntoCompleto(2);
+    WriteFile("inst/mfd/QM510_12345678.4", c.quatro);
+    ASSERT_EQ(RodaMembros(c.um, c.dois), 0) << saida;
+    som = LinhasDosDocumentos();
+  }
+
+  ConjuntoCompleto c;
+  std::set<std::string> som;
+};
+
 // Where a document's type stands in the old layout made of the set.
 inline size_t TipoSemMarcas(const ConjuntoCompleto& sa, const DocumentoCapturado& d) {
   size_t marcas = 0;
