@@ -100,3 +100,53 @@ TEST_F(QuadrelTextosDadosImpressora, TextsOutOfPlaceLeaveTheNamesInForceAndRenam
 }
 
 }  // namespace
+
+namespace {
+
+// A name the printer data restates, read otherwise than the statements before it (the header
+// and the day before's printer data), where its texts stand in place. One against two is that
+// record's damage: the name in force stays, and no document takes the misread one. One against
+// one (the first day's record against the header) ties: the name is left blank, never written
+// as either, and the day after, whose record restates it, keeps its own.
+class QuadrelNomesDosDadosImpressora : public testkit::QuadrelConjuntoCompletoBase {};
+
+TEST_F(QuadrelNomesDosDadosImpressora, AMisreadNameIsOutvotedOrLeftBlankAndTold) {
+  struct Caso {
+    int dia;            // of the printer-data record damaged
+    const char* nome;   // the name damaged, and how it reads
+    size_t posicao;
+    int bit;
+    const char* lido;
+    bool empate;
+  };
+  const Caso casos[] = {
+      {1, "CARTAO", 2, 4, "CABTAO", false},
+      {1, "RECARGA", 2, 0, "REBARGA", false},
+      {1, "RECARGA", 6, 4, "RECARGQ", false},
+      {0, "RECARGA", 3, 4, "RECQRGA", true},
+      {0, "CARTAO", 2, 4, "CABTAO", true},
+  };
+  for (const Caso& k : casos) {
+    const size_t registro = c.Primeiro(1, k.dia).inicio2;
+    const size_t nome = c.dois.find(std::string(k.nome) + "\xff", registro);
+    ASSERT_LT(nome, c.Primeiro(1, k.dia).fim2) << k.nome;
+    const size_t byte = nome + k.posicao;
+    SCOPED_TRACE(std::string(k.lido) + " at byte " + std::to_string(byte));
+    EXPECT_EQ(RodaMembros(c.um, testkit::BitVirado(c.dois, byte, k.bit)), 2) << saida;
+    const std::string aviso = "' em QM510_12345678.2, byte " + std::to_string(byte) +
+                              (k.empate ? ": nome deixado em branco" : ": fica o nome de antes");
+    EXPECT_NE(saida.find(std::string(k.lido) + "' onde "), std::string::npos) << saida;
+    EXPECT_NE(saida.find(aviso), std::string::npos) << saida;
+    const std::set<std::string> linhas = testkit::LinhasDosDocumentos();
+    if (!k.empate) {
+      EXPECT_EQ(linhas, som);
+      continue;
+    }
+    EXPECT_EQ(testkit::Coos(linhas), testkit::Coos(som));
+    for (const std::string& l : linhas) EXPECT_EQ(l.find(k.lido), std::string::npos) << l;
+    for (const std::string& l : som)
+      if (l.rfind("QZ145678.BCA|", 0) == 0) EXPECT_EQ(linhas.count(l), 1u) << l;
+  }
+}
+
+}  // namespace

@@ -1873,6 +1873,15 @@ void Decodificador::TextosDadosImpressoraFora(uint64_t desde, uint64_t ate) {
   textosDadosForaDesde_ = desde + 1;
 }
 
+void Decodificador::NomeDadosImpressoraContradito(const std::string& qual, const std::string& lido,
+                                                  const std::string& emVigor, int votos, uint64_t byte, bool empate) {
+  if (!registroAberto_ || registroCortado_ || esgotada_) return;
+  Aviso("registro 001 com " + qual + " '" + Legivel(lido) + "' onde " +
+        (votos == 1 ? std::string("a declaracao anterior diz '") : std::to_string(votos) + " declaracoes anteriores dizem '") +
+        Legivel(emVigor) + "' em " + kMembro2 + ", byte " + std::to_string(byte) +
+        (empate ? ": nome deixado em branco" : ": fica o nome de antes"));
+}
+
 void Decodificador::MarcaTextosConferidos() {
   if (ressincronia_ && retomadaNoDia_) textosProvadosNaRetomada_ = true;
   textosConferidos_ = true;

@@ -176,6 +176,11 @@ class Decodificador {
   // of place (or damaged) in stream 2's bytes desde to ate: they are not taken, the ones in force
   // stay.
   void TextosDadosImpressoraFora(uint64_t desde, uint64_t ate);
+  // A name of a printer-data record (`qual`: its table and slot) that the statements before it
+  // (`votos` of them) contradict at stream 2's byte: damage, told. Against one it ties (`empate`)
+  // and is left blank; against more the name in force stays.
+  void NomeDadosImpressoraContradito(const std::string& qual, const std::string& lido, const std::string& emVigor,
+                                     int votos, uint64_t byte, bool empate);
   // A text a record file's field takes (an item's code, unit or description, the consumer's
   // number or name), read ending at stream 2's fim: a control byte there (a line feed only
   // ends a description's first line) is a damaged byte, and the record is withdrawn. A line

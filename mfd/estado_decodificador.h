@@ -43,6 +43,14 @@ struct TextosContadores {
   std::string CERCancelados = "000000";  // shared by CER and the cancelled non-fiscal counter
 };
 
+// A name of the three name tables and the statements that back it: the header, a name's record
+// and each printer data that restated it. Two statements that differ, one each, tie: the name
+// in force stays blank until a further one decides.
+struct NomeTestemunhado {
+  std::string nome, rival;
+  int32_t votos = 0, votosRival = 0;
+};
+
 // Printer data of the stream header and of the printer-data records. Texts are kept within
 // their room (terminator included) by the decoder with Atribui.
 struct DadosImpressoraMFD {
@@ -77,6 +85,12 @@ struct DadosImpressoraMFD {
   std::string LimiteFormasPagamento = "21";  // payment means above it are marked "v "
   std::string Tempo;             // opening time stamp of the last fiscal coupon
   int32_t GrupoModelo = 1;       // 1 for the model codes 10052 to 10054
+  // The statements behind the names in force, kept with them so a withdrawn record's go too;
+  // taken from the names in force at the first printer data or name record (the header's,
+  // once its damaged texts are blanked: a blank states nothing).
+  bool TestemunhasIniciadas = false;
+  std::array<NomeTestemunhado, 21> TestemunhasTotalizadores, TestemunhasRelatorios;
+  std::array<NomeTestemunhado, 22> TestemunhasFormas;
   // Fields only the Z-report layout carries (and outputs no record fills).
   std::string TextoReservado1, TextoReservado2, TextoReservado3;
   std::string CampoImpressoraZ, DigitoZ1, DigitoZ2, AberturaZ;

@@ -117,6 +117,58 @@ bool PrimeiraDiferenca(const TextoDados& t, uint64_t& byte) {
   return true;
 }
 
+// The statements behind each name, from the names in force, at the first record that weighs one.
+void IniciaTestemunhas() {
+  Dados& dd = D();
+  if (dd.TestemunhasIniciadas) return;
+  dd.TestemunhasIniciadas = true;
+  const auto inicia = [](const auto& nomes, auto& testemunhas) {
+    for (size_t i = 0; i < nomes.size(); ++i)
+      testemunhas[i] = {nomes[i], std::string(), nomes[i].empty() ? 0 : 1, 0};
+  };
+  inicia(dd.NomesTotalizadores, dd.TestemunhasTotalizadores);
+  inicia(dd.NomesRelatorios, dd.TestemunhasRelatorios);
+  inicia(dd.NomesFormasPagamento, dd.TestemunhasFormas);
+}
+
+// A name the printer data restates, weighed against the statements before it: one against two
+// or more is this record's damage and the name stays; one against one ties and the name is left
+// blank until a further statement decides. The printer changes a name only by its own record.
+void PesaNome(Decodificador& d, const TextoDados& t, kestro::NomeTestemunhado& w, const char* tabela, size_t slot) {
+  std::string& campo = *t.campo;
+  const std::string lido = campo;
+  if (w.votos == 0) {
+    if (!lido.empty()) w = {lido, std::string(), 1, 0};
+    return;
+  }
+  if (lido == w.nome || (!w.rival.empty() && lido == w.rival)) {
+    if (lido == w.rival) {
+      std::swap(w.nome, w.rival);
+      std::swap(w.votos, w.votosRival);
+    }
+    ++w.votos;
+    if (w.votos > w.votosRival) w.rival.clear(), w.votosRival = 0;
+    campo = w.rival.empty() ? w.nome : std::string();
+    return;
+  }
+  TextoDados contra(t.campo, t.sala, &w.nome);
+  contra.inicio = t.inicio;
+  contra.lido = t.lido;
+  uint64_t byte = t.inicio;
+  PrimeiraDiferenca(contra, byte);
+  char onde[32];
+  std::snprintf(onde, sizeof onde, "%s %02zu", tabela, slot);
+  if (w.votos >= 2 && w.rival.empty()) {
+    campo = w.nome;
+    d.NomeDadosImpressoraContradito(onde, lido, w.nome, w.votos, byte, false);
+    return;
+  }
+  // A tie (or a third name where two tie): nothing tells which is the printer's.
+  if (w.rival.empty()) w.rival = lido, w.votosRival = 1;
+  campo.clear();
+  d.NomeDadosImpressoraContradito(onde, lido, w.nome, w.votos, byte, true);
+}
+
 }  // namespace
 
 // Type 1: the printer data again, without model, brand, interval or user fields.
@@ -125,6 +177,7 @@ void Registro01(Decodificador& d) {
   // Its texts restate what is in force: the serials and the CNPJ, which only their own records
   // change, show whether they were read in place. Names read out of place would rename the
   // documents of the day before as well, whose record files take them from the table.
+  IniciaTestemunhas();  // from the names in force, before this record's are read
   const Dados emVigor = dd;
   std::string serie;
   std::vector<TextoDados> textos = {{&dd.Operador, Dados::kSalaOperador, &emVigor.Operador},
@@ -184,6 +237,14 @@ void Registro01(Decodificador& d) {
     dd.NomesRelatorios = emVigor.NomesRelatorios;
     dd.NomesFormasPagamento = emVigor.NomesFormasPagamento;
     dd.TextoPromocional = emVigor.TextoPromocional;
+  } else {
+    const auto pesa = [&](size_t primeiro, size_t slot1, size_t ultimo, auto& testemunhas, const char* tabela) {
+      for (size_t slot = slot1; slot <= ultimo; ++slot)
+        PesaNome(d, textos[primeiro + slot - slot1], testemunhas[slot], tabela, slot);
+    };
+    pesa(7, 3, 20, dd.TestemunhasTotalizadores, "totalizador");
+    pesa(7 + 18, 2, 20, dd.TestemunhasRelatorios, "relatorio");
+    pesa(7 + 18 + 19, 2, 20, dd.TestemunhasFormas, "forma de pagamento");
   }
 
   const uint64_t danosAntes = d.DanosAteAqui();
@@ -273,7 +334,8 @@ namespace {
 
 // Types 12 to 14: a two-digit slot and its new name.
 template <size_t N>
-void Nome(Decodificador& d, int tipo, std::array<std::string, N>& tabela, size_t sala) {
+void Nome(Decodificador& d, int tipo, std::array<std::string, N>& tabela,
+          std::array<kestro::NomeTestemunhado, N>& testemunhas, size_t sala) {
   const uint64_t inicio = PosicaoFluxo(1);
   const std::string digitos = d.Digitos(2);
   std::string nome = d.Texto();
@@ -291,14 +353,23 @@ void Nome(Decodificador& d, int tipo, std::array<std::string, N>& tabela, size_t
   std::string& campo = tabela[static_cast<size_t>(slot)];
   d.GuardaSlot(campo);
   Guarda(campo, nome, sala);
+  // The printer's own new name: it alone states it so far.
+  IniciaTestemunhas();
+  testemunhas[static_cast<size_t>(slot)] = {campo, std::string(), campo.empty() ? 0 : 1, 0};
   d.Item(tipo, {digitos, campo});
 }
 
 }  // namespace
 
-void Registro12(Decodificador& d) { Nome(d, 12, D().NomesTotalizadores, Dados::kSalaNomeTotalizador); }
-void Registro13(Decodificador& d) { Nome(d, 13, D().NomesRelatorios, Dados::kSalaNomeRelatorio); }
-void Registro14(Decodificador& d) { Nome(d, 14, D().NomesFormasPagamento, Dados::kSalaNomeForma); }
+void Registro12(Decodificador& d) {
+  Nome(d, 12, D().NomesTotalizadores, D().TestemunhasTotalizadores, Dados::kSalaNomeTotalizador);
+}
+void Registro13(Decodificador& d) {
+  Nome(d, 13, D().NomesRelatorios, D().TestemunhasRelatorios, Dados::kSalaNomeRelatorio);
+}
+void Registro14(Decodificador& d) {
+  Nome(d, 14, D().NomesFormasPagamento, D().TestemunhasFormas, Dados::kSalaNomeForma);
+}
 
 void Registro15(Decodificador& d) {
   d.Pula({10});
@@ -391,6 +462,8 @@ void Registro53(Decodificador& d) {
     for (auto& n : dd.NomesRelatorios) n.clear();
     dd.NomesRelatorios[1] = "Gerencial X";
   }
+  // Tables cleared: their new names are stated afresh.
+  if (marcado(3) || marcado(4) || marcado(5)) dd.TestemunhasIniciadas = false;
   d.Item(53, {flags});
 }
 
