@@ -69,6 +69,10 @@ TEST_F(QuadrelDuracaoMalLida, AClosingAfterTheNextRecordCostsItsRecordOnly) {
       // report may as well be the one misread an hour back, and goes with it.
       {"a withdrawal opened after the report that follows it", troca(sangria1 - 4, '3', '7'),
        "data depois da do registro seguinte", sangria1 - 10, 107, 108},
+      // Some hours on, past the reduction after the report too: the record after the next
+      // comes before it as well, so the report sits in order and stays.
+      {"a withdrawal opened after the two records that follow it", troca(sangria1 - 5, '1', '2'),
+       "data depois da do registro seguinte", sangria1 - 10, 107},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

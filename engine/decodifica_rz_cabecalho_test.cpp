@@ -148,6 +148,13 @@ TEST_F(DecodificaRZCabecalho, DecimalsADigitOffAreNamedInTheHeaderAndPutRightWhe
       {49, 1, "ATENCAO: casas decimais do cabecalho danificadas ('30'): valem '32' pelos totais dos itens em MFD1.BIN, "
               "byte 48",
        true},
+      // A byte that is no digit: proved the same way, the field is in doubt no more.
+      {48, 6, "ATENCAO: casas decimais do cabecalho danificadas ('s2'): valem '32' pelos totais dos itens em MFD1.BIN, "
+              "byte 48",
+       true},
+      {49, 6, "ATENCAO: casas decimais do cabecalho danificadas ('3r'): valem '32' pelos totais dos itens em MFD1.BIN, "
+              "byte 48",
+       true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::to_string(c.byte) + " bit " + std::to_string(c.bit));
@@ -160,6 +167,7 @@ TEST_F(DecodificaRZCabecalho, DecimalsADigitOffAreNamedInTheHeaderAndPutRightWhe
     EXPECT_NE(m.find(c.aviso), std::string::npos) << m;
     EXPECT_EQ(m.find("item com total"), std::string::npos) << m;
     if (c.provadas) {
+      EXPECT_EQ(m.find("documentos que dependem dele retirados"), std::string::npos) << m;
       EXPECT_EQ(linhas, sadias);
       continue;
     }

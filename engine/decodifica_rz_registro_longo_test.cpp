@@ -142,7 +142,8 @@ TEST_F(DecodificaRZLongo, AByteDamagedDeepInALongCouponCostsThatCouponOnly) {
 
 // A bit of the stream-1 header that makes a byte no digit: the header is part of every
 // document, but each field only of some. A model code one value alone fits is put right (with
-// more, every record line would name a model in doubt); a field nothing written takes is blanked; a counter costs the documents numbered with it
+// more, it is blanked as an unknown code is, and costs the coupons only where the codes that fit
+// differ in the items' rounding); a field nothing written takes is blanked; a counter costs the documents numbered with it
 // (the COO every one, and the run still says the damage rather than failing). The warning
 // names the member's byte.
 TEST_F(DecodificaRZLongo, AHeaderFieldThatIsNoDigitCostsOnlyTheDocumentsThatDependOnIt) {
@@ -158,12 +159,16 @@ TEST_F(DecodificaRZLongo, AHeaderFieldThatIsNoDigitCostsOnlyTheDocumentsThatDepe
     size_t byte;  // model (5), printer field (6), four digits, the ECF number (3), COO, GNF, GRG, CCF (6 each)
     std::string aviso;
     std::vector<std::string> perdidos;
+    bool modeloApagado = false;  // the lines kept name no model
   };
   const std::vector<Caso> casos = {
       {"the model code's first digit", 0, "codigo de modelo do cabecalho: corrigido pelo unico valor possivel", {}},
-      // 1005x: four known models.
+      // 1005x: four known models, of both groups: the items' rounding follows the group, so the
+      // coupons go; the report and the reduction take nothing of the model.
       {"the model code's last digit", 4, "codigo de modelo do cabecalho: documentos que dependem dele retirados",
-       {"000011", "000012", "000013", "000014", "000015"}},
+       {"000011", "000012", "000014"}, true},
+      // Only a coupon's cancellation steps the CCF by the version: none here.
+      {"the software version", 44, "versao do cabecalho: documentos que dependem dele retirados", {}},
       {"the ECF number", 16, "numero do ECF do cabecalho: campo apagado", {}},
       {"a rate slot no item sells on", 50 + 5 * 9 + 2, "tabela de aliquotas do cabecalho: campo apagado", {}},
       {"the GNF", 29, "GNF do cabecalho: documentos que dependem dele retirados", {"000013", "000015"}},
@@ -180,7 +185,16 @@ TEST_F(DecodificaRZLongo, AHeaderFieldThatIsNoDigitCostsOnlyTheDocumentsThatDepe
                              std::to_string(c.byte)),
               std::string::npos)
         << m.front();
-    SoOsPerdidos(linhas, referencia, c.perdidos);
+    std::set<std::string> lidas;
+    for (std::string l : linhas) {
+      constexpr size_t kModelo = 24, kLargura = 20;
+      if (c.modeloApagado) {
+        EXPECT_EQ(l.substr(kModelo, kLargura), std::string(kLargura, ' ')) << l;
+        l.replace(kModelo, kLargura, referencia.begin()->substr(kModelo, kLargura));
+      }
+      lidas.insert(l);
+    }
+    SoOsPerdidos(lidas, referencia, c.perdidos);
   }
 }
 

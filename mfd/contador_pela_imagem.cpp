@@ -53,10 +53,14 @@ bool Decodificador::ContadorPelaImagem(const char* contador, int32_t& declarado,
 
 bool Decodificador::ReducaoSegueOCorte() const {
   int32_t coo = estado_.Contadores.COO;
-  if (registroCortado_) {
+  if (registroCortado_ && semTipo_) {
+    // A cut record whose type was not read: with the image's next reduction on the next COO, it
+    // was that reduction or took no COO, and no document came between.
+    coo = cooAbertura_;
+  } else if (registroCortado_) {
     // A cut record of a type read, and a document, took the next COO; a reversal cut is one lost.
     const uint8_t contadores = ContadoresDoTipo(tipo_);
-    if (semTipo_ || tipo_ == 43 || tipo_ == 2 || contadores == kTodos) return false;
+    if (tipo_ == 43 || tipo_ == 2 || contadores == kTodos) return false;
     coo = cooAbertura_ + (contadores != 0 ? 1 : 0);
   }
   int achadas = 0;

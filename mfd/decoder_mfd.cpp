@@ -5566,8 +5566,10 @@ void Decodificador::DescartaPendentes() {
   // last one read: they may have cancelled the document before them or reversed a payment of
   // the day's last coupon.
   cortada_ = kestro::EstadoMFD().Danos.FluxoCortado != 0;
-  // The last record, whole: no cancellation followed it. Cut after it, one might have.
-  if (anteriorRetido_ && !esgotada_ && !cortada_) {
+  // The last record, whole: no cancellation followed it. Cut after it, one might have, unless
+  // the image's next reduction takes the next COO.
+  const bool reducaoSegue = cortada_ && duvida_ == Duvida::Nenhuma && ReducaoSegueOCorte();
+  if (anteriorRetido_ && ((!esgotada_ && !cortada_) || reducaoSegue)) {
     anteriorRetido_ = false;
     saida_.LiberaRegistros();
   } else if (anteriorRetido_) {
@@ -5575,7 +5577,7 @@ void Decodificador::DescartaPendentes() {
     RetiraCancelado(PosicaoFluxo(1), "a captura foi cortada depois dele");
   }
   // A reversal reaches no coupon before a coupon or a reduction, even one cut.
-  if (cortada_ && duvida_ == Duvida::Nenhuma && !(registroCortado_ && tipo_ == 26) && !ReducaoSegueOCorte()) {
+  if (cortada_ && duvida_ == Duvida::Nenhuma && !(registroCortado_ && tipo_ == 26) && !reducaoSegue) {
     cupomAntesDaDuvida_ = cupomNoDia_;
     cooCupomAntesDaDuvida_ = cooCupomNoDia_;
     estornoNaDuvida_ = true;

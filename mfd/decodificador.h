@@ -459,8 +459,8 @@ class Decodificador {
   bool ContadorPelaImagem(const char* contador, int32_t& declarado, int32_t crzContado, int32_t cooContado,
                           uint64_t onde);
   // At a cut, with the count in step: the image's reduction after the last one counted takes the
-  // COO right after the records read (the one cut, of a type read, counted), so nothing the cut
-  // lost came between them.
+  // COO right after the records read (the one cut, of a type read, counted; one whose type was
+  // not read, none), so nothing the cut lost came between them.
   bool ReducaoSegueOCorte() const;
   // The day's totals, handed back by the consumer, lack a document withdrawn (by the decoder
   // or by the consumer since the last reduction). Asked once the totals were handed back.

@@ -86,6 +86,7 @@ struct CampoEmDuvida {
   std::string tipos;  // the documents withdrawn with it
   bool slip = false;  // in doubt for a byte lost or added among the header's digits (told apart)
   bool peloNome = false;  // put right by the capture's name
+  int32_t grupo = -1;     // a model code in doubt: the group every code that fits shares
 };
 struct CampoCabecalho {
   uint64_t inicio, largura;
@@ -104,7 +105,7 @@ constexpr std::array<CampoCabecalho, 15> kCamposCabecalho{{
     {24, 6, "GNF", " 2 3 4 6 27 31 32 33 35 37 38 39 41 43 45 46 48 57 "},
     {30, 6, "GRG", " 45 "},
     {36, 6, "CCF", " 26 29 62 "},
-    {42, 6, "versao", " 26 29 62 "},
+    {42, 6, "versao", " 29 "},  // only a coupon's cancellation steps the CCF by it
     {48, 2, "casas decimais", " 26 62 "},
     {50, 80, "tabela de aliquotas", ""},
     {130, 19, "GT", " 2 3 "},
@@ -447,6 +448,8 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
   // The records then carry no model name: none is shown rather than a guessed one.
   const bool modeloEmDuvida = std::any_of(CamposEmDuvida().begin(), CamposEmDuvida().end(),
                                           [](const CampoEmDuvida& c) { return c.campo == 0 && !c.certo; });
+  for (const CampoEmDuvida& c : CamposEmDuvida())
+    if (c.campo == 0 && c.grupo >= 0) dd.GrupoModelo = c.grupo;
   if (!conhecido && !d.CabecalhoDanificado() && !modeloEmDuvida) {
     if (const ModeloRZ* m = ModeloPeloNome(); m != nullptr) {
       // The name was made from this field as it read when the frames were stored.
@@ -1915,7 +1918,12 @@ void CorrigeCabecalho1(const std::string& nome1, PastaReparo& reparo) {
         um[i] = static_cast<char>('0' + possiveis[0]->codigo / static_cast<int32_t>(std::pow(10, 4 - i)) % 10);
         c.certo = true;
       } else if (!possiveis.empty()) {
-        c.tipos = "*";
+        // Blanked as an unknown code is; only the items' rounding follows the model, by its group.
+        c.grupo = possiveis[0]->grupo;
+        if (std::any_of(possiveis.begin(), possiveis.end(), [&](const ModeloRZ* m) { return m->grupo != c.grupo; })) {
+          c.grupo = -1;
+          c.tipos = " 26 62 ";
+        }
       }
     }
     campos.push_back(std::move(c));
@@ -1926,7 +1934,7 @@ void CorrigeCabecalho1(const std::string& nome1, PastaReparo& reparo) {
 
 // A header whose decimals hold a digit the printer never uses, the one pair the items' totals
 // prove in its place: stream 1 read again with that pair. False when there is none.
-bool CorrigeCasasDoCabecalho(const std::string& nome1, PastaReparo& reparo) {
+bool CorrigeCasasDoCabecalho(const std::string& nome1, const std::string& membro1, PastaReparo& reparo) {
   EstadoRZ& rz = EstadoDecodificadorRZ();
   const std::string provadas = std::exchange(rz.CasasProvadas, {});
   const uint64_t byte = rz.ByteCasasDecimais;
@@ -1936,9 +1944,17 @@ bool CorrigeCasasDoCabecalho(const std::string& nome1, PastaReparo& reparo) {
     return false;
   std::string um = LeArquivo(nome1);
   if (um.size() < byte + 2) return false;
-  CasasDoCabecalhoCorrigidas() = {byte, um.substr(byte, 2), provadas};
+  // Named as the member has them (a byte that was no digit reads '0' in the copy put right).
+  const std::string lidas = LeArquivo(membro1);
+  CasasDoCabecalhoCorrigidas() = {byte, lidas.size() >= byte + 2 ? lidas.substr(byte, 2) : um.substr(byte, 2), provadas};
   um.replace(byte, 2, provadas);
-  if (GravaFluxo1Reparado(um, reparo)) return true;
+  if (GravaFluxo1Reparado(um, reparo)) {
+    // Proved, the field is in doubt no more: its documents stand.
+    auto& campos = CamposEmDuvida();
+    campos.erase(std::remove_if(campos.begin(), campos.end(), [](const CampoEmDuvida& c) { return c.campo == 12 && !c.slip; }),
+                 campos.end());
+    return true;
+  }
   CasasDoCabecalhoCorrigidas() = {};
   return false;
 }
@@ -2068,7 +2084,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   // Header decimals of a value the printer never uses, the pair proved by the items' totals:
   // read again with it.
   PastaReparo casas;
-  if (CorrigeCasasDoCabecalho(std::string(pastaFluxo1) + "MFD1.BIN", casas)) {
+  if (CorrigeCasasDoCabecalho(std::string(pastaFluxo1) + "MFD1.BIN", std::string(pastaMembro1) + "MFD1.BIN", casas)) {
     pastaFluxo1 = casas.pasta.c_str();
     primeirasPassagens();
   }
