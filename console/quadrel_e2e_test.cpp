@@ -631,6 +631,7 @@ TEST_F(QuadrelE2E, ACutTakesTheDocumentsALostCancellationOrReversalCouldReach) {
     const testkit::DocumentoCapturado& perdido;  // the first record lost
     std::vector<int> retirados;                  // the COOs withdrawn
     bool estorno = true;                         // the coupon for a reversal that may be lost
+    bool perdidos = true;                        // ... among records lost unseen (".1" not whole)
   };
   // The coupon withdrawn alone for an item's price that does not add up: the last of its day
   // still, a reversal lost after it reaches no coupon before it.
@@ -642,7 +643,9 @@ TEST_F(QuadrelE2E, ACutTakesTheDocumentsALostCancellationOrReversalCouldReach) {
       {".1 cut right before the reversal", sa.um.substr(0, estorno.inicio1), sa.dois, estorno, {cupom->coo}},
       {".1 cut inside the record before the reversal", sa.um.substr(0, sangria.inicio1 + 12), sa.dois, sangria,
        {cupom->coo}},
-      {".2 cut where the reversal's texts start", sa.um, sa.dois.substr(0, estorno.inicio2), estorno, {cupom->coo}},
+      // ".1" whole shows the reversal itself, withdrawn for its texts: no record is lost unseen.
+      {".2 cut where the reversal's texts start", sa.um, sa.dois.substr(0, estorno.inicio2), estorno, {cupom->coo},
+       true, false},
       {".1 cut inside a later coupon", sa.um.substr(0, seguinte->inicio1 + 20), sa.dois, *seguinte, {}, false},
       {".1 cut right before the reversal of a coupon withdrawn for a value", precoErrado.substr(0, estorno.inicio1),
        sa.dois, estorno, {cupom->coo}, false},
@@ -673,7 +676,8 @@ TEST_F(QuadrelE2E, ACutTakesTheDocumentsALostCancellationOrReversalCouldReach) {
     EXPECT_EQ(saida.find("Banco MFD " + std::to_string(cupom->coo) + ": documento retirado") != std::string::npos,
               c.estorno)
         << saida;
-    EXPECT_EQ(saida.find(" e seguintes podem conter um estorno de pagamento") != std::string::npos, c.estorno)
+    EXPECT_EQ(saida.find(" e seguintes podem conter um estorno de pagamento") != std::string::npos,
+              c.estorno && c.perdidos)
         << saida;
     EXPECT_EQ(saida.find(": documento retirado: o estorno") != std::string::npos, c.estorno) << saida;
   }
@@ -1572,8 +1576,9 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
       {"read by CRZ up to 5, ending at its reduction", lendo("30000005", "30000005", ultima.inicio1),
        sa.dois.substr(0, ultima.inicio2), 0, "", ""},
       {"read by CRZ up to 5, whole", lendo("30000005", "30000005", std::string::npos), sa.dois, 0, "", ""},
-      {"stream 2 cut, the last reduction lost with it", sa.um, sa.dois.substr(0, ultima.inicio2 - 1), 2,
-       "ATENCAO: " + falta, ""},
+      // The reduction reads no text: it is kept, and the image finds no reduction missing.
+      {"stream 2 cut before the last reduction", sa.um, sa.dois.substr(0, ultima.inicio2 - 1), 2,
+       "ATENCAO: captura cortada em QM510_12345678.2, byte " + std::to_string(ultima.inicio2 - 1), ""},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -1589,6 +1594,7 @@ TEST_F(QuadrelE2E, TheImageCheckTakesTheReductionsOfTheReadingInterval) {
     } else {
       EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
       EXPECT_EQ(saida.find("memoria fiscal traz"), saida.rfind("memoria fiscal traz")) << saida;
+      if (c.aviso.find(".2, byte") != std::string::npos) EXPECT_EQ(saida.find("memoria fiscal traz"), std::string::npos) << saida;
     }
     if (c.rc == 2 && c.aviso.rfind("ATENCAO: a memoria", 0) == 0) {
       EXPECT_EQ(saida.find("QM510_12345678.1, byte " + std::to_string(c.um.size())), std::string::npos) << saida;
@@ -1705,7 +1711,7 @@ TEST_F(QuadrelE2E, DamageLinesNameTheMemberTheUserHas) {
        {"captura cortada em " + m1 + std::to_string(leitura.inicio1 + 20)}},
       {"stream 2 cut inside a coupon", sa.um, sa.dois.substr(0, cupom.inicio2 + 3),
        {"captura cortada em QM510_12345678.2, byte " + std::to_string(cupom.inicio2 + 3) +
-        ": o registro incompleto foi descartado."},
+        ": 16 registros que levam textos alem dele foram retirados."},
        {"captura cortada em QM510_12345678.2, byte " + std::to_string(cupom.inicio2 + 3)}},
       {"bytes skipped", sa.um.substr(0, leitura.inicio1) + "x\x01" + sa.um.substr(leitura.inicio1), sa.dois,
        {"registros ignorados em " + std::string("QM510_12345678.1: 2 bytes danificados a partir do byte ") +

@@ -284,7 +284,7 @@ void Decodificador::PulaBytes(int32_t n) {
   while (n > 0) {
     const int32_t k = n < pedaco ? n : pedaco;
     if (Kestro_MFD_LeFluxoAlfanumerico(k, buffer.data(), fluxo2.c_str(), 2) < 0) {
-      Esgota(2);
+      if (!SemTextoAlemDoFim()) Esgota(2);
       return;
     }
     n -= k;
@@ -498,7 +498,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   // The count stands, so no later count tells of it: it is told here, with what it changed.
   alteraRetiradoDito_ = retirado && porValor_ && anteriorPerdido_ && anteriorPorValor_ && AlteraAnterior(tipo_) &&
                         !coosRetirados_.empty() && coosRetirados_.back().first == estado_.Contadores.COO % 1000000;
-  inicioTextos_ = PosicaoFluxoAlfanumerico();
+  inicioTextos_ = PosicaoTextos();
   semTipo_ = false;
   corteNoRegistro_ = false;
   corteAposDano_ = false;
@@ -575,7 +575,8 @@ void Decodificador::FechaRegistro() {
       FormaEmPassoSemMarcas())
     retiradoEmPasso_ = porValor_ = true;
   VerificaExcesso();
-  if (marcado_ && leuTextos_ && registroAberto_ && !marcaLida_ && !textosPerdidos_) ConfereTextosNaMarca();
+  if (marcado_ && leuTextos_ && registroAberto_ && !marcaLida_ && !textosPerdidos_ && fimDosTextos_ == UINT64_MAX)
+    ConfereTextosNaMarca();
   else if (textosDeslizados_ && registroAberto_ && !marcaLida_) RealinhaDeslizados();
   if (textosPerdidos_ && leuTextos_ && registroAberto_ && !registroCortado_) {
     // Its texts would be taken out of place.
@@ -1192,8 +1193,82 @@ void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, b
   saida_.CortaRegistro();
 }
 
+inline uint32_t Decodificador::PosicaoTextos() const {
+  return fimDosTextos_ == UINT64_MAX ? PosicaoFluxoAlfanumerico() : posicaoAlemDoFim_;
+}
+
+bool Decodificador::SemTextoAlemDoFim() {
+  if (!marcado_ || !registroAberto_ || lendoCabecalho_ || emCabecalho_ || esgotada_) return false;
+  if (fimDosTextos_ == UINT64_MAX) {
+    // The first end met in the record: the mark after it tells whether it was the input's.
+    textoEsgotadoNoRegistro_ = true;
+    return false;
+  }
+  // Past the end of stream 2, stream 1 read on: each record that wants a text goes, read
+  // through in step so that counting goes on; those that take none (a reduction) stay.
+  pediuTextoAlemDoFim_ = true;
+  // The end met is stream 2's alone: stream 1's own end is met as it is read.
+  DefineFimDaEntrada(false);
+  if (!registroCortado_) {
+    ++retiradosSemTextos_;
+    Danifica();
+  }
+  return true;
+}
+
+void Decodificador::MarcaAlemDoFim() {
+  const MarcaLida& m = marca_;
+  const bool emLugar = m.resultado == MarcaLida::Resultado::Marca && m.saltados == 0 && !m.danificada;
+  if (fimDosTextos_ == UINT64_MAX) {
+    // Stream 2 ran out under the record just read, and the mark after it stands in place with
+    // its texts past that end: stream 2 was cut there, stream 1 is whole and is read on. The
+    // record goes for its texts alone.
+    if (!std::exchange(textoEsgotadoNoRegistro_, false) || !corteNoRegistro_ || !emLugar ||
+        m.valor <= PosicaoFluxoAlfanumerico())
+      return;
+    auto& danos = estado_.Danos;
+    fimDosTextos_ = danos.ByteCorte;
+    danos.FluxoCortado = fluxoCortadoAntes_;
+    danos.ByteCorte = byteCorteAntes_;
+    esgotada_ = corteNoRegistro_ = false;
+    DefineFimDaEntrada(false);
+    posicaoNoFim_ = PosicaoFluxoAlfanumerico();
+    posicaoAlemDoFim_ = m.valor;
+    ++retiradosSemTextos_;
+    Danifica();
+    porValor_ = true;
+    // Closed as cut already: a reversal withdrawn takes the coupon it changed, as at its close.
+    if (!registroAberto_ && tipo_ == 43) estornosRetirados_.push_back({EstornoAlterou(), false});
+    return;
+  }
+  const bool pediu = std::exchange(pediuTextoAlemDoFim_, false);
+  if (!emLugar) return;
+  if (m.valor < posicaoNoFim_) {
+    // A mark in place puts the texts back inside stream 2: the end met was a misread
+    // record's, which its own damage tells.
+    fimDosTextos_ = UINT64_MAX;
+    retiradosSemTextos_ = 0;
+    return;
+  }
+  // The texts the record wanted end on its mark; one that took none leaves them where they were.
+  if (pediu && m.valor >= posicaoAlemDoFim_) posicaoAlemDoFim_ = m.valor;
+}
+
+void Decodificador::DizFimDosTextos() {
+  if (fimDosTextos_ == UINT64_MAX) return;
+  auto& danos = estado_.Danos;
+  if (danos.FluxoCortado == 0) {
+    danos.FluxoCortado = 2;
+    danos.ByteCorte = fimDosTextos_;
+  } else {
+    Aviso(std::string("captura cortada em ") + kMembro2 + ", byte " + std::to_string(fimDosTextos_) + ": " +
+          std::to_string(retiradosSemTextos_) + " registros que levam textos alem dele foram retirados");
+  }
+}
+
 void Decodificador::EsgotaTexto(uint64_t antes) {
   medindoTextos_ = false;
+  if (SemTextoAlemDoFim()) return;
   const bool seguia = !esgotada_ && !lendoCabecalho_;
   if (seguia && PodeSeguirSemTextos()) {
     // Stream 2 ended on a text's end while a record still wants one: its texts slipped; or
@@ -4567,8 +4642,9 @@ void Decodificador::FimDeCampos() {
   ConfereDiaDoVoucher();
   if (textosDeslizados_ && leuTextos_ && !marcaLida_) RealinhaDeslizados();
   if (!marcaLida_) {
-    marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoFluxoAlfanumerico());
+    marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoTextos());
     marcaLida_ = true;
+    MarcaAlemDoFim();
     Assenta(registroAberto_);
   }
   // Held in doubt, a record is kept only once the count shows nothing was lost.
@@ -4580,15 +4656,17 @@ void Decodificador::MarcaAposCorte() {
   // A stream ran out inside the record just closed: the mark after it, read now, shows
   // whether that end was a misread's (and reading goes on) or the input's.
   if (!marcado_ || !corteNoRegistro_ || marcaLida_) return;
-  marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoFluxoAlfanumerico());
+  marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoTextos());
   marcaLida_ = true;
+  MarcaAlemDoFim();
   Assenta(false);
 }
 
 const MarcaLida& Decodificador::MarcaSeguinte() {
   if (!marcaLida_) {
-    const uint32_t posicao = PosicaoFluxoAlfanumerico();
-    marca_ = LeMarcaSeguinte(fluxo1.c_str(), posicao);
+    marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoTextos());
+    MarcaAlemDoFim();
+    const uint32_t posicao = PosicaoTextos();
     // The mark stands where it was due and points where the texts read end: nothing to
     // settle but the record, which goes on to the consumer.
     if (marca_.resultado == MarcaLida::Resultado::Marca && marca_.saltados == 0 && !marca_.danificada &&
@@ -5085,9 +5163,9 @@ void Decodificador::Assenta(bool emPasso) {
     PosicionaFluxoAlfanumerico(m.valor);
   }
   if (emPasso && leuTextos_ && !emCabecalho_ && !desacordo_ && m.resultado == R::Marca && m.saltados == 0 &&
-      m.valor != 0 && m.valor != PosicaoFluxoAlfanumerico())
+      m.valor != 0 && m.valor != PosicaoTextos())
     TextosDanificadosAntesDaMarca(m.inicio, m.valor);
-  const uint32_t posicao = PosicaoFluxoAlfanumerico();
+  const uint32_t posicao = PosicaoTextos();
   if (m.resultado == R::Corte && m.saltados > 0) {
     // A piece of a mark at the end: the input was cut after the record, which is whole. A
     // digit there may be the record's own: it is withdrawn below.
@@ -5630,9 +5708,11 @@ std::string TextoDanos(const Decodificador& d, uint64_t restoFluxo2) {
     const std::string corte = quadros ? NomeiaMembros(*quadros, nome1, nome2)
                                       : "captura cortada em " + (danos.FluxoCortado == 1 ? nome1 : nome2) + ", byte " +
                                             std::to_string(danos.ByteCorte);
+    const uint64_t semTextos = danos.FluxoCortado == 2 ? d.RetiradosSemTextos() : 0;
     texto += "\r\nATENCAO: " + corte +
              (restoFluxo2 != 0 ? quadros ? std::string(": ha textos alem do ultimo registro.")
                                          : ": " + nome2 + " tem " + std::to_string(restoFluxo2) + " bytes alem do ultimo registro."
+              : semTextos > 1  ? ": " + std::to_string(semTextos) + " registros que levam textos alem dele foram retirados."
                                : std::string(": o registro incompleto foi descartado."));
   }
   if (const auto ignorados = IgnoradosNosQuadros(danos.PrimeiroIgnorado, danos.BytesIgnorados)) {
@@ -5667,6 +5747,8 @@ int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* mot
   }
   // What is still held was never confirmed by what follows it.
   d.DescartaPendentes();
+  // Told after them: stream 1 was read to its end, so nothing a cut loses unseen was lost.
+  d.DizFimDosTextos();
   if (!FechaArquivosDecodificacao(d, fim == FimDecodificacao::Entrada) && fim == FimDecodificacao::Entrada)
     fim = FimDecodificacao::FalhaSaida;
   switch (fim) {

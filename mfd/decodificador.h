@@ -524,6 +524,10 @@ class Decodificador {
   void EncerraRessincronia();
   // Whether stream 1 was skipped to its end: texts left in stream 2 are no cut then.
   bool IgnorouResto() const { return ignorouResto_; }
+  // With marks, stream 2 ended where a record wanted a text and stream 1 read on: the records
+  // withdrawn for texts past that end. The end is told as the input's cut of stream 2.
+  uint64_t RetiradosSemTextos() const { return retiradosSemTextos_; }
+  void DizFimDosTextos();
   // A record type that is none of the table's (or holds other than digits), read at inicio:
   // damage. The record is opened withdrawn; with marks the next one is looked for, without
   // them the record that ended there is withdrawn too.
@@ -608,6 +612,12 @@ class Decodificador {
   void Esgota(int fluxo);
   // The same for a stream-2 text; antes: where stream 2 stood before it.
   void EsgotaTexto(uint64_t antes);
+  // With marks, stream 2 ended under the open record: it is withdrawn and stream 1 read on.
+  bool SemTextoAlemDoFim();
+  // Where the next record's texts stand: past the end of stream 2, where the marks put them.
+  uint32_t PosicaoTextos() const;
+  // The mark just read, past the end of stream 2: the texts the record wanted end on it.
+  void MarcaAlemDoFim();
   // The texts held records took were shown out of place: they are withdrawn.
   void TextosDesalinhados(const char* como);
   // The open record read a text that is not its own: withdrawn with those held.
@@ -731,6 +741,14 @@ class Decodificador {
   uint64_t textosConferidosAte_ = 0;  // stream-2 offset up to which they were shown in place
   bool retiradoPorTextos_ = false;  // the open record withdrawn for its texts only
   uint64_t retiradosPorTextos_ = 0;  // records withdrawn for their texts after that
+  // With marks: stream 2's byte where it ended under a record, stream 1 read on (UINT64_MAX
+  // none); the mark offset there and the last mark's since; whether the open record wanted a
+  // text past it; how many records went for that.
+  uint64_t fimDosTextos_ = UINT64_MAX;
+  uint32_t posicaoNoFim_ = 0, posicaoAlemDoFim_ = 0;
+  bool pediuTextoAlemDoFim_ = false;
+  bool textoEsgotadoNoRegistro_ = false;  // stream 2 ran out under the open record
+  uint64_t retiradosSemTextos_ = 0;
   int tipo_ = 0;                   // type of the open record
   uint64_t inicioRegistro_ = 0;    // stream-1 offset of its type
   uint32_t inicioTextos_ = 0;      // stream-2 offset where its texts start
