@@ -41,6 +41,7 @@ TEST_F(QuadrelRelatorioDanificado, AReportDamagedInItsTypeOrOpeningCostsTheRepor
   const Caso casos[] = {
       {"opening sub-code read 00", bit(marca + 11, 0)},
       {"opening sub-code read 11", bit(marca + 10, 0)},
+      {"opening sub-code read 03, a line's sub-code", bit(marca + 11, 1)},
       {"opening sub-code with a non-digit", bit(marca + 10, 4)},
       {"type read as an unknown 145", bit(marca + 7, 0)},
       {"type read as 044, a longer document", bit(marca + 9, 0)},

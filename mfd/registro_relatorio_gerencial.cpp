@@ -95,7 +95,17 @@ void Registro45(Decodificador& d) {
       Abertura(d, r);
       continue;
     }
-    switch (std::atoi(subcodigo.c_str())) {
+    const int codigo = std::atoi(subcodigo.c_str());
+    // Another sub-code where the opening is due, with the opening's fields after it: the opening
+    // with its sub-code damaged. It counts as the printer counted it.
+    if (abertura && codigo != 1 && d.AberturaDeRelatorioAdiante()) {
+      const size_t errado = subcodigo[0] != '0' ? 0 : 1;
+      d.ValorImpossivel("subcodigo " + subcodigo + " onde a abertura do registro 045 e devida",
+                        PosicaoFluxo(1) - subcodigo.size() + errado);
+      Abertura(d, r);
+      continue;
+    }
+    switch (codigo) {
       case 1:
         if (abertura) Abertura(d, r);
         else d.SubcodigoDesconhecido(45, subcodigo);
