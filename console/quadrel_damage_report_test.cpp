@@ -1,6 +1,6 @@
 // Quadrel end to end on the sample shape (no printer-data record in a day, so only the day's
-// reduction states counters): a management report whose type or opening sub-code is damaged
-// is still a report by its bytes. Its lines, its closing at the mark and its text lines
+// reduction states counters): a management report whose type, opening sub-code or name index
+// is damaged is still a report by its bytes. Its lines, its closing at the mark and its text lines
 // against the texts between the marks' offsets show it, so it counts the GRG as the printer
 // did, and only the report is lost: the later days' reports keep their GRG.
 #include <gtest/gtest.h>
@@ -34,13 +34,19 @@ TEST_F(QuadrelRelatorioDanificado, AReportDamagedInItsTypeOrOpeningCostsTheRepor
   constexpr int kRelatorio = 108;
   ASSERT_EQ(coosSom.count(kRelatorio), 1u);
   const auto bit = [&um](size_t i, int b) { return testkit::BitVirado(um, i, b); };
+  const auto noByte = [](size_t i) { return " em QM510_12345678.1, byte " + std::to_string(i); };
   struct Caso {
     const char* nome;
     std::string um;
+    std::string aviso = {};  // where the warning is known to the byte
   };
   const Caso casos[] = {
       {"opening sub-code read 00", bit(marca + 11, 0)},
       {"opening sub-code read 11", bit(marca + 10, 0)},
+      {"opening sub-code read 03, a line's sub-code", bit(marca + 11, 1),
+       "subcodigo 03 onde a abertura do registro 045 e devida" + noByte(marca + 11)},
+      {"name index read 42, of no slot", bit(marca + 22, 2),
+       "Registro 045 com indice de relatorio fora da tabela: 42" + noByte(marca + 22)},
       {"opening sub-code with a non-digit", bit(marca + 10, 4)},
       {"type read as an unknown 145", bit(marca + 7, 0)},
       {"type read as 044, a longer document", bit(marca + 9, 0)},
@@ -50,6 +56,8 @@ TEST_F(QuadrelRelatorioDanificado, AReportDamagedInItsTypeOrOpeningCostsTheRepor
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
     EXPECT_NE(saida.find("QM510_12345678.1, byte"), std::string::npos) << saida;
+    EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("No current record"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("nao conferido"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
     const std::set<int> escritos = testkit::CoosEscritos(todas);

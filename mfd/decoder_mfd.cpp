@@ -893,12 +893,11 @@ size_t DigitosDaForma(int tipo) {
   }
 }
 
-// Whether a report whose opening sub-code stands `abertura` bytes ahead in stream 1 reads
-// line by line to its closing with the next mark right after it (true when its bytes lie past
-// the block read already: nothing tells then).
-bool RelatorioAteAMarca(size_t abertura) {
-  size_t i = abertura + 14;
-  for (char sub[2]; EspiaFluxoNumerico(i, 2, sub); ) {
+// Whether a report's lines, from `i` bytes ahead in stream 1, read one by one to its closing
+// with the next mark right after it (`semBloco` when its bytes lie past the block read already).
+bool LinhasAteAMarca(size_t i, bool semBloco) {
+  for (char sub[2];;) {
+    if (!EspiaFluxoNumerico(i, 2, sub)) return semBloco;
     if (static_cast<unsigned char>(sub[0] - '0') > 9 || static_cast<unsigned char>(sub[1] - '0') > 9) return false;
     i += 2;
     switch ((sub[0] - '0') * 10 + (sub[1] - '0')) {
@@ -907,14 +906,33 @@ bool RelatorioAteAMarca(size_t abertura) {
       case 12: i += 10; break;
       case 13: {
         char fim[3];
-        return !EspiaFluxoNumerico(i + 7, 3, fim) || std::memcmp(fim, "\x16\x16\x16", 3) == 0;
+        return !EspiaFluxoNumerico(i + 7, 3, fim) ? semBloco : std::memcmp(fim, "\x16\x16\x16", 3) == 0;
       }
       default: return false;
     }
   }
-  return true;
 }
+
+// Whether a report whose opening sub-code stands `abertura` bytes ahead in stream 1 reads
+// line by line to its closing with the next mark right after it (true when its bytes lie past
+// the block read already: nothing tells then).
+bool RelatorioAteAMarca(size_t abertura) { return LinhasAteAMarca(abertura + 14, true); }
 }  // namespace
+
+bool Decodificador::AberturaDeRelatorioAdiante() const {
+  // Its time stamp beside the record before's, then its name index and its lines up to its
+  // closing at the next mark: bytes of another record read as a report do not read so.
+  if (!marcado_ || carimboAnterior_ == 0) return false;
+  char lidos[10];
+  if (!EspiaFluxoNumerico(0, sizeof lidos, lidos)) return false;
+  uint64_t carimbo = 0;
+  for (const char c : lidos) {
+    if (static_cast<unsigned char>(c - '0') > 9) return false;
+    carimbo = carimbo * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return carimbo + kRecuoRelogio >= carimboAnterior_ && carimbo <= carimboAnterior_ + kRecuoRelogio &&
+         LinhasAteAMarca(12, false);
+}
 
 bool Decodificador::CarimboSeguinte(uint64_t& carimbo, size_t marca) const {
   // The next record's mark (or the one `marca` bytes ahead), its type and its own time stamp:

@@ -571,6 +571,9 @@ class Decodificador {
   void ValorImpossivel(const std::string& oque, uint64_t inicio);
   // A sub-code the document's type has not (just read): another field read in its place.
   void SubcodigoDesconhecido(int tipo, std::string_view lido);
+  // With marks, right after a report's first sub-code: whether the bytes ahead are its
+  // opening's (stamp, name index) and lines up to its closing at the next mark.
+  bool AberturaDeRelatorioAdiante() const;
   // The same for values whose fields were read whole and in step (digits of set widths that
   // disagree with each other): the record goes alone and the decode reads on.
   void ValoresDiscordantes(const std::string& oque, uint64_t inicio) {

@@ -728,10 +728,13 @@ void Arredondamento(Decodificador& d) {
 namespace {
 
 // A line that names an item the coupon has not sold: damage (the engine has no row for it).
-void ItemVendido(Decodificador& d, const std::string& numero) {
+// Read at stream-1 offset `inicio`: the warning names the digit that no other could have made
+// a sold item's.
+void ItemVendido(Decodificador& d, const std::string& numero, uint64_t inicio) {
   const uint64_t n = ValorDigitos(numero);
-  if (numero.size() != 3 || n < 1 || n > static_cast<uint64_t>(EstadoMFD().Contadores.NumeroItem))
-    d.IndiceInvalido(EstadoMFD().TipoRegistro, "item", numero);
+  const int32_t vendidos = EstadoMFD().Contadores.NumeroItem;
+  if (numero.size() != 3 || n < 1 || n > static_cast<uint64_t>(vendidos))
+    d.IndiceInvalido(EstadoMFD().TipoRegistro, "item", numero, inicio, 1, vendidos);
 }
 
 // The entry of the sold item a line changes, whose amounts the line's must agree with; none
@@ -757,7 +760,7 @@ void MoveItem(ItemCupom& it, int64_t quanto) {
 void CupomDescontoItem(Decodificador& d) {
   const uint64_t inicio = PosicaoFluxo(1);
   const std::string numero = d.Digitos(3);
-  ItemVendido(d, numero);
+  ItemVendido(d, numero, inicio);
   d.Item(4, {numero});
   const std::string tipo = d.Digitos(1);
   d.Item(4, {tipo});
@@ -796,7 +799,7 @@ void CupomDescontoItem(Decodificador& d) {
 void CupomCancelaAjusteItem(Decodificador& d, bool bilhete) {
   const uint64_t inicio = PosicaoFluxo(1);
   const std::string numero = d.Digitos(3);
-  ItemVendido(d, numero);
+  ItemVendido(d, numero, inicio);
   d.Item(5, {numero});
   const std::string tipo = d.Digitos(1);
   d.Item(5, {tipo});
@@ -827,7 +830,7 @@ void CupomCancelaAjusteItem(Decodificador& d, bool bilhete) {
 void CupomCancelaItem(Decodificador& d, bool bilhete) {
   const uint64_t inicio = PosicaoFluxo(1);
   const std::string numero = d.Digitos(3);
-  ItemVendido(d, numero);
+  ItemVendido(d, numero, inicio);
   std::string linha(kColunasListagem, ' ');
   Poe(linha, 0, bilhete ? "cancelamento de Item: " : "cancelamento de item:");
   Poe(linha, 22, numero);
@@ -878,7 +881,7 @@ void CupomCancelaParcial(Decodificador& d, bool bilhete) {
   if (bilhete) EscreveLinha(d.pasta, "Cancelamento de item:");
   const uint64_t inicio = PosicaoFluxo(1);
   const std::string numero = d.Digitos(3);
-  ItemVendido(d, numero);
+  ItemVendido(d, numero, inicio);
   const int n = numero.size() == 3 ? static_cast<int>(ValorDigitos(numero)) : 0;
   if (!bilhete) {
     std::string rotulo(kColunasListagem, ' ');

@@ -34,9 +34,13 @@ void Abertura(Decodificador& d, Relatorio& r) {
   const std::string dataHora = DataHoraTexto(r.carimbo);
   Kestro_MFD_CabecalhoGNF(dataHora, d.pasta);
 
+  const uint64_t ondeIndice = PosicaoFluxo(1);
   const std::string indice = d.Digitos(2);
   const int slot = indice.empty() ? -1 : std::atoi(indice.c_str());
-  const bool naTabela = slot >= 0 && slot < static_cast<int>(e.ContadoresCER.size());
+  const int slots = static_cast<int>(e.ContadoresCER.size());
+  const bool naTabela = slot >= 0 && slot < slots;
+  // A name the printer has no slot for is a misread index: the report goes, counted.
+  if (!indice.empty() && !naTabela) d.IndiceInvalido(45, "relatorio", indice, ondeIndice, 0, slots - 1);
   std::string titulo = "\x0E";
   if (slot == 1) titulo += "Gerencial X";
   else if (naTabela) titulo += e.Dados.NomesRelatorios[static_cast<size_t>(slot)];
@@ -95,7 +99,20 @@ void Registro45(Decodificador& d) {
       Abertura(d, r);
       continue;
     }
-    switch (std::atoi(subcodigo.c_str())) {
+    const int codigo = std::atoi(subcodigo.c_str());
+    // A line's sub-code where the opening is due, with the opening's fields after it: the
+    // opening with its sub-code damaged. It counts as the printer counted it. (An unknown one
+    // is read as the opening below.)
+    const bool deLinha = codigo == 2 || codigo == 3 || codigo == 12 || codigo == 13 || codigo == 99;
+    if (abertura && deLinha && d.AberturaDeRelatorioAdiante()) {
+      // The digit that differs from the opening's, or the field's start where both do.
+      const uint64_t errado = subcodigo[0] == '0' ? 1 : 0;
+      d.ValorImpossivel("subcodigo " + subcodigo + " onde a abertura do registro 045 e devida",
+                        PosicaoFluxo(1) - subcodigo.size() + errado);
+      Abertura(d, r);
+      continue;
+    }
+    switch (codigo) {
       case 1:
         if (abertura) Abertura(d, r);
         else d.SubcodigoDesconhecido(45, subcodigo);
