@@ -6092,11 +6092,9 @@ void NaoNumericoCabecalhoSemMarcas(Decodificador& d) {
         !EspiaFluxoNumerico(0, sizeof lidos, lidos))
       return;
   }
-  // (The reading's interval in doubt would take in records outside it: not read that way.)
-  constexpr int kInicioLeitura = kN - 16;
   int outros = 0;
   for (int k = 0; k < kN; ++k)
-    if (static_cast<unsigned char>(lidos[k] - '0') > 9) outros += lidos[k] == ':' || k >= kInicioLeitura ? 2 : 1;
+    if (static_cast<unsigned char>(lidos[k] - '0') > 9) outros += lidos[k] == ':' ? 2 : 1;
   const auto tipo = [&](int p) {
     const std::string t(lidos + p, 3);
     return TipoValido(t) && TemLeitor(ValorTipo(t));
