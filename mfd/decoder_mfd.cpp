@@ -1284,6 +1284,15 @@ void Decodificador::TextosDesalinhados(const char* como) {
   textosPerdidos_ = segue;
 }
 
+bool Decodificador::CortadoAntesDaImagem() const {
+  // The fiscal memory's last reduction lies inside the reading's COO range, past the count
+  // reached: stream 1 stops short of documents the printer made.
+  const auto [crz, coo] = kestro::ContagemImagemAtual();
+  const auto& d = estado_.Dados;
+  if (crz <= 0 || d.LeituraIni.size() != 8 || d.LeituraIni[0] != '0' || d.LeituraFim.size() != 8) return false;
+  return estado_.Contadores.COO < coo && coo <= Kestro_Util_CampoParaInteiro(d.LeituraFim.c_str(), 8);
+}
+
 bool Decodificador::PodeSeguirSemTextos() const {
   return segueSemTextos_ && !marcado_ && textosConferidos_ && !textosPerdidos_ && registroAberto_ && !esgotada_;
 }
@@ -1450,8 +1459,14 @@ void Decodificador::FimSemMarcas(bool fimDoRelatorio) {
   }
   // Stream 1 whole: the second pass, which holds nothing, names the damage the first judged.
   textosAlemDoFim_ = fimDoRelatorio && RestoFluxoAlfanumerico() != 0;
-  if (RestoFluxoAlfanumerico() != 0 && (retidos_ > 0 || textosAlemDoFim_)) TextosDesalinhados("textos alem do ultimo registro");
+  // Stream 1 cut between two records, and nothing else damaged: the texts left are those of
+  // the records cut off with it, not a sign that those held took theirs out of place.
+  const bool cortado = RestoFluxoAlfanumerico() != 0 && !estado_.Danos.Algum() && CortadoAntesDaImagem();
+  if (RestoFluxoAlfanumerico() != 0 && ((retidos_ > 0 && !cortado) || textosAlemDoFim_))
+    TextosDesalinhados("textos alem do ultimo registro");
   else LiberaSemMarcas();
+  // The record after the last cancellable document was cut off with the rest.
+  if (cortado && cancelamentoSemMarcas_ != 0 && !seguidorLido_) SeguidorPerdido();
 }
 
 namespace {
