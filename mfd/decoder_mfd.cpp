@@ -1639,6 +1639,15 @@ void Decodificador::ConfereTextosCabecalho() {
   const bool cnpj = PareceCNPJ(dd.CNPJ);
   const bool uf = dd.UFBilhete.empty() || (dd.UFBilhete.size() == 2 && letras(dd.UFBilhete));
   if (gt && cnpj && uf) return;
+  if (cnpj && uf && SerieNaForma(dd.NumeroSerie) && dd.TabelaGT.size() == 10 && textosCabecalho_.size() >= 6) {
+    // Its ten characters, the texts after it in their forms: damaged in its place, not slipped.
+    const auto fora = std::find_if(dd.TabelaGT.begin(), dd.TabelaGT.end(),
+                                   [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') >= 26; });
+    DanoTextosCabecalho("tabela GT do cabecalho danificada ('" + Legivel(dd.TabelaGT) + "')",
+                        textosCabecalho_[5] + static_cast<uint64_t>(fora - dd.TabelaGT.begin()), ": campo apagado");
+    dd.TabelaGT.clear();
+    return;
+  }
   size_t texto = 70;
   std::string como = "o codigo da UF le '" + Legivel(dd.UFBilhete) + "'";
   if (!gt) {
@@ -6838,8 +6847,15 @@ bool RealinhaPelaSerie(Decodificador& d) {
   };
   const uint32_t lidoAte = PosicaoFluxoAlfanumerico();
   uint32_t fim = 0;
-  // A text early, the CNPJ stands where the serial was read.
-  if (serial(dd.NumeroSerieMFD) && cnpj(dd.NumeroSerie)) {
+  // The serial's text whole (the field keeps only its room).
+  std::string lida;
+  const uint64_t inicioSerie = d.InicioTextoCabecalho(64);
+  if (inicioSerie != 0 && PosicionaFluxoAlfanumerico(static_cast<uint32_t>(inicioSerie))) lida = d.Texto();
+  PosicionaFluxoAlfanumerico(lidoAte);
+  // A text early, the CNPJ stands where the serial was read, or right after the serial's 20
+  // characters and the byte that ended it, damaged.
+  const bool serieEmendada = lida.size() > 21 && serial(lida.substr(0, 20)) && cnpj(lida.substr(21));
+  if ((serial(dd.NumeroSerieMFD) && cnpj(dd.NumeroSerie)) || serieEmendada) {
     fim = static_cast<uint32_t>(d.InicioTextoCabecalho(70));  // the last text read was the next one's
   } else if (serial(dd.CNPJ)) {
     d.Texto();  // one text more is the header's
