@@ -1461,7 +1461,8 @@ void Decodificador::FimSemMarcas(bool fimDoRelatorio) {
   textosAlemDoFim_ = fimDoRelatorio && RestoFluxoAlfanumerico() != 0;
   // Stream 1 cut between two records, and nothing else damaged: the texts left are those of
   // the records cut off with it, not a sign that those held took theirs out of place.
-  const bool cortado = RestoFluxoAlfanumerico() != 0 && !estado_.Danos.Algum() && CortadoAntesDaImagem();
+  const bool cortado =
+      !segueSemTextos_ && RestoFluxoAlfanumerico() != 0 && !estado_.Danos.Algum() && CortadoAntesDaImagem();
   if (RestoFluxoAlfanumerico() != 0 && ((retidos_ > 0 && !cortado) || textosAlemDoFim_))
     TextosDesalinhados("textos alem do ultimo registro");
   else LiberaSemMarcas();
