@@ -1377,6 +1377,15 @@ void Decodificador::TextosDesalinhados(const char* como) {
   textosPerdidos_ = segue;
 }
 
+bool Decodificador::CortadoAntesDaImagem() const {
+  // The fiscal memory's last reduction lies inside the reading's COO range, past the count
+  // reached: stream 1 stops short of documents the printer made.
+  const auto [crz, coo] = kestro::ContagemImagemAtual();
+  const auto& d = estado_.Dados;
+  if (crz <= 0 || d.LeituraIni.size() != 8 || d.LeituraIni[0] != '0' || d.LeituraFim.size() != 8) return false;
+  return estado_.Contadores.COO < coo && coo <= Kestro_Util_CampoParaInteiro(d.LeituraFim.c_str(), 8);
+}
+
 bool Decodificador::PodeSeguirSemTextos() const {
   return segueSemTextos_ && !marcado_ && textosConferidos_ && !textosPerdidos_ && registroAberto_ && !esgotada_;
 }
@@ -1543,8 +1552,15 @@ void Decodificador::FimSemMarcas(bool fimDoRelatorio) {
   }
   // Stream 1 whole: the second pass, which holds nothing, names the damage the first judged.
   textosAlemDoFim_ = fimDoRelatorio && RestoFluxoAlfanumerico() != 0;
-  if (RestoFluxoAlfanumerico() != 0 && (retidos_ > 0 || textosAlemDoFim_)) TextosDesalinhados("textos alem do ultimo registro");
+  // Stream 1 cut between two records, and nothing else damaged: the texts left are those of
+  // the records cut off with it, not a sign that those held took theirs out of place.
+  const bool cortado =
+      !segueSemTextos_ && RestoFluxoAlfanumerico() != 0 && !estado_.Danos.Algum() && CortadoAntesDaImagem();
+  if (RestoFluxoAlfanumerico() != 0 && ((retidos_ > 0 && !cortado) || textosAlemDoFim_))
+    TextosDesalinhados("textos alem do ultimo registro");
   else LiberaSemMarcas();
+  // The record after the last cancellable document was cut off with the rest.
+  if (cortado && cancelamentoSemMarcas_ != 0 && !seguidorLido_) SeguidorPerdido();
 }
 
 namespace {
@@ -1717,6 +1733,15 @@ void Decodificador::ConfereTextosCabecalho() {
   const bool cnpj = PareceCNPJ(dd.CNPJ);
   const bool uf = dd.UFBilhete.empty() || (dd.UFBilhete.size() == 2 && letras(dd.UFBilhete));
   if (gt && cnpj && uf) return;
+  if (cnpj && uf && SerieNaForma(dd.NumeroSerie) && dd.TabelaGT.size() == 10 && textosCabecalho_.size() >= 6) {
+    // Its ten characters, the texts after it in their forms: damaged in its place, not slipped.
+    const auto fora = std::find_if(dd.TabelaGT.begin(), dd.TabelaGT.end(),
+                                   [](char c) { return static_cast<unsigned char>((c | 0x20) - 'a') >= 26; });
+    DanoTextosCabecalho("tabela GT do cabecalho danificada ('" + Legivel(dd.TabelaGT) + "')",
+                        textosCabecalho_[5] + static_cast<uint64_t>(fora - dd.TabelaGT.begin()), ": campo apagado");
+    dd.TabelaGT.clear();
+    return;
+  }
   size_t texto = 70;
   std::string como = "o codigo da UF le '" + Legivel(dd.UFBilhete) + "'";
   if (!gt) {
@@ -6203,11 +6228,9 @@ void NaoNumericoCabecalhoSemMarcas(Decodificador& d) {
         !EspiaFluxoNumerico(0, sizeof lidos, lidos))
       return;
   }
-  // (The reading's interval in doubt would take in records outside it: not read that way.)
-  constexpr int kInicioLeitura = kN - 16;
   int outros = 0;
   for (int k = 0; k < kN; ++k)
-    if (static_cast<unsigned char>(lidos[k] - '0') > 9) outros += lidos[k] == ':' || k >= kInicioLeitura ? 2 : 1;
+    if (static_cast<unsigned char>(lidos[k] - '0') > 9) outros += lidos[k] == ':' ? 2 : 1;
   const auto tipo = [&](int p) {
     const std::string t(lidos + p, 3);
     return TipoValido(t) && TemLeitor(ValorTipo(t));
@@ -6936,8 +6959,15 @@ bool RealinhaPelaSerie(Decodificador& d) {
   };
   const uint32_t lidoAte = PosicaoFluxoAlfanumerico();
   uint32_t fim = 0;
-  // A text early, the CNPJ stands where the serial was read.
-  if (serial(dd.NumeroSerieMFD) && cnpj(dd.NumeroSerie)) {
+  // The serial's text whole (the field keeps only its room).
+  std::string lida;
+  const uint64_t inicioSerie = d.InicioTextoCabecalho(64);
+  if (inicioSerie != 0 && PosicionaFluxoAlfanumerico(static_cast<uint32_t>(inicioSerie))) lida = d.Texto();
+  PosicionaFluxoAlfanumerico(lidoAte);
+  // A text early, the CNPJ stands where the serial was read, or right after the serial's 20
+  // characters and the byte that ended it, damaged.
+  const bool serieEmendada = lida.size() > 21 && serial(lida.substr(0, 20)) && cnpj(lida.substr(21));
+  if ((serial(dd.NumeroSerieMFD) && cnpj(dd.NumeroSerie)) || serieEmendada) {
     fim = static_cast<uint32_t>(d.InicioTextoCabecalho(70));  // the last text read was the next one's
   } else if (serial(dd.CNPJ)) {
     d.Texto();  // one text more is the header's

@@ -644,6 +644,8 @@ class Decodificador {
   void RetiraTextosSemProva(uint64_t byte);
   void RealinhaDeslizados();
   bool PodeSeguirSemTextos() const;
+  // Stream 1 ended short of the fiscal memory's last reduction inside the reading's range.
+  bool CortadoAntesDaImagem() const;
   // Reads the next record's type ahead: whether it is one (or the input's end).
   bool TipoSeguinteValido();
   // The input ends here, in that stream; the open record is left as it is.

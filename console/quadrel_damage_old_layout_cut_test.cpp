@@ -1,0 +1,56 @@
+// Quadrel end to end on the sample capture in the old layout (no sync marks), its first member
+// cut where a record starts: the texts of the records cut off stay in the second member. The
+// fiscal memory's later reductions show the first member stops short, so those texts are the
+// cut's, and every document read before the cut stays as in the sound run.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+class QuadrelDamageOldLayoutCut : public testkit::QuadrelSemMarcasBase {};
+
+TEST_F(QuadrelDamageOldLayoutCut, ACutBetweenRecordsKeepsTheDocumentsBeforeIt) {
+  ASSERT_EQ(RodaMembros(um, dois), 2) << saida;  // the old layout's own warning
+  const std::set<std::string> som = testkit::LinhasDosDocumentos();
+  const std::set<int> coosSom = testkit::Coos(som);
+  ASSERT_EQ(coosSom.size(), 27u);
+  const auto somPorArquivo = testkit::LinhasPorArquivo();
+
+  struct Caso {
+    const char* nome;
+    size_t corte;
+    const char* abre;  // what the first record cut off opens with
+    int primeiroPerdido;
+    size_t dias;  // the day files before the cut, whole
+  };
+  const std::vector<Caso> casos = {
+      {"the second day's opening time stamp", 2208, ":58", 110, 1},
+      {"a coupon of the second day", 2282, "02601", 111, 1},
+      {"the third day's opening time stamp", 4203, ":58", 119, 2},
+      {"the third day's supply", 4245, "570", 119, 2},
+      {"a coupon after the supply", 4277, "02601", 120, 2},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ASSERT_EQ(um.compare(c.corte, std::string(c.abre).size(), c.abre), 0) << um.substr(c.corte, 8);
+    EXPECT_EQ(RodaMembros(um.substr(0, c.corte), dois), 2) << saida;
+    EXPECT_NE(saida.find("captura cortada em QM510_12345678.1, byte " + std::to_string(c.corte)), std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("nao puderam ser alinhados"), std::string::npos) << saida;
+    const std::set<int> escritos = testkit::CoosEscritos(som);
+    for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), coo < c.primeiroPerdido ? 1u : 0u) << "COO " << coo;
+    const auto linhas = testkit::LinhasPorArquivo();
+    for (size_t d = 0; d < c.dias; ++d) {
+      const std::string dia = testkit::kDiasDaAmostra35[d];
+      ASSERT_EQ(linhas.count(dia), 1u) << dia << "\n" << saida;
+      EXPECT_EQ(linhas.at(dia), somPorArquivo.at(dia)) << dia;
+    }
+  }
+}
+
+}  // namespace
