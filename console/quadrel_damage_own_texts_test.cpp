@@ -117,14 +117,12 @@ TEST_F(QuadrelTextosDoCupomNoConjunto, AVouchersCancellationGoesWithTheVoucherTo
       const std::set<std::string> linhas = LinhasDosDocumentos();
       for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
       EXPECT_EQ(Coos(linhas), esperados) << saida;
-      // The cancellation goes for the voucher it changes, told so by its own place, and is not
-      // counted among the records lost in doubt.
+      // The cancellation goes for the voucher it changes, told so by its own place.
       EXPECT_NE(saida.find("registro 039 retirado: altera o documento antes dele, que foi retirado em "
                            "QM510_12345678.1, byte " +
                            std::to_string(cancelamento.inicio1 + 7)),
                 std::string::npos)
           << saida;
-      EXPECT_EQ(saida.find("registros retirados apos o dano"), std::string::npos) << saida;
     }
   }
 }

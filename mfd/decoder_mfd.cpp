@@ -444,7 +444,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   // Withdrawn only for a counter in doubt, read in step with its COO proven: see porValor_.
   bool porContador = retirado && marcado_ && duvida_ == Duvida::Nenhuma && incertos_ != 0;
   // Withdrawn only for changing the document before it, which was withdrawn: it depends on
-  // that one, and is told so rather than counted among those lost.
+  // that one, and is told so.
   dependente_ = retirado && marcado_ && anteriorPerdido_ && AlteraAnterior(estado_.TipoRegistro) &&
                 !RetiraPorContador(estado_.TipoRegistro);
   // Counted from a header whose COO the first reduction showed wrong.
@@ -678,8 +678,8 @@ void Decodificador::FechaRegistro() {
     // One withdrawn for what it holds is told by its own warning.
     const bool alteraRetirado = std::exchange(alteraRetiradoDito_, false) && !semTipo_;
     if (alteraRetirado && !esgotada_ && !registroDanificado_) AlteraRetirado(coosRetirados_.back().first);
-    else if (dependente_ && !esgotada_ && !registroDanificado_) AlteraAnteriorRetirado();
     else if (!esgotada_ && !registroDanificado_) ++retirados_;
+    if (dependente_ && !alteraRetirado && !esgotada_ && !registroDanificado_) AlteraAnteriorRetirado();
     if (retiraDesdeConferida_) RetiraDesdeConferida();
   } else if (!marcado_) {
     ++retidos_;
