@@ -63,7 +63,7 @@ TEST_F(QuadrelContagemConferida, TheReductionThatStatesTheCountKeepsItsDayAndThe
   struct Caso {
     const char* nome;
     std::string um, dois;
-    std::string aviso;  // the reduction's type one byte back where one was lost before it
+    std::string aviso;  // the reduction's type one byte back where one was lost before it, or the damage
     std::set<int> retirados;  // COOs of the first day not written
   };
   const std::string conferida = "contagem conferida na reducao Z em QM510_12345678.1, byte ";
@@ -75,10 +75,9 @@ TEST_F(QuadrelContagemConferida, TheReductionThatStatesTheCountKeepsItsDayAndThe
       {"a digit lost inside a non-fiscal voucher", sa.um.substr(0, digito) + sa.um.substr(digito + 1), sa.dois,
        conferida + std::to_string(reducao.inicio1 + 6), {voucher.coo, voucher.coo + 1, sa.Primeiro(45).coo}},
       // A text end turned into another byte: the coupon read the next text into its address and
-      // its mark disagrees; it goes with the X reading after it, read while the texts were out
-      // of place.
-      {"a coupon's text end damaged", sa.um, dois, conferida + std::to_string(reducao.inicio1 + 7),
-       {cupom.coo, cupom.coo + 1}},
+      // its mark disagrees. Its own texts out of place show the mark right: it goes alone, told
+      // by its unit, and the X reading after it is read from the mark; no count is in doubt.
+      {"a coupon's text end damaged", sa.um, dois, "registro 026 retirado: unidade do item ", {cupom.coo}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

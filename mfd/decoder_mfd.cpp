@@ -443,12 +443,18 @@ void Decodificador::AbreRegistro(bool retirado) {
   estado_.PeriodoMudou = false;
   // Withdrawn only for a counter in doubt, read in step with its COO proven: see porValor_.
   bool porContador = retirado && marcado_ && duvida_ == Duvida::Nenhuma && incertos_ != 0;
+  // Withdrawn only for changing the document before it, which was withdrawn: it depends on
+  // that one, and is told so.
+  dependente_ = retirado && marcado_ && anteriorPerdido_ && AlteraAnterior(estado_.TipoRegistro) &&
+                !RetiraPorContador(estado_.TipoRegistro);
   // Counted from a header whose COO the first reduction showed wrong.
   if (retiraAte_ != 0 && PosicaoFluxo(1) - 3 < retiraAte_) {
+    dependente_ = false;
     retirado = true;
     porContador = false;
   }
   if (std::exchange(retiraProximo_, false)) {
+    dependente_ = false;
     retirado = true;
     porContador = false;
   }
@@ -674,6 +680,7 @@ void Decodificador::FechaRegistro() {
     const bool alteraRetirado = std::exchange(alteraRetiradoDito_, false) && !semTipo_;
     if (alteraRetirado && !esgotada_ && !registroDanificado_) AlteraRetirado(coosRetirados_.back().first);
     else if (!esgotada_ && !registroDanificado_) ++retirados_;
+    if (dependente_ && !alteraRetirado && !esgotada_ && !registroDanificado_) AlteraAnteriorRetirado();
     if (retiraDesdeConferida_) RetiraDesdeConferida();
   } else if (!marcado_) {
     ++retidos_;
@@ -773,6 +780,7 @@ void Decodificador::UnidadeForaDeForma(const std::string& unidade) {
       texto + Legivel(unidade) + "' em " + kMembro2 + ", byte " + std::to_string(byte) + ": textos fora de lugar";
   Danifica();
   textosDeslizados_ = true;
+  deslizadosNoRegistro_ = inicioRegistro_;
   // The first unit since the last document that read texts: the slip may be in that one's
   // last texts, which ended on its mark all the same. It goes too.
   RetiraTextosSemProva(byte);
@@ -1156,6 +1164,12 @@ void Decodificador::ConfereDocumentoAlterado(const std::string& coo) {
   registroDanificado_ = true;
   registroCortado_ = true;
   saida_.CortaRegistro();
+}
+
+void Decodificador::AlteraAnteriorRetirado() {
+  char texto[96];
+  std::snprintf(texto, sizeof texto, "registro %03d retirado: altera o documento antes dele, que foi retirado", tipo_ % 1000);
+  Aviso(texto + NoFluxo1(inicioRegistro_));
 }
 
 void Decodificador::AlteraRetirado(int32_t coo) {
@@ -5140,8 +5154,17 @@ bool MesmosTextosAte(uint32_t de, uint32_t ate, uint32_t desde, uint32_t fim) {
 }  // namespace
 
 bool Decodificador::TextosDanificadosAntesDaMarca(uint64_t marca, uint32_t valor) {
-  if (Passagem() == 1 || lendoCabecalho_ || !registroAberto_ ||
-      std::find(marcasProvadas.begin(), marcasProvadas.end(), std::pair{marca, valor}) == marcasProvadas.end())
+  if (Passagem() == 1 || lendoCabecalho_ || !registroAberto_) return false;
+  // Its own texts out of place show the damage in them, not in the mark: the mark stands, a
+  // few bytes off, where the marks from it on land on text starts. (With a record held on the
+  // last mark, they may have been read from the wrong place.)
+  const auto desdeAMarca = [&] {
+    return deslizadosNoRegistro_ == inicioRegistro_ && !desacordo_ &&
+           std::abs(static_cast<int64_t>(valor) - PosicaoFluxoAlfanumerico()) <= kDesvioTextos &&
+           TextosNoLugarPelasMarcas(fluxo1.c_str());
+  };
+  if (std::find(marcasProvadas.begin(), marcasProvadas.end(), std::pair{marca, valor}) == marcasProvadas.end() &&
+      !desdeAMarca())
     return false;
   if (!registroCortado_) {
     const uint32_t fim = std::max(PosicaoFluxoAlfanumerico(), valor);

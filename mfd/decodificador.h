@@ -307,8 +307,11 @@ class Decodificador {
   bool RetiraAoAbrir(int tipo) const {
     // In doubt, one numbered only by counters the next reduction can show again is held with
     // the others until it does; one numbered by a counter no stated count shows goes.
+    return RetiraPorContador(tipo) || (anteriorPerdido_ && AlteraAnterior(tipo));
+  }
+  bool RetiraPorContador(int tipo) const {
     const uint8_t incertos = duvida_ == Duvida::Contagem ? static_cast<uint8_t>(incertos_ & firmes_) : incertos_;
-    return (incertos != 0 && (incertos & ContadoresDoTipo(tipo)) != 0) || (anteriorPerdido_ && AlteraAnterior(tipo));
+    return incertos != 0 && (incertos & ContadoresDoTipo(tipo)) != 0;
   }
   // The GNF the open reduction states in its field at `campo`; 0 states none.
   void DeclaraGNF(int32_t declarado, uint64_t campo);
@@ -701,8 +704,10 @@ class Decodificador {
   void ConfereTextosNaMarca();
   // The mark ahead (stream-1 offset marca) disagrees with where the open record's texts end,
   // and the first pass found the next record's texts, read from the mark's offset, ending on
-  // their own mark: the mark is right, the damage in these texts. The record is withdrawn as
-  // for a value and the texts after it are read from the mark. False when not so shown.
+  // their own mark, or the record's own texts were shown out of place and the marks from this
+  // one on land on text starts: the mark is right, the damage in these texts. The record is
+  // withdrawn as for a value and the texts after it are read from the mark. False when not so
+  // shown.
   bool TextosDanificadosAntesDaMarca(uint64_t marca, uint32_t valor);
   // The header's texts of set form (GT table, CNPJ, state code) in it.
   bool TextosCabecalhoNaForma() const;
@@ -711,6 +716,7 @@ class Decodificador {
   // whole empty texts. Taken up at the next mark whose neighbours show the shift; until then
   // every record that reads texts is withdrawn.
   bool textosDeslizados_ = false;
+  uint64_t deslizadosNoRegistro_ = 0;  // the record (its type's offset) whose own texts slipped so
   uint64_t retiradosDeslizados_ = 0;
   // The printer data just read had texts out of place from the byte before this one in stream 2
   // (0: none).
@@ -1084,6 +1090,8 @@ class Decodificador {
   // The cancellation type the open record could have been, read as another (0: none): the
   // document before it let go on its type.
   int cancelamentoPossivel_ = 0;
+  bool dependente_ = false;  // the open record withdrawn only for changing the withdrawn one before it
+  void AlteraAnteriorRetirado();
   int cancelavelNoDano_ = 0;  // the type of the document held for its cancellation where no type stood
   int cancelamentoNoFecho_ = 0;  // told to the consumer as the open record ends
   void DizCancelamentoPossivel(int cancelamento);
