@@ -15,10 +15,7 @@ namespace {
 class QuadrelDamageOldLayoutCut : public testkit::QuadrelSemMarcasBase {};
 
 TEST_F(QuadrelDamageOldLayoutCut, ACutBetweenRecordsKeepsTheDocumentsBeforeIt) {
-  ASSERT_EQ(RodaMembros(um, dois), 2) << saida;  // the old layout's own warning
-  const std::set<std::string> som = testkit::LinhasDosDocumentos();
-  const std::set<int> coosSom = testkit::Coos(som);
-  ASSERT_EQ(coosSom.size(), 27u);
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
   const auto somPorArquivo = testkit::LinhasPorArquivo();
 
   struct Caso {

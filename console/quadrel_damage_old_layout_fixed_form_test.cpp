@@ -15,10 +15,7 @@ namespace {
 class QuadrelDamageOldLayoutFixedForm : public testkit::QuadrelSemMarcasBase {};
 
 TEST_F(QuadrelDamageOldLayoutFixedForm, ADamagedValueCostsItsRecordAlone) {
-  ASSERT_EQ(RodaMembros(um, dois), 2) << saida;  // the old layout's own warning
-  const std::set<std::string> som = testkit::LinhasDosDocumentos();
-  const std::set<int> coosSom = testkit::Coos(som);
-  ASSERT_EQ(coosSom.size(), 27u);
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
   // The reading's time stamp (':58', 39 digits) opens the records, then the supply voucher of
   // COO 101 ('570', 29 digits), then the first coupon.
   constexpr size_t kCarimbo = 213, kSuprimento = 255;

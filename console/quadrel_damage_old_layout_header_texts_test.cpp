@@ -15,10 +15,7 @@ namespace {
 class QuadrelDamageOldLayoutHeaderTexts : public testkit::QuadrelSemMarcasBase {};
 
 TEST_F(QuadrelDamageOldLayoutHeaderTexts, ADamagedByteOfTheHeadersTextsCostsNoDocument) {
-  ASSERT_EQ(RodaMembros(um, dois), 2) << saida;  // the old layout's own warning
-  const std::set<std::string> som = testkit::LinhasDosDocumentos();
-  const std::set<int> coosSom = testkit::Coos(som);
-  ASSERT_EQ(coosSom.size(), 27u);
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
   // The GT table's first letter, and the end of the serial, before the CNPJ.
   ASSERT_EQ(dois.substr(85, 11), "ABCDEFGHIJ\xff");
   ASSERT_EQ(dois.substr(197, 36), "QM051000000012345678\xff" "12345678000199\xff");

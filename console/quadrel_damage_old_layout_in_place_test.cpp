@@ -16,10 +16,7 @@ namespace {
 class QuadrelDamageOldLayoutInPlace : public testkit::QuadrelSemMarcasBase {};
 
 TEST_F(QuadrelDamageOldLayoutInPlace, ANonDigitCostsWhatItTouches) {
-  ASSERT_EQ(RodaMembros(um, dois), 2) << saida;  // the old layout's own warning
-  const std::set<std::string> som = testkit::LinhasDosDocumentos();
-  const std::set<int> coosSom = testkit::Coos(som);
-  ASSERT_EQ(coosSom.size(), 27u);
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
 
   // Day 1: the supply (COO 101), coupons 102-106, each one record opening "02601" and its time
   // stamp, then the withdrawal, the report and the reduction (109).

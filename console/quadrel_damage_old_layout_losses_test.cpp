@@ -17,10 +17,7 @@ namespace {
 class QuadrelDamageOldLayoutLosses : public testkit::QuadrelSemMarcasBase {};
 
 TEST_F(QuadrelDamageOldLayoutLosses, AByteLostOrAddedInTheHeaderIsASlip) {
-  ASSERT_EQ(RodaMembros(um, dois), 2) << saida;  // the old layout's own warning
-  const std::set<std::string> som = testkit::LinhasDosDocumentos();
-  const std::set<int> coosSom = testkit::Coos(som);
-  ASSERT_EQ(coosSom.size(), 27u);
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
   // Model code (5), flags (7), ECF number (3), then COO at 15, GNF at 21, GRG at 27, CCF at 33;
   // the header's digits end where the first record, the reading's time stamp, opens.
   ASSERT_EQ(um.substr(15, 24), "000100000010000000000050");

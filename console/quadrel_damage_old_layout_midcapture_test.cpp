@@ -16,10 +16,7 @@ namespace {
 class QuadrelDamageOldLayoutMidcapture : public testkit::QuadrelSemMarcasBase {};
 
 TEST_F(QuadrelDamageOldLayoutMidcapture, AReductionReadAByteOffCostsItselfAlone) {
-  ASSERT_EQ(RodaMembros(um, dois), 2) << saida;  // the old layout's own warning
-  const std::set<std::string> som = testkit::LinhasDosDocumentos();
-  const std::set<int> coosSom = testkit::Coos(som);
-  ASSERT_EQ(coosSom.size(), 27u);
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
   const auto somPorArquivo = testkit::LinhasPorArquivo();
   // The first day's reduction: type, sub-code, time stamp, then its COO 000109.
   size_t z = um.find("00201");

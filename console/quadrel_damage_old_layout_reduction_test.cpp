@@ -20,10 +20,7 @@ std::string SemByte(std::string s, size_t i) { return s.erase(i, 1); }
 std::string ComByte(std::string s, size_t i, char c) { return s.insert(i, 1, c); }
 
 TEST_F(QuadrelDamageOldLayoutReduction, DamageInsideADaysReductionKeepsTheNextDaysItsCountConfirms) {
-  ASSERT_EQ(RodaMembros(um, dois), 2) << saida;  // the old layout's own warning
-  const std::set<std::string> som = testkit::LinhasDosDocumentos();
-  const std::set<int> coosSom = testkit::Coos(som);
-  ASSERT_EQ(coosSom.size(), 27u);
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
 
   // Each day opens with its time stamp (type ":58"); the first day's reduction (type 002, sub-
   // code 01, 720 digits, its closing 13 and 7 digits) ends where the second day opens.

@@ -209,7 +209,17 @@ class QuadrelSemMarcasBase : public QuadrelE2EBase {
     dois = textos;
   }
 
+  // The sound run, told as the old layout always is (exit 2): its document lines and their COOs.
+  void RodaSom() {
+    ASSERT_EQ(RodaMembros(um, dois), 2) << saida;
+    som = LinhasDosDocumentos();
+    coosSom = Coos(som);
+    ASSERT_EQ(coosSom.size(), 27u);
+  }
+
   std::string um, dois;
+  std::set<std::string> som;
+  std::set<int> coosSom;
 };
 
 // Quadrel runs on the full set (two days, every record type) with its fiscal-memory image: the
