@@ -27,6 +27,7 @@ TEST_F(DecodificaRZDataDoCupom, ADamagedCouponGoesAloneAndTheLaterOnesAreWritten
   // 17 bytes after the type), total, payment ("10" 96 bytes after the type) and closing ("13"
   // 112 bytes after it).
   const size_t cupom11 = fins.fluxo1[0] - (fins.fluxo1[1] - fins.fluxo1[0]), cupom12 = fins.fluxo1[0];
+  const size_t cupom13 = fins.fluxo1[1], cupom14 = fins.fluxo1[2], cupom15 = fins.fluxo1[3];
   ASSERT_EQ(um.substr(cupom11, 5), "02601");
   ASSERT_EQ(um.substr(cupom12, 5), "02601");
   ASSERT_EQ(um.substr(cupom11 + 96, 4), "1001");
@@ -48,6 +49,22 @@ TEST_F(DecodificaRZDataDoCupom, ADamagedCouponGoesAloneAndTheLaterOnesAreWritten
       {"the second coupon's stamp days after the next ones", cupom12 + 8, 1,
        "data e hora fora de ordem com as dos registros vizinhos em MFD1.BIN, byte " + std::to_string(cupom12 + 5),
        "000012"},
+      // A minute and more off, in order with one neighbour and not the other: the closing of
+      // the coupon before (each lasts 30 s) or the opening of the one after tells which of
+      // the two was misread.
+      {"the second coupon's stamp 100 s later, past the third's", cupom12 + 12, 1,
+       "data e hora fora de ordem com as dos registros vizinhos em MFD1.BIN, byte " + std::to_string(cupom12 + 5),
+       "000012"},
+      {"the third coupon's stamp 100 s earlier, before the second's", cupom13 + 12, 1,
+       "data e hora fora de ordem com as dos registros vizinhos em MFD1.BIN, byte " + std::to_string(cupom13 + 5),
+       "000013"},
+      {"the fourth coupon's stamp 100 s earlier, before the third's", cupom14 + 12, 1,
+       "data e hora fora de ordem com as dos registros vizinhos em MFD1.BIN, byte " + std::to_string(cupom14 + 5),
+       "000014"},
+      // Months after the reduction that follows it: dated off its day, it is no witness against
+      // that reduction.
+      {"the last coupon's stamp months after the reduction", cupom15 + 7, 2,
+       "data fora do dia dos registros que o cercam em MFD1.BIN, byte " + std::to_string(cupom15 + 5), "000015"},
       // Months before the first coupon, which nothing before it dates: the next ones show which.
       {"the second coupon's stamp months before the others", cupom12 + 8, 8,
        "data e hora fora de ordem com as dos registros vizinhos em MFD1.BIN, byte " + std::to_string(cupom12 + 5),

@@ -681,11 +681,13 @@ Reparo& ReparoAtual() {
   return r;
 }
 
-// Time stamps of the records the first pass kept: where the record starts, its type, its stamp.
+// Time stamps of the records the first pass kept: where the record starts, its type, its stamp
+// and the moment it closed (a coupon's stamp and duration; the stamp for the others).
 struct CarimboLido {
   uint64_t inicio;
   int tipo;
   uint64_t carimbo;
+  uint64_t fechamento;
 };
 std::vector<CarimboLido>& CarimbosLidos() {
   static std::vector<CarimboLido> carimbos;
@@ -717,12 +719,36 @@ bool PodeSerCancelamento(const std::string& tipo) {
   return diferentes <= 1;
 }
 
-// The printer stamps its records in the order it writes them. Two neighbours out of order show
-// a digit misread in one of them: the one whose removal leaves its neighbours in order, or
-// both when nothing shows which. The clock may be set under intervention (types 4 and 6):
-// stamps are not compared across one.
+// The printer stamps its records in the order it writes them, and closes each before it opens
+// the next. Between two reductions it writes one day's documents (to the early hours of the
+// next): the first or the last of such a stretch dated days off the two next to it, which
+// agree, was misread even in order. (A reduction may come days later; the clock may be set
+// under intervention.) Those are set aside; of the others, two neighbours out of order show a
+// digit misread in one of them: the one whose removal leaves its neighbours in order, or both
+// when nothing shows which. The clock may be set under intervention (types 4 and 6): stamps
+// are not compared across one.
 void ConfereOrdemCarimbos() {
-  const auto& c = CarimbosLidos();
+  const auto& todos = CarimbosLidos();
+  auto& foraDoDia = CarimbosForaDoDia();
+  foraDoDia.clear();
+  const auto dia = [&](size_t i) { return static_cast<int64_t>(todos[i].carimbo / 86400); };
+  const auto perto = [&](size_t i, size_t k) { return std::abs(dia(i) - dia(k)) <= 1; };
+  for (size_t i = 0; i < todos.size();) {
+    size_t fim = i;
+    while (fim < todos.size() && todos[fim].tipo != 2 && todos[fim].tipo != 3 && todos[fim].tipo != 4 &&
+           todos[fim].tipo != 6)
+      ++fim;
+    if (fim - i >= 3) {
+      if (perto(i + 1, i + 2) && !perto(i, i + 1) && !perto(i, i + 2)) foraDoDia.push_back(todos[i].inicio);
+      if (perto(fim - 2, fim - 3) && !perto(fim - 1, fim - 2) && !perto(fim - 1, fim - 3))
+        foraDoDia.push_back(todos[fim - 1].inicio);
+    }
+    i = fim + 1;
+  }
+  std::vector<CarimboLido> c;
+  c.reserve(todos.size());
+  for (const CarimboLido& x : todos)
+    if (std::find(foraDoDia.begin(), foraDoDia.end(), x.inicio) == foraDoDia.end()) c.push_back(x);
   auto& fora = CarimbosForaDeOrdem();
   fora.clear();
   size_t inicio = 0;
@@ -731,31 +757,24 @@ void ConfereOrdemCarimbos() {
     while (fim < c.size() && c[fim].tipo != 4 && c[fim].tipo != 6) ++fim;
     for (size_t i = inicio; i + 1 < fim; ++i) {
       if (c[i].carimbo <= c[i + 1].carimbo) continue;
-      const bool semSegundo = i + 2 >= fim || c[i].carimbo <= c[i + 2].carimbo;
+      bool semSegundo = i + 2 >= fim || c[i].carimbo <= c[i + 2].carimbo;
       // The first of a stretch is weighed by the one after the next alone.
-      const bool semPrimeiro = i == inicio ? i + 2 >= fim || !semSegundo : c[i - 1].carimbo <= c[i + 1].carimbo;
+      bool semPrimeiro = i == inicio ? i + 2 >= fim || !semSegundo : c[i - 1].carimbo <= c[i + 1].carimbo;
+      if (semPrimeiro && semSegundo) {
+        // Either removal leaves the stamps in order: the closings may still tell. The first
+        // one closing after the record after the next opened, or the second opening before
+        // the record before the first closed, is the misread one.
+        const bool primeiroFechaTarde = i + 2 < fim && c[i].fechamento > c[i + 2].carimbo;
+        const bool segundoAbreCedo = i > inicio && c[i - 1].fechamento > c[i + 1].carimbo;
+        if (primeiroFechaTarde != segundoAbreCedo) {
+          semPrimeiro = primeiroFechaTarde;
+          semSegundo = segundoAbreCedo;
+        }
+      }
       if (semPrimeiro || !semSegundo) fora.push_back(c[i].inicio);
       if (semSegundo || !semPrimeiro) fora.push_back(c[i + 1].inicio);
     }
     inicio = fim + 1;
-  }
-  // Between two reductions the printer writes one day's documents (to the early hours of the
-  // next): the first or the last of such a stretch dated days off the two next to it, which
-  // agree, was misread even in order. (A reduction may come days later; the clock may be set
-  // under intervention.)
-  auto& foraDoDia = CarimbosForaDoDia();
-  foraDoDia.clear();
-  const auto dia = [&](size_t i) { return static_cast<int64_t>(c[i].carimbo / 86400); };
-  const auto perto = [&](size_t i, size_t k) { return std::abs(dia(i) - dia(k)) <= 1; };
-  for (size_t i = 0; i < c.size();) {
-    size_t fim = i;
-    while (fim < c.size() && c[fim].tipo != 2 && c[fim].tipo != 3 && c[fim].tipo != 4 && c[fim].tipo != 6) ++fim;
-    if (fim - i >= 3) {
-      if (perto(i + 1, i + 2) && !perto(i, i + 1) && !perto(i, i + 2)) foraDoDia.push_back(c[i].inicio);
-      if (perto(fim - 2, fim - 3) && !perto(fim - 1, fim - 2) && !perto(fim - 1, fim - 3))
-        foraDoDia.push_back(c[fim - 1].inicio);
-    }
-    i = fim + 1;
   }
   fora.insert(fora.end(), foraDoDia.begin(), foraDoDia.end());
   std::sort(foraDoDia.begin(), foraDoDia.end());
@@ -1344,10 +1363,12 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       e.TipoRegistro = tipo;
       e.BufferLeitura.fill(' ');
       d.AbreRegistro();
+      EstadoDecodificadorRZ().MomentoFechamento = 0;
       Despacha(d, tipo);
       if (const uint64_t carimbo = d.CarimboDoRegistro(); carimbo != 0 && !d.RegistroRetirado()) {
         if (Passagem() == 1) {
-          CarimbosLidos().push_back({inicioTipo, tipo, carimbo});
+          CarimbosLidos().push_back(
+              {inicioTipo, tipo, carimbo, std::max(carimbo, EstadoDecodificadorRZ().MomentoFechamento)});
         } else if (std::binary_search(CarimbosForaDeOrdem().begin(), CarimbosForaDeOrdem().end(), inicioTipo)) {
           // Named from the stamp, which follows the type (and a coupon's opening sub-code).
           const bool foraDoDia =

@@ -72,6 +72,8 @@ struct EstadoRZ {
   int64_t TotalCentavos = 0;
   int64_t SomaPagamentos = 0;
   std::string DataHoraFechamento;
+  // The moment the coupon just read closed (its opening's stamp and its duration; 0: none).
+  uint64_t MomentoFechamento = 0;
   // The closing states as the grand total's share the total the coupon's own lines explain: its
   // stream-1 fields were read in place to their end.
   bool FechamentoConferido = false;

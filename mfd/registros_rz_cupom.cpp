@@ -1185,6 +1185,7 @@ void Fechamento(Decodificador& d, int sub, int tipo) {
   const std::string duracao = d.Digitos(7);
   const uint64_t fim = std::strtoull(e.Dados.AberturaZ.c_str(), nullptr, 10) + std::strtoull(duracao.c_str(), nullptr, 10);
   rz.DataHoraFechamento = DataHoraTexto(std::to_string(fim));
+  if (duracao.size() == 7 && e.Dados.AberturaZ.size() == 10) rz.MomentoFechamento = fim;
 
   const std::string gtDigitos = d.Digitos(12);
   // A byte lost or added before it would shift the digits read here.
