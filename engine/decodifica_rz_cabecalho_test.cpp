@@ -4,6 +4,7 @@
 // document is kept. Never a document numbered from a field read a place off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -107,6 +108,53 @@ TEST_F(DecodificaRZCabecalho, TheFirstDocumentDatedDaysOffTheOnesAfterItGoes) {
   for (const std::string& l : sadias)
     if (l.substr(44, 30).find("000011") == std::string::npos) esperadas.insert(l);
   EXPECT_EQ(linhas, esperadas);
+}
+
+// A digit of the header's rate table turned: a slot of no kind (neither ICMS nor ISSQN) that
+// has a rate is no slot the printer programmed. The damage is the header's, named there once;
+// the coupons that sell on the slot go, and nothing else.
+TEST_F(DecodificaRZCabecalho, ARateSlotOfNoKindIsNamedInTheHeader) {
+  testkit::CaptureWriterRZ w;
+  Captura(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, sadias] = RodaFluxos(um, dois);
+  ASSERT_EQ(r0, -1);
+  // Slot 1, the coupons' rate, then the free slots.
+  constexpr size_t kTabela = 50;
+  ASSERT_EQ(um.substr(kTabela, 10), "1180000000");
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    char bit;
+    std::string aviso;
+    std::vector<std::string> perdidos;
+  };
+  const std::vector<Caso> casos = {
+      {"slot 1's kind read 0", kTabela, 1, "aliquota 01 do cabecalho sem tipo ('01800')",
+       {"000011", "000012"}},
+      {"slot 1's kind read 3", kTabela, 2, "aliquota 01 do cabecalho sem tipo ('31800')",
+       {"000011", "000012"}},
+      // A free slot with one rate digit, or a slot of that rate with its kind lost: either way
+      // no coupon sells on it.
+      {"a free slot's rate digit", kTabela + 5 + 2, 1,
+       "aliquota 02 do cabecalho sem tipo ('00100' ou livre com digito trocado)", {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = um;
+    danificado[c.byte] = static_cast<char>(danificado[c.byte] ^ c.bit);
+    const auto [r, linhas] = RodaFluxos(danificado, dois);
+    EXPECT_EQ(r, 1);
+    const size_t slot = kTabela + (c.byte - kTabela) / 5 * 5;
+    EXPECT_TRUE(Avisou(c.aviso + ": campo apagado em MFD1.BIN, byte " + std::to_string(slot)))
+        << (mensagens.empty() ? std::string() : mensagens.front());
+    std::set<std::string> esperadas;
+    for (const std::string& l : sadias)
+      if (std::none_of(c.perdidos.begin(), c.perdidos.end(),
+                       [&](const std::string& coo) { return l.substr(44, 30).find(coo) != std::string::npos; }))
+        esperadas.insert(l);
+    EXPECT_EQ(linhas, esperadas);
+  }
 }
 
 // The header's decimals a digit off: every item's total then disagrees with its price and

@@ -284,6 +284,27 @@ void ApagaTextosIncertos(Decodificador& d, int desvio, const std::string& serieL
 
 // inicioCNPJ, fimCNPJ: where the header's CNPJ starts and ends in stream 2.
 // serieApagada: the serial was out of its form with the texts in step after it, and blanked.
+// A rate slot is free (all zeros) or of a kind, ICMS ('1') or ISSQN ('2'). One of no kind with a
+// rate was misread (its kind, or the one rate digit of a free slot): it is blanked, and the
+// coupons that sell on it go, named by their own index. Told once, at the slot's kind.
+void ApagaAliquotasSemTipo(Decodificador& d, uint64_t inicioTabela) {
+  auto& aliquotas = kestro::EstadoMFD().Dados.TabelaAliquotas;
+  for (size_t i = 1; i <= 16; ++i) {
+    const std::string entrada = aliquotas[i];
+    if (entrada.size() != 5 || entrada.find_first_not_of("0123456789") != std::string::npos ||
+        entrada[0] == '1' || entrada[0] == '2' || entrada == "00000")
+      continue;
+    const auto naoZeros = std::count_if(entrada.begin() + 1, entrada.end(), [](char c) { return c != '0'; });
+    const bool soOTipo = entrada[0] != '0' || naoZeros > 1;
+    aliquotas[i].clear();
+    if (Passagem() != 2) continue;
+    char texto[128];
+    std::snprintf(texto, sizeof texto, "aliquota %02zu do cabecalho sem tipo ('%s'%s): campo apagado", i,
+                  entrada.c_str(), soOTipo ? "" : " ou livre com digito trocado");
+    d.CampoContraditado(texto, inicioTabela + 5 * (i - 1));
+  }
+}
+
 void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bool& serieApagada) {
   auto& e = kestro::EstadoMFD();
   Dados& dd = e.Dados;
@@ -479,7 +500,9 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
   EstadoDecodificadorRZ().ByteCasasDecimais = slip.desvio == 0 ? PosicaoFluxo(1) : UINT64_MAX;
   dd.CasasDecimais[0] = digito();
   dd.CasasDecimais[1] = digito();
+  const uint64_t inicioTabela = PosicaoFluxo(1);
   for (size_t i = 1; i <= 16; ++i) dd.TabelaAliquotas[i] = digitos(5);
+  if (slip.desvio == 0) ApagaAliquotasSemTipo(d, inicioTabela);
   dd.GTInicioDia = digitos(18);
   dd.GTTrabalho = dd.GTInicioDia;
   digitos(1);
