@@ -80,6 +80,12 @@ TEST_F(DecodificaRZDataDoCupom, ADamagedCouponGoesAloneAndTheLaterOnesAreWritten
        "registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " +
            std::to_string(cupom11 + 112),
        "000011"},
+      // The last coupon's: the sale's fields run on to the end of stream 1, taking the reduction
+      // as theirs. A stream with the byte put right reads the reduction after it.
+      {"the last coupon's closing sub-code read as a sale's", cupom15 + 112, 1,
+       "registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em MFD1.BIN, byte " +
+           std::to_string(cupom15 + 112),
+       "000015"},
       {"the second coupon's rate index out of the table", cupom12 + 18, 1,
        "COO 000012: Registro 026 com indice de aliquota fora da tabela: 00 em MFD1.BIN, byte " +
            std::to_string(cupom12 + 17),

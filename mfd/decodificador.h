@@ -255,6 +255,8 @@ class Decodificador {
   // table, in fields of set widths: its fields were read whole, and stream 1 stays in step
   // unless the damage was bytes lost or added.
   bool DanoSoDeCampos() const { return registroDanificado_ && danos_ > 0 && danos_ == danosDeCampo_; }
+  // The open (or last) record had a field's digits or index damaged (whatever came after).
+  bool DanoDeCampo() const { return danosDeCampo_ > 0; }
   // The Z report: once its texts are found out of place after a point where they were shown
   // in place, stream 1 is still read in step; the records that take no text go on, every one
   // that takes texts is withdrawn.

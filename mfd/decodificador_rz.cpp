@@ -1438,6 +1438,14 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
         fim = FimDecodificacao::Entrada;
         break;
       }
+      // A field damaged, then the record read on to the end of stream 1: a sub-code misread
+      // may have had it take the records after it as its own. Not a cut until a stream with
+      // that byte put right shows it.
+      if (Passagem() == 1 && d.RegistroRetirado() && d.EntradaEsgotada() && d.DanoDeCampo() &&
+          !d.RetiradoSoPelosTextos() && !d.CabecalhoDanificado()) {
+        AposDano().falhou = true;
+        AnotaFimNoDano(inicioTipo, false, julgamento);
+      }
     }
     fim = FimAposRegistro(d);
   }
