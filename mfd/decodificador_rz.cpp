@@ -282,8 +282,6 @@ void ApagaTextosIncertos(Decodificador& d, int desvio, const std::string& serieL
                        inicioSerie, ": " + std::to_string(apagados) + " campos apagados");
 }
 
-// inicioCNPJ, fimCNPJ: where the header's CNPJ starts and ends in stream 2.
-// serieApagada: the serial was out of its form with the texts in step after it, and blanked.
 // A rate slot is free (all zeros) or of a kind, ICMS ('1') or ISSQN ('2'). One of no kind with a
 // rate was misread (its kind, or the one rate digit of a free slot): it is blanked, and the
 // coupons that sell on it go, named by their own index. Told once, at the slot's kind.
@@ -305,6 +303,8 @@ void ApagaAliquotasSemTipo(Decodificador& d, uint64_t inicioTabela) {
   }
 }
 
+// inicioCNPJ, fimCNPJ: where the header's CNPJ starts and ends in stream 2.
+// serieApagada: the serial was out of its form with the texts in step after it, and blanked.
 void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bool& serieApagada) {
   auto& e = kestro::EstadoMFD();
   Dados& dd = e.Dados;
@@ -768,10 +768,11 @@ void ConfereOrdemCarimbos() {
     }
     i = fim + 1;
   }
+  std::sort(foraDoDia.begin(), foraDoDia.end());
   std::vector<CarimboLido> c;
   c.reserve(todos.size());
   for (const CarimboLido& x : todos)
-    if (std::find(foraDoDia.begin(), foraDoDia.end(), x.inicio) == foraDoDia.end()) c.push_back(x);
+    if (!std::binary_search(foraDoDia.begin(), foraDoDia.end(), x.inicio)) c.push_back(x);
   auto& fora = CarimbosForaDeOrdem();
   fora.clear();
   size_t inicio = 0;
@@ -800,7 +801,6 @@ void ConfereOrdemCarimbos() {
     inicio = fim + 1;
   }
   fora.insert(fora.end(), foraDoDia.begin(), foraDoDia.end());
-  std::sort(foraDoDia.begin(), foraDoDia.end());
   std::sort(fora.begin(), fora.end());
   fora.erase(std::unique(fora.begin(), fora.end()), fora.end());
 }
