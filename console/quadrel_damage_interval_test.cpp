@@ -1,9 +1,9 @@
 // Quadrel end to end: one bad bit in the start of the header's reading interval (a reading by
 // COO from the capture's first document). Where the image's reductions prove the start could
 // not be the printer's (it leaves out the capture's whole first day, or takes in the image's
-// reductions before the capture), the run warns naming the byte and every output is the sound
-// run's; a reading that starts inside the capture stays the reading asked. Without the image the
-// tape's own first reduction proves the start that leaves out the capture's whole first day.
+// reductions before the capture, or leaves out the first documents the capture holds), the run
+// warns naming the byte and every output is the sound run's; a start further off stays the
+// reading asked. Without the image the tape's own first reduction gives the same proof.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -81,6 +81,45 @@ TEST_F(QuadrelInicioDaLeitura, AStartOneBitOffTheFirstDocumentIsTakenFromItWhere
   }
 }
 
+// A start one bit above the first document, in the capture's first day: the capture holds the
+// documents below it, counted from the header's COO, and the day's reduction (the image's, or
+// the tape's own) closes after them, so the printer did not read from that start. Told as in
+// doubt naming the byte, and read from the first document: every output is the sound run's.
+TEST_F(QuadrelInicioDaLeitura, AStartOneBitAboveTheFirstDocumentInItsDayIsInDoubt) {
+  const auto amostra = Amostra("QM510_12345678", 3, 5);
+  ASSERT_FALSE(amostra.first.empty());
+  for (const Forma& f : Formas(amostra)) {
+    for (const bool imagem : {true, false}) {
+      if (!imagem && !f.marcado) continue;  // without marks the tape's reduction is not sought
+      SCOPED_TRACE(std::string(f.nome) + (imagem ? "" : ", without the image"));
+      if (imagem)
+        testkit::WriteFile("inst/mfd/QM510_12345678.4", f.quatro);
+      else
+        std::remove("inst/mfd/QM510_12345678.4");
+      ASSERT_EQ(RodaMembros(f.um, f.dois), f.sa) << saida;
+      const auto sadias = testkit::LinhasEmOrdem();
+      ASSERT_GE(sadias.size(), 3u) << "the joined file and a day file a day";
+      struct Caso {
+        int bit;  // of the start's last digit
+        const char* lido;
+      };
+      for (const Caso& c : {Caso{1, "00000103"}, Caso{2, "00000105"}, Caso{3, "00000109"}}) {
+        SCOPED_TRACE(c.lido);
+        const size_t byte = f.inicio + 7;
+        const std::string um = testkit::BitVirado(f.um, byte, c.bit);
+        ASSERT_EQ(um.substr(f.inicio, 8), c.lido);
+        EXPECT_EQ(RodaMembros(um, f.dois), 2) << saida;
+        EXPECT_NE(saida.find("ATENCAO: inicio da leitura lido como '" + std::string(c.lido) +
+                             "' em QM510_12345678.1, byte " + std::to_string(byte) + ", onde a captura comeca no COO 000101"),
+                  std::string::npos)
+            << saida;
+        EXPECT_NE(saida.find(": em duvida inicio da leitura, lida a partir do COO 000101"), std::string::npos) << saida;
+        EXPECT_EQ(testkit::LinhasEmOrdem(), sadias);
+      }
+    }
+  }
+}
+
 // Without the image, the tape states what it holds: its first reduction, the one after the
 // header's CRZ, closes after the header's COO. A start one bit off the first document past that
 // reduction leaves out the whole first day, which a reading the printer made from that start
@@ -149,8 +188,8 @@ TEST_F(QuadrelInicioDaLeitura, AStartPastTheTapesFirstReductionIsTakenFromTheTap
 }
 
 // Where nothing proves the start damaged, the reading stays the one the header asks: it starts
-// anywhere in the capture's first day (here a bit off the first document), or two digits off in a
-// later day, with the image beside the tape or without it.
+// two bits off the first document in the capture's first day, or two digits off in a later
+// day, with the image beside the tape or without it.
 TEST_F(QuadrelInicioDaLeitura, AReadingStartingInsideTheCaptureStaysAsAsked) {
   const auto amostra = Amostra("QM510_12345678", 3, 5);
   ASSERT_FALSE(amostra.first.empty());
@@ -173,9 +212,9 @@ TEST_F(QuadrelInicioDaLeitura, AReadingStartingInsideTheCaptureStaysAsAsked) {
       bool imagem;
     };
     const Caso casos[] = {
-        {"a bit off, in the first day", "00000103", true},
+        {"two bits off, in the first day", "00000107", true},
         {"two digits off, in a later day", "00000119", true},
-        {"a bit off, in the first day, without the image", "00000103", false},
+        {"two bits off, in the first day, without the image", "00000107", false},
     };
     for (const Caso& c : casos) {
       SCOPED_TRACE(c.nome);

@@ -85,30 +85,33 @@ std::optional<InicioLeituraDanificado> InicioDanificado(const char (&cabecalho)[
   d.crz = dia->crz;
   d.coo = dia->coo;
   if (u->lido > u->primeiro) {
-    // The start leaves out the capture's whole first day, its reduction included.
+    // The start leaves out the capture's whole first day, its reduction included, or the
+    // first documents of that day, which the capture holds all the same.
     const auto seguinte = std::next(dia);
-    if (seguinte == reducoes.end() || seguinte->crz != crz + 1 || seguinte->coo <= coo || seguinte->coo >= u->lido)
-      return std::nullopt;
+    if (seguinte == reducoes.end() || seguinte->crz != crz + 1 || seguinte->coo <= coo) return std::nullopt;
     d.crz = seguinte->crz;
     d.coo = seguinte->coo;
+    d.emDuvida = seguinte->coo >= u->lido;
   }
   return d;
 }
 
 // Where the image proves nothing, the tape's own first reduction: the one after the header's
-// CRZ, closing after its COO and before the start. The start then leaves out the capture's
-// whole first day, that reduction included, which a reading the printer made from that start
-// would not hold. (A start inside the first day may be the reading asked; one before the
-// first document leaves nothing out.)
+// CRZ, closing after its COO. Counted from the header, the capture holds every document from
+// the first one to that reduction; a start past the first one leaves out documents the capture
+// holds, which a reading the printer made from that start would not hold: before the
+// reduction, the start is in doubt; past it, it leaves out the whole first day. (One before
+// the first document leaves nothing out.)
 std::optional<InicioLeituraDanificado> InicioDanificadoPelaFita(const char (&cabecalho)[256],
                                                                 const std::string& fluxo1) {
   auto u = InicioUmBitFora(cabecalho);
   if (!u || u->crz == 0 || u->lido <= u->primeiro) return std::nullopt;
   const auto z = PrimeiraReducaoDaFita(fluxo1);
-  if (!z || z->crz != u->crz + 1 || z->coo <= u->coo || z->coo >= u->lido) return std::nullopt;
+  if (!z || z->crz != u->crz + 1 || z->coo <= u->coo) return std::nullopt;
   u->d.crz = z->crz;
   u->d.coo = z->coo;
   u->d.daFita = true;
+  u->d.emDuvida = z->coo >= u->lido;
   return u->d;
 }
 
@@ -219,7 +222,8 @@ std::string AvisoInicioLeitura(const InicioLeituraDanificado& d, const std::stri
   const std::string fonte = d.daFita ? "a propria fita" : "a memoria fiscal em " + imagem;
   return "ATENCAO: inicio da leitura lido como '" + d.lido + "' em " + membro1 + ", byte " + std::to_string(d.byte) +
          ", onde a captura comeca no COO " + d.certo.substr(2) + " e " + fonte + " traz a reducao Z CRZ " + crz +
-         " com COO " + coo + ": lida a partir do COO " + d.certo.substr(2);
+         " com COO " + coo + ": " + (d.emDuvida ? "em duvida inicio da leitura, " : "") + "lida a partir do COO " +
+         d.certo.substr(2);
 }
 
 }  // namespace kestro

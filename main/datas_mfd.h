@@ -23,18 +23,19 @@ bool LeDatasMFD(std::array<char, 20>& campo, const std::string& membro1,
 // document (the one after the header's COO), where the image's reductions prove the reading
 // could not start there: the image's reduction at the header's CRZ closes at the header's
 // COO (the capture begins with a day), and the start either leaves out the whole of that day,
-// its reduction included, or takes in that reduction, which the capture does not hold. A
-// printer sends a reading from its first COO on, so neither is a reading it made; the first
-// document's COO stands. A start that differs otherwise, or without those reductions, is the
-// reading as asked (it may begin anywhere in the capture). Without that proof the tape's own
-// first reduction gives it: the one after the header's CRZ, closing after its COO, stands
-// before the start, which leaves out the whole of the capture's first day (marked layout).
+// its reduction included, or leaves out the first documents of that day, which the capture
+// holds (counted from the header's COO), or takes in that reduction, which the capture does not
+// hold. A printer sends a reading from its first COO on, so none is a reading it made; the
+// first document's COO stands. A start that differs otherwise, or without those reductions, is
+// the reading as asked. Without that proof the tape's own first reduction gives it: the one
+// after the header's CRZ, closing after its COO, shows the capture's first day (marked layout).
 struct InicioLeituraDanificado {
   uint64_t byte = 0;  // of the digit in doubt, in stream 1
   std::string lido, certo;
   int crz = 0;   // the reduction that proves it: the header's CRZ, or the next one
   int coo = 0;   // its COO
   bool daFita = false;  // the tape's reduction, not the image's
+  bool emDuvida = false;  // the start falls before that reduction: documents below it stand in the capture
 };
 std::optional<InicioLeituraDanificado> ConfereInicioLeitura(const std::string& fluxo1,
                                                           const std::vector<ReducaoDaImagem>& reducoes);
