@@ -5,9 +5,9 @@
 #include "mfd/decoder_mfd.h"
 
 #include <algorithm>
-#include <cctype>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1826,10 +1826,10 @@ void Decodificador::ConfereSerieCabecalho(size_t texto) {
   cabecalhoDanificado_ = true;
 }
 
+namespace {
 // The owner's texts hold the printer's print controls (a line widened or condensed, a line
 // ended). Any other control byte is damage, and so is one that switches back a mode nothing
 // switched on, standing inside a word: a letter that lost a bit. The position, or npos.
-namespace {
 size_t ControleEstranhoTextoDono(std::string_view t) {
   const auto letra = [&](size_t i) { return i < t.size() && std::isalnum(static_cast<unsigned char>(t[i])); };
   bool modo = false;
