@@ -2,7 +2,9 @@
 // never holds one (a line feed only ends the first line of an item's description), and a CR
 // would even end the record line: the document whose text holds it is withdrawn, the others
 // are written as the sound capture's. A header name nothing else states is blanked, with a
-// warning, and costs no document. (The owner's texts hold the printer's print controls.)
+// warning, and costs no document. The owner's texts hold the printer's print controls: any other
+// control byte there, or one that switches off a mode never on in the middle of a word, blanks
+// the field.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -142,6 +144,76 @@ TEST_F(QuadrelTextoComControle, AHeaderTextWithAControlByteIsBlankedAndCostsNoDo
     const std::string texto = testkit::ReadFile(ctp[0].string());
     for (size_t i = 0, f; (f = texto.find("\r\n", i)) != std::string::npos; i = f + 2)
       EXPECT_FALSE(TemControle(texto.substr(i, f - i))) << texto.substr(i, f - i);
+  }
+}
+
+TEST_F(QuadrelTextoComControle, AnOwnerTextWithADamagedByteIsBlankedInTheUserRecord) {
+  struct Caso {
+    const char* nome;
+    bool semMarcas;
+    size_t byte;
+    char novo;
+    const char* aviso;
+    bool razaoApagada;  // the name blanked (else the address)
+  };
+  const size_t razao = Texto("MERCADO DE EXEMPLO LTDA"), endereco = Texto("RUA DAS PALMEIRAS, 120 - CENTRO");
+  ASSERT_NE(razao, std::string::npos);
+  ASSERT_NE(endereco, std::string::npos);
+  const Caso casos[] = {
+      // A print control, but nothing condensed to put back, inside a word.
+      {"the name's 'R' made DC2", false, razao + 2, '\x12', "'ME?CADO DE EXEMPLO L' com o byte de controle 0x12", true},
+      {"the name's blank made NUL", false, razao + 7, '\0', "'MERCADO?DE EXEMPLO L' com o byte de controle 0x00", true},
+      {"the address's 'A' made 0x01", false, endereco + 2, '\x01', "'RU? DAS PALMEIRAS, 1' com o byte de controle 0x01", false},
+      {"the address's blank made NUL", false, endereco + 7, '\0', "'RUA DAS?PALMEIRAS, 1' com o byte de controle 0x00", false},
+      {"the address's 'L' made FF", false, endereco + 10, '\x0C', "'RUA DAS PA?MEIRAS, 1' com o byte de controle 0x0C", false},
+      {"the address's digit made DLE, old layout", true, endereco + 21, '\x10', "'RUA DAS PALMEIRAS, 1' com o byte de controle 0x10", false},
+  };
+  const std::string antigo = testkit::SemMarcas(um_);
+  ASSERT_EQ(RodaMembros(antigo, dois_), 2) << saida;
+  const auto somAntigo = LinhasEmOrdem();
+  const auto e02 = [&] {
+    const auto ctp = Arquivos("CTP_");
+    if (ctp.size() != 1) return std::string();
+    const std::string texto = testkit::ReadFile(ctp[0].string());
+    const size_t i = texto.find("\r\nE02");
+    return i == std::string::npos ? std::string() : texto.substr(i + 2, texto.find("\r\n", i + 2) - i - 2);
+  };
+  ASSERT_EQ(RodaMembros(um_, dois_), 0) << saida;
+  const std::string e02Som = e02();
+  ASSERT_EQ(e02Som.substr(72, 40), "MERCADO DE EXEMPLO LTDA" + std::string(17, ' '));
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.semMarcas ? antigo : um_, Troca(c.byte, c.novo)), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: texto do cabecalho " + std::string(c.aviso) + " em QM510_12345678.2, byte " +
+                         std::to_string(c.byte) + ": apagado"),
+              std::string::npos)
+        << saida;
+    // Every document as the sound run; the user record with that field blank, the other sound.
+    EXPECT_EQ(LinhasEmOrdem(), c.semMarcas ? somAntigo : som_);
+    const std::string linha = e02();
+    ASSERT_EQ(linha.size(), e02Som.size()) << linha;
+    EXPECT_FALSE(TemControle(linha)) << linha;
+    EXPECT_EQ(linha.substr(72, 40), c.razaoApagada ? std::string(40, ' ') : e02Som.substr(72, 40));
+    EXPECT_EQ(linha.substr(112, 120), c.razaoApagada ? e02Som.substr(112, 120) : std::string(120, ' '));
+    EXPECT_EQ(linha.substr(0, 72), e02Som.substr(0, 72));
+  }
+}
+
+// A header text's end turned into another byte merges two owner texts, and nothing of set form
+// shows which two: the warning names the turned byte, the one a bit off a text end.
+TEST_F(QuadrelTextoComControle, AHeaderTextEndTurnedIsNamedAtItsByte) {
+  const size_t razao = Texto("MERCADO DE EXEMPLO LTDA"), fantasia = Texto("MERCADO EXEMPLO");
+  ASSERT_NE(razao, std::string::npos);
+  ASSERT_NE(fantasia, std::string::npos);
+  for (const size_t byte : {razao - 1, fantasia - 1, Texto("RUA DAS PALMEIRAS, 120 - CENTRO") - 1}) {
+    SCOPED_TRACE("byte " + std::to_string(byte));
+    ASSERT_EQ(dois_[byte], '\xff');
+    EXPECT_EQ(RodaMembros(um_, Troca(byte, '\xdf')), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte " +
+                         std::to_string(byte) + ":"),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(LinhasEmOrdem(), som_);
   }
 }
 

@@ -28,7 +28,8 @@ TEST_F(QuadrelDamageOldLayoutHeaderTexts, ADamagedByteOfTheHeadersTextsCostsNoDo
   const std::vector<Caso> casos = {
       {"a letter of the GT table", 85,
        "tabela GT do cabecalho danificada ('@BCDEFGHIJ') em QM510_12345678.2, byte 85: campo apagado"},
-      {"the serial's end", 217, "fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte 197"},
+      // Named at the turned end itself.
+      {"the serial's end", 217, "fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte 217"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -106,8 +106,9 @@ namespace {
 // A name the printer data restates, read otherwise than the statements before it (the header
 // and the day before's printer data), where its texts stand in place. One against two is that
 // record's damage: the name in force stays, and no document takes the misread one. One against
-// one (the first day's record against the header) ties: the name is left blank, never written
-// as either, and the day after, whose record restates it, keeps its own.
+// one (the first day's record against the header, either of them damaged) ties: the name is left
+// blank, never written as either, both copies are named, and the day after, whose record
+// restates it, keeps its own.
 class QuadrelNomesDosDadosImpressora : public testkit::QuadrelConjuntoCompletoBase {};
 
 TEST_F(QuadrelNomesDosDadosImpressora, AMisreadNameIsOutvotedOrLeftBlankAndTold) {
@@ -118,6 +119,7 @@ TEST_F(QuadrelNomesDosDadosImpressora, AMisreadNameIsOutvotedOrLeftBlankAndTold)
     int bit;
     const char* lido;
     bool empate;
+    bool cabecalho = false;  // the header's copy damaged, not the record's
   };
   const Caso casos[] = {
       {1, "CARTAO", 2, 4, "CABTAO", false},
@@ -125,18 +127,35 @@ TEST_F(QuadrelNomesDosDadosImpressora, AMisreadNameIsOutvotedOrLeftBlankAndTold)
       {1, "RECARGA", 6, 4, "RECARGQ", false},
       {0, "RECARGA", 3, 4, "RECQRGA", true},
       {0, "CARTAO", 2, 4, "CABTAO", true},
+      {0, "RECARGA", 5, 1, "RECAREA", true, true},
+      {0, "CARTAO", 0, 1, "AARTAO", true, true},
   };
   for (const Caso& k : casos) {
     const size_t registro = c.Primeiro(1, k.dia).inicio2;
     const size_t nome = c.dois.find(std::string(k.nome) + "\xff", registro);
     ASSERT_LT(nome, c.Primeiro(1, k.dia).fim2) << k.nome;
-    const size_t byte = nome + k.posicao;
+    const size_t doCabecalho = c.dois.find(std::string(k.nome) + "\xff") + k.posicao;
+    ASSERT_LT(doCabecalho, c.Primeiro(1, 0).inicio2) << k.nome;
+    const size_t doRegistro = nome + k.posicao, byte = k.cabecalho ? doCabecalho : doRegistro;
     SCOPED_TRACE(std::string(k.lido) + " at byte " + std::to_string(byte));
     EXPECT_EQ(RodaMembros(c.um, testkit::BitVirado(c.dois, byte, k.bit)), 2) << saida;
-    const std::string aviso = "' em QM510_12345678.2, byte " + std::to_string(byte) +
-                              (k.empate ? ": nome deixado em branco" : ": fica o nome de antes");
-    EXPECT_NE(saida.find(std::string(k.lido) + "' onde "), std::string::npos) << saida;
-    EXPECT_NE(saida.find(aviso), std::string::npos) << saida;
+    if (k.empate) {
+      // Each copy where it stands.
+      const std::string lidos[2] = {k.lido, k.nome};
+      const std::string& noRegistro = lidos[k.cabecalho ? 1 : 0];
+      const std::string& noCabecalho = lidos[k.cabecalho ? 0 : 1];
+      EXPECT_NE(saida.find("'" + noRegistro + "' em QM510_12345678.2, byte " + std::to_string(doRegistro) +
+                           ", onde a declaracao anterior diz '" + noCabecalho + "' em QM510_12345678.2, byte " +
+                           std::to_string(doCabecalho) +
+                           ": nada mostra qual das duas esta danificada, nome deixado em branco"),
+                std::string::npos)
+          << saida;
+    } else {
+      EXPECT_NE(saida.find(std::string(k.lido) + "' onde "), std::string::npos) << saida;
+      EXPECT_NE(saida.find("' em QM510_12345678.2, byte " + std::to_string(byte) + ": fica o nome de antes"),
+                std::string::npos)
+          << saida;
+    }
     const std::set<std::string> linhas = testkit::LinhasDosDocumentos();
     if (!k.empate) {
       EXPECT_EQ(linhas, som);

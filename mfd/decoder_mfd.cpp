@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1824,6 +1826,34 @@ void Decodificador::ConfereSerieCabecalho(size_t texto) {
   cabecalhoDanificado_ = true;
 }
 
+namespace {
+// The owner's texts hold the printer's print controls (a line widened or condensed, a line
+// ended). Any other control byte is damage, and so is one that switches back a mode nothing
+// switched on, standing inside a word: a letter that lost a bit. The position, or npos.
+size_t ControleEstranhoTextoDono(std::string_view t) {
+  const auto letra = [&](size_t i) { return i < t.size() && std::isalnum(static_cast<unsigned char>(t[i])); };
+  bool modo = false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    switch (c) {
+      case 10: case 13: break;
+      case 14: case 15: modo = true; break;
+      case 18: case 20: case 24:
+        if (!modo && i > 0 && letra(i - 1) && letra(i + 1)) return i;
+        break;
+      case 27:
+        // ESC and its command, and the parameter some commands take.
+        modo = true;
+        if (i + 1 < t.size()) i += std::strchr("-EGW", t[i + 1]) != nullptr && t[i + 1] != '\0' ? 2 : 1;
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) return i;
+    }
+  }
+  return std::string_view::npos;
+}
+}  // namespace
+
 void Decodificador::ConfereControlesCabecalho(bool rz) {
   if (cabecalhoDanificado_) return;
   auto& dd = estado_.Dados;
@@ -1831,8 +1861,8 @@ void Decodificador::ConfereControlesCabecalho(bool rz) {
     std::string* texto;
     size_t numero;  // counted from 1 among the header's texts
   };
-  // The owner's texts are not among them: the printer keeps its print controls there (as the
-  // byte that widens a line).
+  // The owner's texts come last: the printer keeps its print controls there (as the byte that
+  // widens a line).
   std::vector<Campo> campos = {{&dd.Moeda, 7}};
   if (rz) {
     // The Z report's: 18 totalizer names from the first, 19 report names from the first.
@@ -1848,15 +1878,20 @@ void Decodificador::ConfereControlesCabecalho(bool rz) {
     campos.push_back({&dd.IM, 68});
   }
   for (size_t i = 2; i <= 20; ++i) campos.push_back({&dd.NomesFormasPagamento[i], 43 + i});
-  for (const Campo& c : campos) {
+  const size_t dono = campos.size();
+  campos.push_back({&dd.RazaoSocial, 3});
+  campos.push_back({&dd.NomeFantasia, 4});
+  campos.push_back({&dd.Endereco, 5});
+  for (size_t n = 0; n < campos.size(); ++n) {
+    const Campo& c = campos[n];
     const auto controle = [](char x) { return static_cast<unsigned char>(x) < 0x20 || x == 0x7F; };
-    const auto k = std::find_if(c.texto->begin(), c.texto->end(), controle);
-    if (k == c.texto->end()) continue;
+    const size_t k = n >= dono ? ControleEstranhoTextoDono(*c.texto)
+                               : static_cast<size_t>(std::find_if(c.texto->begin(), c.texto->end(), controle) -
+                                                     c.texto->begin());
+    if (k >= c.texto->size()) continue;
     char codigo[8];
-    std::snprintf(codigo, sizeof codigo, "0x%02X", static_cast<unsigned char>(*k));
-    const uint64_t byte = c.numero <= textosCabecalho_.size()
-                              ? textosCabecalho_[c.numero - 1] + static_cast<uint64_t>(k - c.texto->begin())
-                              : PosicaoFluxo(2);
+    std::snprintf(codigo, sizeof codigo, "0x%02X", static_cast<unsigned char>((*c.texto)[k]));
+    const uint64_t byte = c.numero <= textosCabecalho_.size() ? textosCabecalho_[c.numero - 1] + k : PosicaoFluxo(2);
     Aviso("texto do cabecalho '" + Legivel(*c.texto) + "' com o byte de controle " + codigo + " em " + kMembro2 +
           ", byte " + std::to_string(byte) + ": apagado");
     c.texto->clear();
@@ -2006,8 +2041,16 @@ void Decodificador::TextosDadosImpressoraFora(uint64_t desde, uint64_t ate) {
 }
 
 void Decodificador::NomeDadosImpressoraContradito(const std::string& qual, const std::string& lido,
-                                                  const std::string& emVigor, int votos, uint64_t byte, bool empate) {
+                                                  const std::string& emVigor, int votos, uint64_t byte, bool empate,
+                                                  uint64_t byteAnterior) {
   if (!registroAberto_ || registroCortado_ || esgotada_) return;
+  const std::string onde = std::string(" em ") + kMembro2 + ", byte ";
+  if (byteAnterior != 0) {
+    Aviso("registro 001 com " + qual + " '" + Legivel(lido) + "'" + onde + std::to_string(byte) +
+          ", onde a declaracao anterior diz '" + Legivel(emVigor) + "'" + onde + std::to_string(byteAnterior) +
+          ": nada mostra qual das duas esta danificada, nome deixado em branco");
+    return;
+  }
   Aviso("registro 001 com " + qual + " '" + Legivel(lido) + "' onde " +
         (votos == 1 ? std::string("a declaracao anterior diz '") : std::to_string(votos) + " declaracoes anteriores dizem '") +
         Legivel(emVigor) + "' em " + kMembro2 + ", byte " + std::to_string(byte) +
@@ -6844,6 +6887,7 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
   size_t lugares = 0;
   bool serieJunta = false;
   uint32_t primeiroLugar = fim;  // where the first place weighed starts
+  std::vector<uint64_t> bytesDoDano, umBitDoFim;  // where the damage may stand, by place
   if (desvio == 1 || desvio == -1) {
     const size_t n = campos.size();
     // A CPF's length also starts a CNPJ: a piece of it stands only with its check digits right.
@@ -6911,6 +6955,15 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
       }
       if (!vale) continue;
       primeiroLugar = std::min(primeiroLugar, inicios[std::min(k, inicios.size() - 1)]);
+      // The damaged byte: the end made stands right before the second text; an end changed
+      // into another byte is within the first, the one byte there a bit off an end.
+      if (desvio == -1 && k + 1 < inicios.size()) {
+        bytesDoDano.push_back(inicios[k + 1] - 1);
+      } else if (desvio == 1 && bytes >= 0) {
+        for (size_t j = 0; j < lidos[k].size(); ++j)
+          if (std::has_single_bit(static_cast<unsigned char>(~static_cast<unsigned char>(lidos[k][j]))))
+            umBitDoFim.push_back(inicios[k] + j);
+      }
       if (lugares++ == 0) {
         porLugar = r;
         incertos.assign(n, false);
@@ -6936,7 +6989,11 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
   if (lugares == 0 && ateFrente > desdeTras) return naoAlinha();  // more than one slip
 
   size_t apagados = 0;
-  uint32_t dano = perdidoNoFim ? fim - 1 : primeiroLugar;
+  uint64_t dano = perdidoNoFim ? fim - 1 : primeiroLugar;
+  // The damaged byte itself, where the places weighed show it.
+  std::optional<uint64_t> danoDoLugar;
+  if (!perdidoNoFim && umBitDoFim.size() == 1) danoDoLugar = umBitDoFim[0];
+  if (!perdidoNoFim && bytesDoDano.size() == 1) danoDoLugar = bytesDoDano[0];
   for (size_t i = 0; i < campos.size(); ++i) {
     const std::string* f = frente(i);
     const std::string* t = tras(i);
@@ -6950,7 +7007,7 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
       if (campos[i].texto == &dd.Marca) *campos[i].texto = std::string(20, ' ');
       else campos[i].texto->clear();
       ++apagados;
-      if (i < inicios.size()) dano = std::min(dano, inicios[i]);
+      if (i < inicios.size()) dano = std::min<uint64_t>(dano, inicios[i]);
     } else if (campos[i].sala == 0) {
       *campos[i].texto = *texto;
     } else {
@@ -6959,7 +7016,7 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
   }
   d.DanoTextosCabecalho(std::string(desvio > 0 || perdidoNoFim ? "fim de texto perdido" : "fim de texto a mais") +
                             " nos textos do cabecalho",
-                        dano,
+                        danoDoLugar.value_or(dano),
                         ": " + std::to_string(apagados) + " campos apagados" +
                             (serieDoNome ? "; numero de serie tomado pelo nome da captura" : ""));
   return true;

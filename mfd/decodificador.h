@@ -180,7 +180,7 @@ class Decodificador {
   // (`votos` of them) contradict at stream 2's byte: damage, told. Against one it ties (`empate`)
   // and is left blank; against more the name in force stays.
   void NomeDadosImpressoraContradito(const std::string& qual, const std::string& lido, const std::string& emVigor,
-                                     int votos, uint64_t byte, bool empate);
+                                     int votos, uint64_t byte, bool empate, uint64_t byteAnterior = 0);
   // A text a record file's field takes (an item's code, unit or description, the consumer's
   // number or name), read ending at stream 2's fim: a control byte there (a line feed only
   // ends a description's first line) is a damaged byte, and the record is withdrawn. A line

@@ -49,6 +49,8 @@ struct TextosContadores {
 struct NomeTestemunhado {
   std::string nome, rival;
   int32_t votos = 0, votosRival = 0;
+  // Where the last statement of each starts in stream 2 (0: not known), to name both in a tie.
+  uint64_t inicio = 0, inicioRival = 0;
 };
 
 // Printer data of the stream header and of the printer-data records. Texts are kept within

@@ -118,17 +118,20 @@ bool PrimeiraDiferenca(const TextoDados& t, uint64_t& byte) {
 }
 
 // The statements behind each name, from the names in force, at the first record that weighs one.
-void IniciaTestemunhas() {
+// The header states totalizers 3 to 20, reports and payment means 2 to 20 (its texts 8, 26 and
+// 45 on, counted from 1) on the detail tape, the only road that weighs them.
+void IniciaTestemunhas(const Decodificador& d) {
   Dados& dd = D();
   if (dd.TestemunhasIniciadas) return;
   dd.TestemunhasIniciadas = true;
-  const auto inicia = [](const auto& nomes, auto& testemunhas) {
+  const auto inicia = [&d](const auto& nomes, auto& testemunhas, size_t primeiro, size_t texto) {
     for (size_t i = 0; i < nomes.size(); ++i)
-      testemunhas[i] = {nomes[i], std::string(), nomes[i].empty() ? 0 : 1, 0};
+      testemunhas[i] = {nomes[i], std::string(), nomes[i].empty() ? 0 : 1, 0,
+                        i >= primeiro && i <= 20 ? d.InicioTextoCabecalho(texto + i - primeiro) : 0};
   };
-  inicia(dd.NomesTotalizadores, dd.TestemunhasTotalizadores);
-  inicia(dd.NomesRelatorios, dd.TestemunhasRelatorios);
-  inicia(dd.NomesFormasPagamento, dd.TestemunhasFormas);
+  inicia(dd.NomesTotalizadores, dd.TestemunhasTotalizadores, 3, 7);
+  inicia(dd.NomesRelatorios, dd.TestemunhasRelatorios, 2, 25);
+  inicia(dd.NomesFormasPagamento, dd.TestemunhasFormas, 2, 44);
 }
 
 // A name the printer data restates, weighed against the statements before it: one against two
@@ -138,14 +141,16 @@ void PesaNome(Decodificador& d, const TextoDados& t, kestro::NomeTestemunhado& w
   std::string& campo = *t.campo;
   const std::string lido = campo;
   if (w.votos == 0) {
-    if (!lido.empty()) w = {lido, std::string(), 1, 0};
+    if (!lido.empty()) w = {lido, std::string(), 1, 0, t.inicio};
     return;
   }
   if (lido == w.nome || (!w.rival.empty() && lido == w.rival)) {
     if (lido == w.rival) {
       std::swap(w.nome, w.rival);
       std::swap(w.votos, w.votosRival);
+      std::swap(w.inicio, w.inicioRival);
     }
+    w.inicio = t.inicio;
     ++w.votos;
     if (w.votos > w.votosRival) w.rival.clear(), w.votosRival = 0;
     campo = w.rival.empty() ? w.nome : std::string();
@@ -163,10 +168,12 @@ void PesaNome(Decodificador& d, const TextoDados& t, kestro::NomeTestemunhado& w
     d.NomeDadosImpressoraContradito(onde, lido, w.nome, w.votos, byte, false);
     return;
   }
-  // A tie (or a third name where two tie): nothing tells which is the printer's.
-  if (w.rival.empty()) w.rival = lido, w.votosRival = 1;
+  // A tie (or a third name where two tie): nothing tells which is the printer's. Either copy
+  // may hold the damaged byte: both are named.
+  const uint64_t byteAnterior = w.votos == 1 && w.inicio != 0 ? w.inicio + (byte - t.inicio) : 0;
+  if (w.rival.empty()) w.rival = lido, w.votosRival = 1, w.inicioRival = t.inicio;
   campo.clear();
-  d.NomeDadosImpressoraContradito(onde, lido, w.nome, w.votos, byte, true);
+  d.NomeDadosImpressoraContradito(onde, lido, w.nome, w.votos, byte, true, byteAnterior);
 }
 
 }  // namespace
@@ -177,7 +184,7 @@ void Registro01(Decodificador& d) {
   // Its texts restate what is in force: the serials and the CNPJ, which only their own records
   // change, show whether they were read in place. Names read out of place would rename the
   // documents of the day before as well, whose record files take them from the table.
-  IniciaTestemunhas();  // from the names in force, before this record's are read
+  IniciaTestemunhas(d);  // from the names in force, before this record's are read
   const Dados emVigor = dd;
   std::string serie;
   std::vector<TextoDados> textos = {{&dd.Operador, Dados::kSalaOperador, &emVigor.Operador},
@@ -338,6 +345,7 @@ void Nome(Decodificador& d, int tipo, std::array<std::string, N>& tabela,
           std::array<kestro::NomeTestemunhado, N>& testemunhas, size_t sala) {
   const uint64_t inicio = PosicaoFluxo(1);
   const std::string digitos = d.Digitos(2);
+  const uint64_t inicioNome = PosicaoFluxo(2);
   std::string nome = d.Texto();
   const int slot = static_cast<int>(Kestro_Util_CampoParaInteiro(digitos.c_str(), 2));
   if (tipo == 13 && nome.empty() && digitos.size() == 2) {
@@ -354,8 +362,8 @@ void Nome(Decodificador& d, int tipo, std::array<std::string, N>& tabela,
   d.GuardaSlot(campo);
   Guarda(campo, nome, sala);
   // The printer's own new name: it alone states it so far.
-  IniciaTestemunhas();
-  testemunhas[static_cast<size_t>(slot)] = {campo, std::string(), campo.empty() ? 0 : 1, 0};
+  IniciaTestemunhas(d);
+  testemunhas[static_cast<size_t>(slot)] = {campo, std::string(), campo.empty() ? 0 : 1, 0, inicioNome};
   d.Item(tipo, {digitos, campo});
 }
 
