@@ -5194,6 +5194,26 @@ bool MesmosTextosAte(uint32_t de, uint32_t ate, uint32_t desde, uint32_t fim) {
   const auto fins = [](const std::string& s) { return std::count(s.begin(), s.end(), '\xFF'); };
   return fins(lidos) == fins(outros) && (outros.empty() || outros.back() == '\xFF');
 }
+
+// Whether texts read from `inicio` up to `posicao` ran past the next record's offset `valor`
+// by one text end lost among them: a byte that is an end but for one bit, right before the
+// offset (naMarca, then) or the only one among the texts before it, and the text read across
+// the offset ends where the reading stopped. (A mark's offset damaged to fall on or inside the
+// record's last text would rarely find such a byte there.)
+bool FimPerdidoAntesDaMarca(uint32_t inicio, uint32_t posicao, uint32_t valor, bool& naMarca) {
+  constexpr uint32_t kMaximo = 1 << 20;
+  if (valor <= inicio || posicao <= valor || posicao - inicio > kMaximo) return false;
+  const int64_t emArquivo = DesvioFluxoAlfanumerico();
+  std::string lidos;
+  if (!CopiaRestoArquivo(2, inicio + emArquivo, posicao - inicio, lidos) || lidos.size() != posicao - inicio)
+    return false;
+  const size_t marca = valor - inicio;
+  if (lidos.find('\xFF', marca) != lidos.size() - 1) return false;
+  const auto quaseFim = [](char c) { return std::popcount(static_cast<unsigned char>(c)) == 7; };
+  naMarca = quaseFim(lidos[marca - 1]);
+  return naMarca || (lidos[marca - 1] == '\xFF' &&
+                   std::count_if(lidos.begin(), lidos.begin() + static_cast<int64_t>(marca), quaseFim) == 1);
+}
 }  // namespace
 
 bool Decodificador::TextosDanificadosAntesDaMarca(uint64_t marca, uint32_t valor) {
@@ -5206,8 +5226,16 @@ bool Decodificador::TextosDanificadosAntesDaMarca(uint64_t marca, uint32_t valor
            std::abs(static_cast<int64_t>(valor) - PosicaoFluxoAlfanumerico()) <= kDesvioTextos &&
            TextosNoLugarPelasMarcas(fluxo1.c_str());
   };
+  // A text end lost among its texts made it read the next record's first: the marks from
+  // this one on, in place, show the mark sound.
+  const auto fimNaMarca = [&] {
+    bool naMarca = false;
+    if (desacordo_ || !FimPerdidoAntesDaMarca(inicioTextos_, PosicaoFluxoAlfanumerico(), valor, naMarca)) return false;
+    const TextosNasMarcas r = ConfereTextosNasMarcas(fluxo1.c_str(), 0, 16, naMarca ? valor : 0);
+    return !r.falhou && (r.conferidas >= 3 || r.noFim);
+  };
   if (std::find(marcasProvadas.begin(), marcasProvadas.end(), std::pair{marca, valor}) == marcasProvadas.end() &&
-      !desdeAMarca())
+      !desdeAMarca() && !fimNaMarca())
     return false;
   if (!registroCortado_) {
     const uint32_t fim = std::max(PosicaoFluxoAlfanumerico(), valor);

@@ -694,7 +694,7 @@ bool MarcaAntes(const char* nomeFluxo1, uint64_t desde, uint64_t ate, uint32_t v
   return false;
 }
 
-TextosNasMarcas ConfereTextosNasMarcas(const char* nomeFluxo1, int64_t desvio, int marcas) {
+TextosNasMarcas ConfereTextosNasMarcas(const char* nomeFluxo1, int64_t desvio, int marcas, uint32_t fimPerdido) {
   TextosNasMarcas r;
   const Fluxo& f2 = g_fluxo2;
   // Only the first file of stream 2 is looked into: a continuation shows nothing here.
@@ -729,7 +729,7 @@ TextosNasMarcas ConfereTextosNasMarcas(const char* nomeFluxo1, int64_t desvio, i
       // Records that read no text repeat the offset: nothing more to look at.
       if (primeira || valor != ultima) {
         ++r.conferidas;
-        if (!emLugar(valor)) {
+        if (!(primeira && fimPerdido != 0 && valor == fimPerdido) && !emLugar(valor)) {
           r.falhou = true;
           break;
         }

@@ -106,14 +106,15 @@ bool MarcaAdiante(uint32_t& valor);
 // further off than the offset in force: they are read ahead and stepped back over, up to
 // `marcas` offsets. One is in place where a text starts there (after a 0xFF, or at 0), or
 // where stream 2 ends right there. conferidas counts those looked at up to the first out of place (falhou). Nothing
-// is looked at once stream 2 has moved on to a continuation.
+// is looked at once stream 2 has moved on to a continuation. fimPerdido: the first mark's
+// offset when its text end is known lost; that mark counts as in place.
 struct TextosNasMarcas {
   int conferidas = 0;
   bool falhou = false;
   bool noFim = false;  // one of them, in place, stood right at the end of stream 2
 };
 inline constexpr uint64_t kJanelaMarcasAdiante = 1 << 16;  // stream-1 bytes read ahead at most
-TextosNasMarcas ConfereTextosNasMarcas(const char* nomeFluxo1, int64_t desvio, int marcas);
+TextosNasMarcas ConfereTextosNasMarcas(const char* nomeFluxo1, int64_t desvio, int marcas, uint32_t fimPerdido = 0);
 // n bytes of stream 1 from desvio bytes past where it stands, without reading them; false
 // when they are not in the block read already (or the stream is closed).
 bool EspiaFluxoNumerico(size_t desvio, size_t n, char* destino);

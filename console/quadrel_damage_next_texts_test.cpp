@@ -1,0 +1,79 @@
+// Quadrel end to end: a text end lost among a record's texts in stream 2 makes it read the next
+// record's first text. The next record's mark, with the marks after it in place, shows where
+// its texts start: the damaged record goes alone, the next one reads from its mark and stays.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/conjunto_completo.h"
+#include "testing/files.h"
+#include "testing/quadrel_e2e.h"
+
+namespace {
+
+using testkit::BitVirado;
+using testkit::Coos;
+using testkit::LinhasDosDocumentos;
+
+class QuadrelTextosDoSeguinte : public testkit::QuadrelConjuntoCompletoBase {
+ protected:
+  // Stream-2 byte `byte` with bit `bit` turned costs the documents `perdidos` only: nothing
+  // written but the sound run's lines, and both day files there.
+  void SoOsPerdidos(size_t byte, int bit, const std::set<int>& perdidos) {
+    SCOPED_TRACE(".2 byte " + std::to_string(byte) + " bit " + std::to_string(bit));
+    ASSERT_EQ(c.dois[byte], '\xff');
+    EXPECT_EQ(RodaMembros(c.um, BitVirado(c.dois, byte, bit)), 2) << saida;
+    const std::set<std::string> linhas = LinhasDosDocumentos();
+    for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
+    std::set<int> esperados = Coos(som);
+    for (const int coo : perdidos) esperados.erase(coo);
+    EXPECT_EQ(Coos(linhas), esperados) << saida;
+    EXPECT_EQ(Arquivos("QZ145678.").size(), 2u) << saida;
+    EXPECT_EQ(saida.find("registros retirados apos o dano"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("leu textos fora de lugar"), std::string::npos) << saida;
+  }
+};
+
+TEST_F(QuadrelTextosDoSeguinte, ACouponsLostTextEndCostsThatCouponOnly) {
+  const testkit::DocumentoCapturado& primeiro = c.Primeiro(26, 0);
+  const testkit::DocumentoCapturado& segundoDia = c.Primeiro(26, 1);
+  // The last coupon of the first day, read right before its reduction.
+  const testkit::DocumentoCapturado* ultimo = nullptr;
+  for (const testkit::DocumentoCapturado& d : c.documentos)
+    if (d.tipo == 26 && d.dia == 0) ultimo = &d;
+  ASSERT_NE(ultimo, nullptr);
+  struct Caso {
+    const testkit::DocumentoCapturado* cupom;
+    size_t antesDoFim;  // the text end this many bytes before the coupon's texts end
+    std::vector<int> bits;
+  };
+  const Caso casos[] = {
+      {&primeiro, 1, {0, 1, 2, 3, 4, 5, 6, 7}},  // right before the next record's mark
+      {&primeiro, 4, {7}},                       // the consumer's CPF/CNPJ, read as a control byte
+      {ultimo, 3, {1}},
+      {&segundoDia, 3, {1}},
+  };
+  for (const Caso& caso : casos)
+    for (const int bit : caso.bits) SoOsPerdidos(caso.cupom->fim2 - caso.antesDoFim, bit, {caso.cupom->coo});
+}
+
+TEST_F(QuadrelTextosDoSeguinte, AWithdrawalsLostTextEndLeavesTheReversalAfterIt) {
+  // The withdrawal's one text ends right where the reversal's mark puts the reversal's texts:
+  // the reversal, and the coupon it changed, stay as the printer recorded them.
+  const testkit::DocumentoCapturado& retirada = c.Primeiro(41, 0);
+  ASSERT_EQ(c.Primeiro(43, 0).inicio2, retirada.fim2);
+  for (const int bit : {0, 6}) SoOsPerdidos(retirada.fim2 - 1, bit, {retirada.coo});
+}
+
+TEST_F(QuadrelTextosDoSeguinte, APrinterDataTextEndLostCostsNoDocument) {
+  // Its texts are not taken (the names from before stay); the supply after it reads from its
+  // mark.
+  const testkit::DocumentoCapturado& dados = c.Primeiro(1, 0);
+  for (const size_t desde : {95u, 122u, 154u, 250u})
+    for (const int bit : {0, 7}) SoOsPerdidos(dados.inicio2 + desde, bit, {});
+}
+
+}  // namespace
