@@ -163,8 +163,9 @@ TEST_F(QuadrelNomesDosDadosImpressora, AMisreadNameIsOutvotedOrLeftBlankAndTold)
     }
     EXPECT_EQ(testkit::Coos(linhas), testkit::Coos(som));
     for (const std::string& l : linhas) EXPECT_EQ(l.find(k.lido), std::string::npos) << l;
-    for (const std::string& l : som)
+    for (const std::string& l : som) {
       if (l.rfind("QZ145678.BCA|", 0) == 0) EXPECT_EQ(linhas.count(l), 1u) << l;
+    }
   }
 }
 
