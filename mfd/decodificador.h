@@ -742,6 +742,7 @@ class Decodificador {
   bool registroCortado_ = false;   // the open record is withdrawn
   bool registroDanificado_ = false;  // ... for a damaged field (told once)
   bool carimboAlem2031_ = false;  // its own stamp read past 2031
+  bool carimboAtrasado_ = false;  // ... or before the latest read (without marks)
   int danos_ = 0, danosDeCampo_ = 0;  // ... how many times, and how many of them a field's digits or index
   bool leuTextos_ = false;         // the open record (or the header) read stream 2
   bool segueSemTextos_ = false;    // see SegueSemTextos
@@ -1116,8 +1117,8 @@ class Decodificador {
   bool ForaDosDias(int tipo);
   bool CarimboAposTipo(int tipo, uint64_t& carimbo) const;  // the next record's, its type read
   // A voucher is held for no cancellation: its day is weighed as its fields end, with the next
-  // record's ahead (both layouts).
-  void ConfereDiaDoVoucher();
+  // record's ahead (both layouts); without marks, every document's.
+  void ConfereDiaEntreVizinhos();
   uint32_t diaUltimo_ = 0;        // the own day of the last record kept (0: the clock was set)
   uint32_t diaRegistro_ = 0, diaAntesRegistro_ = 0;  // the open record's, and the one before it
   uint32_t diaRetido_ = 0, diaAntesRetido_ = 0;      // the same for the document held
@@ -1250,6 +1251,7 @@ class Decodificador {
   uint64_t fechamentoRegistro_ = 0, inicioFechamento_ = 0, ondeDuracao_ = 0;
   void ConfereFechamento();
   bool FormaEmPassoSemMarcas();
+  bool SeguinteNaOrdem();
   void RetiraPorCarimbo(const char* motivo, uint64_t byte);
 
   kestro::DadosImpressoraMFD dadosAntes_;  // the fields the last record changes, as it found them
