@@ -2368,7 +2368,7 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   const bool perdeuDocumento = passos[0] > 0, perdeuNaoFiscal = passos[1] > 0;
   // The one lost being the damaged coupon, read as one, the document before it was not cancelled.
   if (cancelamentoSemMarcas_ != 0 && !seguidorLido_ && perdeuDocumento &&
-      !(passos[0] == 1 && perda == inicioRegistro_ && (CupomAntesDoDano() || (semTipo_ && !TipoPodeCancelar()))))
+      !(passos[0] == 1 && perda == inicioRegistro_ && (CupomNoDano() || (semTipo_ && !TipoPodeCancelar()))))
     SeguidorPerdido();
   if (!porDados && passos[2] > 0) estado_.GTIncerto = true;
   // Nothing numbered lost: the day's reduction, which sums its documents, stays if its count
@@ -5036,7 +5036,7 @@ void Decodificador::SegueCancelavel() {
     if (cancelamentoSemMarcas_ == 0 || seguidorLido_) return;
     if (alteradoDito_) cancelamentoSemMarcas_ = 0;  // the consumer was told already
     else if (Cancela(tipo_) || (semTipo_ && TipoPodeCancelar()) ||
-             (registroDanificado_ && !RetiradoEmPasso() && !reducaoSemDia_ && !CupomAntesDoDano()))
+             (registroDanificado_ && !RetiradoEmPasso() && !reducaoSemDia_ && !CupomNoDano()))
       SeguidorPerdido();
     else cancelamentoSemMarcas_ = 0;
     return;

@@ -585,6 +585,9 @@ class Decodificador {
   }
   bool RetiradoEmPasso() const { return registroCortado_ && retiradoEmPasso_; }
   bool CupomAntesDoDano() const { return tipo_ == 26 && tipoAntesDoDano_; }
+  // The damaged record was a coupon, no cancellation: its type read whole where damage in place
+  // followed, or its opening read whole in step (without marks).
+  bool CupomNoDano() const { return CupomAntesDoDano() || (tipo_ == 26 && cupomEmPasso_ && !marcado_); }
   // Where the rest goes unread after the open record: from the byte its damage was told at, the
   // one place of that damage, else from where stream 1 stands.
   uint64_t RestoAposDano() const { return byteDoDano_ != 0 ? byteDoDano_ : PosicaoFluxo(1); }
