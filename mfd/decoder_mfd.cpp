@@ -168,6 +168,12 @@ std::string Decodificador::Carimbo() {
         std::snprintf(onde, sizeof onde, " (registro %03d)", tipo_ % 1000);
         Aviso("data anterior a do registro anterior" + NoFluxo1(PosicaoFluxo(1) - 10) + onde);
       }
+      // Read whole at its width: should the next record show it in step, it costs this one on
+      // the detail tape (the Z report weighs its stamps in its first pass).
+      if (julgamento_ == nullptr && julgado_ == nullptr) {
+        ++danosDeCampo_;
+        carimboAtrasado_ = true;
+      }
       Danifica();
     }
   }
@@ -473,7 +479,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   registroCortado_ = false;
   registroDanificado_ = false;
   danos_ = danosDeCampo_ = 0;
-  carimboAlem2031_ = false;
+  carimboAlem2031_ = carimboAtrasado_ = false;
   ultimoJulgadoRetirado_ = false;
   carimboLido_ = false;
   ordemConferida_ = carimboForaDeOrdem_ = false;
@@ -580,7 +586,7 @@ inline void Decodificador::ConfereOrdemCarimbo() {
 void Decodificador::FechaRegistro() {
   fechadoSemDocumento_ = estado_.Contadores.COO == cooAbertura_;
   if (!marcado_ && (DanoSoDeCampos() || carimboAlem2031_) && registroCortado_ && !retiradoEmPasso_ &&
-      FormaEmPassoSemMarcas())
+      (FormaEmPassoSemMarcas() || (carimboAtrasado_ && SeguinteNaOrdem())))
     retiradoEmPasso_ = porValor_ = true;
   VerificaExcesso();
   if (marcado_ && leuTextos_ && registroAberto_ && !marcaLida_ && !textosPerdidos_ && fimDosTextos_ == UINT64_MAX)
@@ -595,6 +601,7 @@ void Decodificador::FechaRegistro() {
     saida_.CortaRegistro();
   }
   if (marcado_) ConfereOrdemCarimbo();
+  else ConfereDiaEntreVizinhos();
   registroAberto_ = false;
   if (julgado_ != nullptr && !registroCortado_) AplicaJulgamento();
   saida_.EncerraRegistro();
@@ -997,6 +1004,14 @@ bool Decodificador::CarimboDepoisDoSeguinte(uint64_t& carimbo) const {
   const std::string_view visto(trecho, n);
   const size_t marca = visto.find("\x16\x16\x16", kTamanhoMarca);
   return marca != std::string_view::npos && CarimboSeguinte(carimbo, marca);
+}
+
+bool Decodificador::SeguinteNaOrdem() {
+  // Its stamp earlier than the latest read, the next record's type where its fields end and
+  // that record's stamp in order with the latest: this one was read in step, its stamp misread.
+  uint64_t seguinte = 0;
+  return registroAberto_ && !esgotada_ && danos_ == 1 && TipoSeguinteValido() && CarimboSeguinte(seguinte) &&
+         seguinte + kRecuoRelogio >= ultimoCarimbo_;
 }
 
 bool Decodificador::FormaEmPassoSemMarcas() {
@@ -2396,7 +2411,7 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   const bool perdeuDocumento = passos[0] > 0, perdeuNaoFiscal = passos[1] > 0;
   // The one lost being the damaged coupon, read as one, the document before it was not cancelled.
   if (cancelamentoSemMarcas_ != 0 && !seguidorLido_ && perdeuDocumento &&
-      !(passos[0] == 1 && perda == inicioRegistro_ && (CupomAntesDoDano() || (semTipo_ && !TipoPodeCancelar()))))
+      !(passos[0] == 1 && perda == inicioRegistro_ && (CupomNoDano() || (semTipo_ && !TipoPodeCancelar()))))
     SeguidorPerdido();
   if (!porDados && passos[2] > 0) estado_.GTIncerto = true;
   // Nothing numbered lost: the day's reduction, which sums its documents, stays if its count
@@ -4732,14 +4747,14 @@ void Decodificador::FimDeCampos() {
       anteriorRetirado_ = true;
       return;
     }
-    ConfereDiaDoVoucher();
+    ConfereDiaEntreVizinhos();
     if (carimboLido_ && fechamentoRegistro_ != 0) ConfereFechamento();
     if (!registroCortado_ && LiberadoNaConferencia()) LiberaSemMarcas();
     return;
   }
   // Before the consumer is handed the record, and while the next record's stamp is ahead.
   ConfereOrdemCarimbo();
-  ConfereDiaDoVoucher();
+  ConfereDiaEntreVizinhos();
   if (textosDeslizados_ && leuTextos_ && !marcaLida_) RealinhaDeslizados();
   if (!marcaLida_) {
     marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoTextos());
@@ -4982,17 +4997,23 @@ bool Decodificador::ForaDosDias(int tipo) {
   return DiaForaDosVizinhos(diaAntesRetido_, diaRetido_, static_cast<uint32_t>(carimbo / 86400));
 }
 
-void Decodificador::ConfereDiaDoVoucher() {
+void Decodificador::ConfereDiaEntreVizinhos() {
   switch (tipo_) {
     case 41: case 42: case 57: case 58: case 570: break;
-    default: return;
+    // Without marks nothing else weighs a document's date against the record after it on the
+    // detail tape (the Z report weighs its stamps in its first pass). The printer data's time
+    // and the reduction's date are weighed on their own; the clock may be set under
+    // intervention.
+    case 1: case 2: case 65: return;
+    default:
+      if (marcado_ || AcertaRelogio(tipo_) || julgamento_ != nullptr || julgado_ != nullptr) return;
   }
   if (!registroAberto_ || registroCortado_ || esgotada_ || !carimboLido_) return;
   // The record kept before it (without marks, the latest read) and the next one, its mark or
   // its type read ahead.
   const uint64_t anterior = marcado_ ? carimboAnterior_ : ultimoCarimbo_;
   uint64_t seguinte = 0;
-  if (anterior == 0 || !CarimboSeguinte(seguinte)) return;
+  if (anterior == 0 || (!marcado_ && !TipoSeguinteValido()) || !CarimboSeguinte(seguinte)) return;
   const uint64_t carimbo = carimboRegistro_;
   const auto dia = [](uint64_t c) { return static_cast<uint32_t>(c / 86400); };
   if (!DiaForaDosVizinhos(dia(anterior), dia(carimbo), dia(seguinte))) return;
@@ -5058,7 +5079,7 @@ void Decodificador::SegueCancelavel() {
     if (cancelamentoSemMarcas_ == 0 || seguidorLido_) return;
     if (alteradoDito_) cancelamentoSemMarcas_ = 0;  // the consumer was told already
     else if (Cancela(tipo_) || (semTipo_ && TipoPodeCancelar()) ||
-             (registroDanificado_ && !RetiradoEmPasso() && !reducaoSemDia_ && !CupomAntesDoDano()))
+             (registroDanificado_ && !RetiradoEmPasso() && !reducaoSemDia_ && !CupomNoDano()))
       SeguidorPerdido();
     else cancelamentoSemMarcas_ = 0;
     return;

@@ -587,6 +587,9 @@ class Decodificador {
   }
   bool RetiradoEmPasso() const { return registroCortado_ && retiradoEmPasso_; }
   bool CupomAntesDoDano() const { return tipo_ == 26 && tipoAntesDoDano_; }
+  // The damaged record was a coupon, no cancellation: its type read whole where damage in place
+  // followed, or its opening read whole in step (without marks).
+  bool CupomNoDano() const { return CupomAntesDoDano() || (tipo_ == 26 && cupomEmPasso_ && !marcado_); }
   // Where the rest goes unread after the open record: from the byte its damage was told at, the
   // one place of that damage, else from where stream 1 stands.
   uint64_t RestoAposDano() const { return byteDoDano_ != 0 ? byteDoDano_ : PosicaoFluxo(1); }
@@ -744,6 +747,7 @@ class Decodificador {
   bool registroCortado_ = false;   // the open record is withdrawn
   bool registroDanificado_ = false;  // ... for a damaged field (told once)
   bool carimboAlem2031_ = false;  // its own stamp read past 2031
+  bool carimboAtrasado_ = false;  // ... or before the latest read (without marks)
   int danos_ = 0, danosDeCampo_ = 0;  // ... how many times, and how many of them a field's digits or index
   bool leuTextos_ = false;         // the open record (or the header) read stream 2
   bool segueSemTextos_ = false;    // see SegueSemTextos
@@ -1118,8 +1122,8 @@ class Decodificador {
   bool ForaDosDias(int tipo);
   bool CarimboAposTipo(int tipo, uint64_t& carimbo) const;  // the next record's, its type read
   // A voucher is held for no cancellation: its day is weighed as its fields end, with the next
-  // record's ahead (both layouts).
-  void ConfereDiaDoVoucher();
+  // record's ahead (both layouts); without marks, every document's.
+  void ConfereDiaEntreVizinhos();
   uint32_t diaUltimo_ = 0;        // the own day of the last record kept (0: the clock was set)
   uint32_t diaRegistro_ = 0, diaAntesRegistro_ = 0;  // the open record's, and the one before it
   uint32_t diaRetido_ = 0, diaAntesRetido_ = 0;      // the same for the document held
@@ -1252,6 +1256,7 @@ class Decodificador {
   uint64_t fechamentoRegistro_ = 0, inicioFechamento_ = 0, ondeDuracao_ = 0;
   void ConfereFechamento();
   bool FormaEmPassoSemMarcas();
+  bool SeguinteNaOrdem();
   void RetiraPorCarimbo(const char* motivo, uint64_t byte);
 
   kestro::DadosImpressoraMFD dadosAntes_;  // the fields the last record changes, as it found them
