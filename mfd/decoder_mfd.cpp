@@ -1974,6 +1974,13 @@ void Decodificador::ConfereTextoImprimivel(std::string_view texto, const char* c
   // A byte changed (or one more) within a text read whole: both streams are still in step, and
   // its count and its texts' ends stand: it costs that record only, the day's reduction stays.
   if (!marcado_) retiradoEmPasso_ = porValor_ = true;
+  // Without marks a text end that lost its top bit reads 0x7F and runs the text into the next:
+  // the text ends there, and those after it are read in step. (A text of small letters may
+  // have held an 'o' or a 'w' there instead.)
+  const auto minuscula = [](char c) { return static_cast<unsigned char>(c - 'a') < 26; };
+  if (!marcado_ && !segueSemTextos_ && static_cast<unsigned char>(*i) == 0x7F &&
+      std::none_of(texto.begin(), i, minuscula))
+    PosicionaFluxoAlfanumerico(static_cast<uint32_t>(byte + 1));
 }
 
 void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* campo) {
@@ -7587,6 +7594,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   if (!realinhado) d.ConfereTextosCabecalho();
   d.ConfereSerieCabecalho();
   d.ConfereControlesCabecalho();
+  d.TextosCabecalhoNaFormaAte(PosicaoFluxo(2));
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
   if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado()) {
