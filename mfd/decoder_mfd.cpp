@@ -2024,6 +2024,13 @@ void Decodificador::ConfereTextoImprimivel(std::string_view texto, const char* c
   // A byte changed (or one more) within a text read whole: both streams are still in step, and
   // its count and its texts' ends stand: it costs that record only, the day's reduction stays.
   if (!marcado_) retiradoEmPasso_ = porValor_ = true;
+  // Without marks a text end that lost its top bit reads 0x7F and runs the text into the next:
+  // the text ends there, and those after it are read in step. (A text of small letters may
+  // have held an 'o' or a 'w' there instead.)
+  const auto minuscula = [](char c) { return static_cast<unsigned char>(c - 'a') < 26; };
+  if (!marcado_ && !segueSemTextos_ && static_cast<unsigned char>(*i) == 0x7F &&
+      std::none_of(texto.begin(), i, minuscula))
+    PosicionaFluxoAlfanumerico(static_cast<uint32_t>(byte + 1));
 }
 
 void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* campo) {
@@ -6934,6 +6941,7 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
   std::vector<std::optional<std::string>> porLugar;
   std::vector<bool> incertos, desconhecidos(campos.size(), false);
   size_t lugares = 0;
+  uint32_t byteDanificado = fim;  // the one place weighed split two texts there
   bool serieJunta = false;
   uint32_t primeiroLugar = fim;  // where the first place weighed starts
   std::vector<uint64_t> bytesDoDano, umBitDoFim;  // where the damage may stand, by place
@@ -6961,22 +6969,27 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
       // The damaged byte stands between the two: what the pair can hold bounds where it is.
       const auto sala = [&](size_t i) { return campos[i].sala == 0 ? size_t{700} : campos[i].sala - 1; };
       bool vale = true;
+      uint32_t byteDoLugar = fim;  // the damaged byte, where this place splits two texts
       if (desvio == 1) {
         const std::string& junto = lidos[k];
         // The end byte changed into another stands between the two; lost, nothing does.
         const size_t entre = bytes < 0 ? 0 : 1;
         bool partido = false;
+        size_t corte = 0;
         for (const size_t w : formasFixas(k)) {
           if (partido || junto.size() <= w || !pedaco(k, (r[k] = junto.substr(0, w)).value())) continue;
           r[k + 1] = junto.substr(w + entre);
+          corte = w;
           partido = true;
         }
         for (const size_t w : formasFixas(k + 1)) {
           if (partido || junto.size() <= w || !pedaco(k + 1, (r[k + 1] = junto.substr(junto.size() - w)).value()))
             continue;
           r[k] = junto.substr(0, junto.size() - w - entre);
+          corte = junto.size() - w - entre;
           partido = true;
         }
+        byteDoLugar = partido ? inicios[k] + static_cast<uint32_t>(corte) : fim;
         if (!partido) {
           r[k].reset();
           r[k + 1].reset();
@@ -7013,6 +7026,8 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
           if (std::has_single_bit(static_cast<unsigned char>(~static_cast<unsigned char>(lidos[k][j]))))
             umBitDoFim.push_back(inicios[k] + j);
       }
+      // Two places weighed: the byte is not known.
+      byteDanificado = lugares == 0 ? byteDoLugar : fim;
       if (lugares++ == 0) {
         porLugar = r;
         incertos.assign(n, false);
@@ -7063,6 +7078,9 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
       Dados::Atribui(*campos[i].texto, *texto, campos[i].sala);
     }
   }
+  // The one place that holds split the two texts read as one at the damaged byte; else the
+  // one byte the places weighed show.
+  if (byteDanificado != fim) danoDoLugar = byteDanificado;
   d.DanoTextosCabecalho(std::string(desvio > 0 || perdidoNoFim ? "fim de texto perdido" : "fim de texto a mais") +
                             " nos textos do cabecalho",
                         danoDoLugar.value_or(dano),
@@ -7081,26 +7099,39 @@ bool RealinhaPelaSerie(Decodificador& d) {
     return t.size() == 20 && letra(t[0]) && letra(t[1]) &&
            std::all_of(t.begin() + 2, t.end(), [&](char c) { return letra(c) || digito(c); });
   };
-  if (serial(dd.NumeroSerie) || d.EntradaEsgotada()) return false;
+  if (d.EntradaEsgotada()) return false;
   const auto cnpj = [](const std::string& t) {
     const auto digitos = std::count_if(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c - '0') < 10; });
     return PareceCNPJ(t) && (digitos == 14 || digitos == 11);
   };
   const uint32_t lidoAte = PosicaoFluxoAlfanumerico();
+  // A header text whole (the field keeps only its room).
+  const auto inteiro = [&](size_t i) {
+    std::string t;
+    const uint64_t inicio = d.InicioTextoCabecalho(i);
+    if (inicio != 0 && PosicionaFluxoAlfanumerico(static_cast<uint32_t>(inicio))) t = d.Texto();
+    PosicionaFluxoAlfanumerico(lidoAte);
+    return t;
+  };
   uint32_t fim = 0;
-  // The serial's text whole (the field keeps only its room).
-  std::string lida;
-  const uint64_t inicioSerie = d.InicioTextoCabecalho(64);
-  if (inicioSerie != 0 && PosicionaFluxoAlfanumerico(static_cast<uint32_t>(inicioSerie))) lida = d.Texto();
-  PosicionaFluxoAlfanumerico(lidoAte);
-  // A text early, the CNPJ stands where the serial was read, or right after the serial's 20
-  // characters and the byte that ended it, damaged.
-  const bool serieEmendada = lida.size() > 21 && serial(lida.substr(0, 20)) && cnpj(lida.substr(21));
-  if ((serial(dd.NumeroSerieMFD) && cnpj(dd.NumeroSerie)) || serieEmendada) {
-    fim = static_cast<uint32_t>(d.InicioTextoCabecalho(70));  // the last text read was the next one's
-  } else if (serial(dd.CNPJ)) {
-    d.Texto();  // one text more is the header's
-    fim = PosicaoFluxoAlfanumerico();
+  if (serial(dd.NumeroSerie)) {
+    // The serial in place, the CNPJ in its form runs on past a byte into the next text: its
+    // text end was damaged, and the header's last text read is the next one's.
+    if (cnpj(dd.CNPJ)) return false;
+    const std::string lido = inteiro(65);
+    if (cnpj(lido) || lido.size() < 16 || !(cnpj(lido.substr(0, 14)) || cnpj(lido.substr(0, 18)))) return false;
+    fim = static_cast<uint32_t>(d.InicioTextoCabecalho(70));
+  } else {
+    const std::string lida = inteiro(64);
+    // A text early, the CNPJ stands where the serial was read, or right after the serial's 20
+    // characters and the byte that ended it, damaged.
+    const bool serieEmendada = lida.size() > 21 && serial(lida.substr(0, 20)) && cnpj(lida.substr(21));
+    if ((serial(dd.NumeroSerieMFD) && cnpj(dd.NumeroSerie)) || serieEmendada) {
+      fim = static_cast<uint32_t>(d.InicioTextoCabecalho(70));  // the last text read was the next one's
+    } else if (serial(dd.CNPJ)) {
+      d.Texto();  // one text more is the header's
+      fim = PosicaoFluxoAlfanumerico();
+    }
   }
   if (fim != 0 && !d.EntradaEsgotada() && RealinhaTextosCabecalho(d, fim, 0)) return true;
   PosicionaFluxoAlfanumerico(lidoAte);
@@ -7670,6 +7701,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   if (!realinhado) d.ConfereTextosCabecalho();
   d.ConfereSerieCabecalho();
   d.ConfereControlesCabecalho();
+  d.TextosCabecalhoNaFormaAte(PosicaoFluxo(2));
   auto& c = e.Contadores;
   c.CDC = c.CFC = c.CanceladosNaoFiscais = c.CER = 0;
   if (marcado && !conferencia && cabecalho != nullptr && !d.CabecalhoDanificado()) {

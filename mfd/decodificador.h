@@ -132,6 +132,11 @@ class Decodificador {
   // read since.
   void TextosCabecalhoEmLugar(uint64_t fim);
   uint64_t TextosConferidosAte() const { return textosConferidosAte_; }
+  // The detail tape's header without marks, its texts of set form read in place: a slip found
+  // later lies past its end (fim).
+  void TextosCabecalhoNaFormaAte(uint64_t fim) {
+    if (!marcado_ && !cabecalhoDanificado_ && !textosConferidos_) textosConferidosAte_ = fim;
+  }
   // The same for the old layout's header, whose texts of set form also show it: the GT coding
   // table (ten letters), the CNPJ, the state code (two letters). Out of place, the header is
   // damaged, and its texts from the first that may have slipped are blanked: none of them
