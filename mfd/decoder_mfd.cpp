@@ -1989,7 +1989,8 @@ void Decodificador::ConfereDigitosCPF(std::string_view texto, const char* campo)
   retiradoEmPasso_ = true;
 }
 
-void Decodificador::ConfereTextoImprimivel(std::string_view texto, const char* campo, bool comLinhas) {
+void Decodificador::ConfereTextoImprimivel(std::string_view texto, const char* campo, bool comLinhas,
+                                           bool fimAoFim) {
   const auto controle = [comLinhas](char c) {
     const auto b = static_cast<unsigned char>(c);
     return (b < 0x20 && !(comLinhas && b == '\n')) || b == 0x7F;
@@ -2012,6 +2013,8 @@ void Decodificador::ConfereTextoImprimivel(std::string_view texto, const char* c
   if (i == texto.end() || !registroAberto_ || registroCortado_) return;
   // Its byte: the text ended right before the text end just read.
   const uint64_t byte = PosicaoFluxo(2) - 1 - texto.size() + static_cast<uint64_t>(i - texto.begin());
+  // A check before this one may have moved stream 2 already (texts found out of place).
+  const bool primeiroDano = !registroDanificado_;
   if (!registroDanificado_) {
     char tipo[16];
     std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
@@ -2028,7 +2031,7 @@ void Decodificador::ConfereTextoImprimivel(std::string_view texto, const char* c
   // the text ends there, and those after it are read in step. (A text of small letters may
   // have held an 'o' or a 'w' there instead.)
   const auto minuscula = [](char c) { return static_cast<unsigned char>(c - 'a') < 26; };
-  if (!marcado_ && !segueSemTextos_ && static_cast<unsigned char>(*i) == 0x7F &&
+  if (fimAoFim && !marcado_ && !segueSemTextos_ && primeiroDano && static_cast<unsigned char>(*i) == 0x7F &&
       std::none_of(texto.begin(), i, minuscula))
     PosicionaFluxoAlfanumerico(static_cast<uint32_t>(byte + 1));
 }

@@ -190,7 +190,10 @@ class Decodificador {
   // number or name), read ending at stream 2's fim: a control byte there (a line feed only
   // ends a description's first line) is a damaged byte, and the record is withdrawn. A line
   // feed standing once where the capture repeats the text with a printed character is one too.
-  void ConfereTextoImprimivel(std::string_view texto, const char* campo, bool comLinhas = false);
+  // fimAoFim: nothing after it looks at the text again, so a text end read as 0x7F (without
+  // marks) may put stream 2 back right after it.
+  void ConfereTextoImprimivel(std::string_view texto, const char* campo, bool comLinhas = false,
+                              bool fimAoFim = false);
   // A sold item's product code and unit: a bar code whose check digit is right beside a short
   // unit of letters is read only where the texts are in place. soDoisTextos: the item has no
   // description after them (the Z report), and a code of digits beside a unit of two letters

@@ -410,7 +410,7 @@ void Abertura(Decodificador& d) {
   d.ConfereCPFConsumidor(cnpj);
   if (d.Marcado()) d.ConfereDigitosCPF(cnpjLido, "CPF/CNPJ do consumidor");
   const std::string nomeLido = d.Texto();
-  d.ConfereTextoImprimivel(nomeLido, "nome do consumidor");
+  d.ConfereTextoImprimivel(nomeLido, "nome do consumidor", false, true);
   const std::string nome = nomeLido.substr(0, 44);
   const std::string endereco = d.Texto().substr(0, 84);
   if (!cnpj.empty()) {
@@ -1208,7 +1208,7 @@ void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
   d.ConfereCPFConsumidor(cnpj);
   if (d.Marcado()) d.ConfereDigitosCPF(cnpj, "CPF/CNPJ do consumidor");
   const std::string nome = d.Texto();
-  d.ConfereTextoImprimivel(nome, "nome do consumidor");
+  d.ConfereTextoImprimivel(nome, "nome do consumidor", false, true);
   const std::string endereco = d.Texto();
   std::string mensagem;
   if (subcodigo == 15) {
