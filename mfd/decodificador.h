@@ -455,6 +455,14 @@ class Decodificador {
   // difference is withdrawn; when none or several do, every voucher of the day is. Told with
   // the byte; the consumer withdraws what it wrote of them.
   void ConfereNaoFiscais(int32_t crz, int32_t coo);
+  // The day's fiscal coupons against the partial totals the same reduction states: a coupon
+  // closed uncancelled notes each item it kept (its index, read at stream-1 offset onde, and
+  // its net amount); a cancellation takes the items of the coupon it names out. An item in a
+  // totalizer the reduction holds nothing in had its index misread: its coupon is withdrawn,
+  // told with the byte, before the consumer sums the day.
+  void AnotaItemDoDia(int indice, int64_t liquido, int32_t coo, uint64_t onde);
+  void CupomCanceladoNoDia(int32_t coo);
+  void ConfereParciais(int32_t crz, int32_t coo);
   // Without marks, the open reduction's COO or CRZ (contador), read as declarado from stream-1
   // offset onde, one digit off the count where the image states the reduction at the counted
   // CRZ and COO: the count and the image agree, so the field is the misread one. Put right to
@@ -1004,6 +1012,15 @@ class Decodificador {
     uint64_t onde;
   };
   std::vector<NaoFiscalLido> naoFiscaisDia_;
+  struct ItemDoDia {
+    int indice;
+    int32_t coo;
+    uint64_t onde;
+  };
+  std::vector<ItemDoDia> itensDia_;
+  // The image's reduction at this CRZ and COO, where the day was read whole up to it and the
+  // image's reduction before it closed the day this one started after; null otherwise.
+  const kestro::NaoFiscalDaImagem* ReducaoDoDiaNaImagem(int32_t crz, int32_t coo) const;
   int32_t cooInicioDiaNaoFiscal_ = -1;
   uint64_t danosInicioDiaNaoFiscal_ = 0;
   bool diaNaoFiscalIncerto_ = true;
