@@ -2,8 +2,10 @@
 // misread into a fixed totalizer (N1, N2) its day's reduction holds nothing in, as the
 // fiscal-memory image beside the tape states it, costs that coupon; a voucher's payment or
 // totalizer index read as 00, as a slot with no name or past the table, costs the voucher
-// (and its cancellation, which changes it). Each told with the byte; every other document
-// written as in the sound run, and the run ends with the warning.
+// (and its cancellation, which changes it). A payment reversal naming a COO that is not its
+// day's last coupon, and a payment's text holding a control byte, are caught as they are read,
+// before the database meets them. Each told with the byte; every other document written as
+// in the sound run, and the run ends with the warning.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -89,6 +91,51 @@ TEST_F(QuadrelIndiceDeOutroSlotCompleto, AnIndexReadAsAnotherSlotCostsItsDocumen
     // Caught as it was read: the database never met it.
     EXPECT_EQ(saida.find("No current record"), std::string::npos) << saida;
   }
+}
+
+TEST_F(QuadrelIndiceDeOutroSlotCompleto, AReversalNamingAnotherDocumentGoesWithTheCouponItChanged) {
+  // The named COO's last digit (offset 32 from the mark) read otherwise: 104 as 105 (the
+  // voucher after the coupon), 106 (its cancellation) or 100 (further back); on the second day
+  // 117 as 115 (an earlier coupon).
+  struct Caso {
+    int dia;
+    int bit;
+  };
+  for (const Caso& caso : {Caso{0, 0}, Caso{0, 1}, Caso{0, 2}, Caso{1, 1}}) {
+    const testkit::DocumentoCapturado& estorno = c.Primeiro(43, caso.dia);
+    const size_t byte = estorno.inicio1 + 32;
+    SCOPED_TRACE("day " + std::to_string(caso.dia) + ", byte " + std::to_string(byte) + " bit " + std::to_string(caso.bit));
+    std::set<int> depois;
+    const int alterado = c.CupomEstornado(estorno, &depois);
+    EXPECT_EQ(RodaMembros(BitVirado(c.um, byte, caso.bit), c.dois), 2) << saida;
+    testkit::EstornoRetiradoComSeuCupom(saida, som, alterado, depois);
+    EXPECT_EQ(CoosEscritos(som).count(estorno.coo), 0u) << saida;
+    const std::string aviso = "registro 043 retirado: COO 000" + std::to_string(estorno.coo) + " nomeia o COO ";
+    const size_t onde = saida.find(aviso);
+    ASSERT_NE(onde, std::string::npos) << saida;
+    EXPECT_NE(saida.substr(onde + aviso.size(), 6), "000" + std::to_string(alterado)) << saida;
+    EXPECT_NE(saida.find("que nao e o do ultimo cupom fiscal do dia (COO 000" + std::to_string(alterado) +
+                         ") em QM510_12345678.1, byte " + std::to_string(byte - 5)),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("Banco MFD " + std::to_string(estorno.coo) + ": documento retirado: nomeia"), std::string::npos)
+        << saida;
+  }
+}
+
+TEST_F(QuadrelIndiceDeOutroSlotCompleto, AControlByteInAPaymentTextCostsItsDocumentOnly) {
+  // The blank of a coupon's payment text ("CARTAO 1234") read as a NUL.
+  const testkit::DocumentoCapturado& cupom = c.Primeiro(26, 0);
+  const size_t byte = c.dois.find("CARTAO 1234", cupom.inicio2) + 6;
+  ASSERT_LT(byte, cupom.fim2);
+  std::set<int> esperados = Coos(som);
+  esperados.erase(cupom.coo);
+  EXPECT_EQ(RodaMembros(c.um, BitVirado(c.dois, byte, 5)), 2) << saida;
+  EXPECT_EQ(CoosEscritos(som), esperados) << saida;
+  EXPECT_NE(saida.find("registro 026 retirado: texto do pagamento 'CARTAO"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("com o byte de controle 0x00 em QM510_12345678.2, byte " + std::to_string(byte)), std::string::npos)
+      << saida;
+  EXPECT_EQ(saida.find("Invalid procedure call"), std::string::npos) << saida;
 }
 
 }  // namespace

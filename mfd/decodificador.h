@@ -428,8 +428,11 @@ class Decodificador {
   // printer issued before it, so one at or above its own (within the counter's cycle) is
   // damage and the record is withdrawn. With comAnterior (a cancellation, which cancels the
   // last document of its kind), the document handed before it goes too: after the record an
-  // item tells the consumer, which withdraws it when it is of that kind.
-  void ConfereReferencia(int32_t proprio, const std::string& coo, bool comAnterior);
+  // item tells the consumer, which withdraws it when it is of that kind. A payment reversal
+  // (marked layout) reaches the day's last fiscal coupon kept: naming a COO further back, or
+  // one between them while nothing was lost since that coupon (so none between was a coupon),
+  // its COO was misread (campo: where it was read).
+  void ConfereReferencia(int32_t proprio, const std::string& coo, bool comAnterior, uint64_t campo = UINT64_MAX);
   // A power-return moment (a time stamp read at inicio) earlier than the last record kept is
   // damage: the open record is withdrawn for it.
   void ConfereRetornoEnergia(const std::string& retorno, uint64_t inicio);
@@ -1037,6 +1040,7 @@ class Decodificador {
   bool estornoNaDuvida_ = false;  // a stretch lost since the damage can hold a reversal
   bool cortada_ = false;  // the input was cut: records lost after the last one read
   int32_t cooCupomNoDia_ = 0;  // the COO of the day's last fiscal coupon kept
+  uint64_t danosCupomNoDia_ = 0;  // ... and the damage noted when it was kept (DanosAteAqui)
   int32_t cooCupomAntesDaDuvida_ = 0;  // ... as the count fell in doubt
   uint64_t inicioResto_ = 0;  // where the rest of stream 1 was ignored from
   // A pick-up after damage without marks: where, whether a reduction's count agreed since, and

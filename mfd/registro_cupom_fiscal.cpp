@@ -1118,6 +1118,7 @@ void CupomPagamento(Decodificador& d, bool bilhete) {
   AlinhaDireita(linha, valor);
   EscreveLinha(d.pasta, linha);
   const std::string nota = d.Texto();
+  d.ConfereTextoImprimivel(nota, "texto do pagamento", true);
   d.Item(10, {nota});
   if (nota.size() >= 2) {
     EscreveLinha(d.pasta, nota.substr(0, kColunasListagem));

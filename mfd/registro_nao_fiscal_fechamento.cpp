@@ -236,6 +236,7 @@ void PagamentoCNF(Decodificador& d) {
   d.Item(10, {valor});
   EscreveLinha(d.pasta, LinhaAlinhada(v.nomePagamento, linha.valor));
   const std::string complemento = d.Texto();
+  d.ConfereTextoImprimivel(complemento, "texto do pagamento", true);
   d.Item(10, {complemento});
   if (complemento.size() < 49) {
     if (complemento.size() >= 2) EscreveLinha(d.pasta, complemento);
