@@ -505,7 +505,8 @@ TEST_F(QuadrelE2E, AWithdrawnPaymentReversalTakesTheCouponItReversed) {
       // Digits into digits: the builder finds no payment by the means it names.
       {"the means it gives back misread", com(sa.um, valor + 12 + 1, '0'), "o estorno nao foi aplicado"},
       {"the COO it names misread as an earlier one", com(sa.um, nomeado + 3, '0'),
-       "documento retirado: nomeia o COO 000004, que nao e o do ultimo cupom fiscal"},
+       "nomeia o COO 000004, que nao e o do ultimo cupom fiscal do dia (COO " + std::string(cooCupom) + ") em " + membro1 +
+           std::to_string(nomeado)},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
