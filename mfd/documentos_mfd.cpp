@@ -73,8 +73,9 @@ std::string NomeTotalizador(std::string_view indice) {
 
 void ConfereIndiceCNF(Decodificador& d, const char* oque, std::string_view indice, uint64_t inicio,
                       std::span<const std::string> nomes, const std::string& nome) {
-  // Digits that are none are told where they are read.
-  if (indice.size() != 2 || indice.find_first_not_of("0123456789") != std::string_view::npos) return;
+  // Digits that are none are told where they are read. Without marks nothing shows the record
+  // was read in step, and the database's refusal withdraws the voucher alone.
+  if (!d.Marcado() || indice.size() != 2 || indice.find_first_not_of("0123456789") != std::string_view::npos) return;
   const auto n = static_cast<size_t>(ValorDigitos(indice));
   if (n < 1 || n >= nomes.size()) {
     d.IndiceInvalido(kestro::EstadoMFD().TipoRegistro, oque, indice, inicio, 1, static_cast<int>(nomes.size()) - 1);
