@@ -586,6 +586,7 @@ bool Quadrel::CarregaKestroDec() {
   contagemImagem_ = kestroDec_.Function<ContagemImagemFn>("Kestro_MFD_ContagemDaImagem");
   naoFiscaisImagem_ = kestroDec_.Function<NaoFiscaisImagemFn>("Kestro_MFD_NaoFiscaisDaImagem");
   nomeiaImagem_ = kestroDec_.Function<NomeiaImagemFn>("Kestro_MFD_NomeiaImagem");
+  parciaisImagem_ = kestroDec_.Function<ParciaisImagemFn>("Kestro_MFD_ParciaisDaImagem");
   usuariosImagem_ = kestroDec_.Function<UsuariosImagemFn>("Kestro_MFD_UsuariosDaImagem");
   casasImagem_ = kestroDec_.Function<CasasImagemFn>("Kestro_MFD_CasasDaImagem");
   contadores_ = kestroDec_.Function<ContadoresFn>("Kestro_MFD_Contadores_PDF_Z");
@@ -951,6 +952,7 @@ bool Quadrel::PassoMFD() {
   if (naoFiscaisImagem_) {
     const NaoFiscaisEmColunas naoFiscais = EmColunas(naoFiscaisImagem);
     naoFiscaisImagem_(naoFiscais.crz.data(), naoFiscais.coo.data(), naoFiscais.total.data(), naoFiscais.Quantas());
+    if (parciaisImagem_) parciaisImagem_(naoFiscais.parciais.data(), naoFiscais.Quantas());
     // The member their totals come from, as the user has it.
     if (nomeiaImagem_)
       nomeiaImagem_(naoFiscaisImagem.empty() ? "" : Imagem().substr(Imagem().find_last_of("/\\") + 1).c_str());

@@ -226,6 +226,7 @@ class Quadrel {
   using AliquotasImagemFn = int (*)(const char*);
   using ContagemImagemFn = int (*)(int32_t, int32_t);
   using NaoFiscaisImagemFn = int (*)(const int32_t*, const int32_t*, const int64_t*, int32_t);
+  using ParciaisImagemFn = int (*)(const int64_t*, int32_t);
   using UsuariosImagemFn = int (*)(const char*);
   using CasasImagemFn = int (*)(const char*);
   using ContadoresFn = int (*)(char*, char*, char*, char*);
@@ -244,6 +245,7 @@ class Quadrel {
   AliquotasImagemFn aliquotasImagem_ = nullptr;
   ContagemImagemFn contagemImagem_ = nullptr;
   NaoFiscaisImagemFn naoFiscaisImagem_ = nullptr;  // optional: a library without it checks none
+  ParciaisImagemFn parciaisImagem_ = nullptr;  // optional, the same
   using NomeiaImagemFn = int (*)(const char*);
   NomeiaImagemFn nomeiaImagem_ = nullptr;  // optional: a library without it names no image
   UsuariosImagemFn usuariosImagem_ = nullptr;

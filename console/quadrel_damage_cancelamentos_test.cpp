@@ -127,9 +127,12 @@ TEST_F(QuadrelCancelamentos, ARecordNamingADocumentItCannotReachGoesWithTheOneIt
     ASSERT_EQ(um.substr(c.registro.inicio1 + c.campo, 6), Coo6(c.alcancado.coo));
     um.replace(c.registro.inicio1 + c.campo, 6, c.lido);
     ConfereRetirados(RodaMembros(um, sa.dois), referencia, {Coo6(c.registro.coo), Coo6(c.alcancado.coo)});
-    EXPECT_NE(saida.find("Banco MFD " + std::to_string(c.registro.coo) + ": documento retirado: nomeia o COO " + c.lido),
-              std::string::npos)
-        << saida;
+    // A reversal is weighed against the day's last coupon as it is read; a cancellation, by the database.
+    const std::string aviso =
+        &c.registro == &estorno
+            ? "registro 043 retirado: COO " + Coo6(c.registro.coo) + " nomeia o COO " + c.lido
+            : "Banco MFD " + std::to_string(c.registro.coo) + ": documento retirado: nomeia o COO " + c.lido;
+    EXPECT_NE(saida.find(aviso), std::string::npos) << saida;
     EXPECT_NE(saida.find("Banco MFD " + std::to_string(c.alcancado.coo) + ": documento retirado"), std::string::npos)
         << saida;
   }

@@ -505,7 +505,8 @@ TEST_F(QuadrelE2E, AWithdrawnPaymentReversalTakesTheCouponItReversed) {
       // Digits into digits: the builder finds no payment by the means it names.
       {"the means it gives back misread", com(sa.um, valor + 12 + 1, '0'), "o estorno nao foi aplicado"},
       {"the COO it names misread as an earlier one", com(sa.um, nomeado + 3, '0'),
-       "documento retirado: nomeia o COO 000004, que nao e o do ultimo cupom fiscal"},
+       "nomeia o COO 000004, que nao e o do ultimo cupom fiscal do dia (COO " + std::string(cooCupom) + ") em " + membro1 +
+           std::to_string(nomeado)},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -2792,15 +2793,16 @@ void EsperaListagemSemORetirado(std::vector<std::string> listagem, const std::ve
   }
 }
 
-// A digit of a non-fiscal voucher's line read as another, which the decoder cannot tell and
-// the database refuses, on the marked and on the old layout: that voucher alone is withdrawn,
-// with a warning naming its COO on the error output and in the log as well, and every later
-// document the printer recorded is written as in the sound run (the reduction's totals by
-// payment means, E18, are the builder's sums and lose the voucher with it). The listing is the
-// sound run's without the voucher (the decoder has printed it before the database refused it),
-// its day's reduction printing the builder's totals and saying so; the day's totals (E17, E18)
-// are not written, as they lack the voucher.
-TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
+// A digit of a non-fiscal voucher's payment means read as another, past the means' table, on
+// the marked and on the old layout. Marked, it is told as it is read, with its byte, and the
+// voucher goes with the cancellation right after it (which changes it); without marks the
+// decoder cannot tell it and the database refuses the voucher alone. Either way a warning
+// names its COO on the error output and in the log as well, and every later document the
+// printer recorded is written as in the sound run (the reduction's totals by payment means,
+// E18, are the builder's sums and lose the voucher with it). The listing is the sound run's
+// without what was withdrawn, its day's reduction printing the builder's totals and saying
+// so; the day's totals (E17, E18) are not written, as they lack the voucher.
+TEST_F(QuadrelE2E, APaymentMeansReadPastItsTableCostsTheVoucherAndItsCancellationOnly) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto();
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   const std::string antigo = SemMarcas(sa.um);
@@ -2815,17 +2817,18 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
   // Mark and offset, then 83 bytes into the record from its type: the first digit of its
   // payment's means, 0 read as 4 (its amounts still add up).
   const size_t digito = voucher.inicio1 + 7 + 83;
-  char coo[8];
+  char coo[8], cooCancelamento[8];
   std::snprintf(coo, sizeof coo, "%06d", voucher.coo);
-  const std::string aviso = "ATENCAO: Banco MFD " + std::to_string(voucher.coo) + ": ";
+  std::snprintf(cooCancelamento, sizeof cooCancelamento, "%06d", sa.Primeiro(39).coo);
   struct Caso {
     const char* nome;
     std::string um;
     size_t byte;  // the damaged byte in it
     int rcSa;     // the sound run: the old layout warns that it is one
+    bool marcado;
   };
-  const std::vector<Caso> casos = {{"marked layout", sa.um, digito, 0},
-                                   {"old layout", antigo, digito - 7 * marcasAntes, 2}};
+  const std::vector<Caso> casos = {{"marked layout", sa.um, digito, 0, true},
+                                   {"old layout", antigo, digito - 7 * marcasAntes, 2, false}};
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     ASSERT_EQ(RodaMembros(c.um, sa.dois), c.rcSa) << saida;
@@ -2837,11 +2840,19 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
     fs::remove_all("inst/Saida");
     // The error output alone.
     EXPECT_EQ(RodaComando("inst/Quadrel QM510_12345678 -nfsp -ad0 2>&1 >/dev/null </dev/null"), 2) << saida;
+    const std::string aviso =
+        c.marcado ? "COO " + std::string(coo) +
+                        ": Registro 038 com indice de meio de pagamento fora da tabela: 41 em QM510_12345678.1, byte " +
+                        std::to_string(c.byte)
+                  : "ATENCAO: Banco MFD " + std::to_string(voucher.coo) + ": ";
     EXPECT_NE(saida.find(aviso), std::string::npos) << saida;
-    EXPECT_NE(saida.find("documento retirado"), std::string::npos) << saida;
+    EXPECT_NE(saida.find(c.marcado ? "registro 039 retirado: altera o documento COO " + std::string(coo)
+                                   : std::string("documento retirado")),
+              std::string::npos)
+        << saida;
     EXPECT_EQ(saida.find("os seguintes nao foram lidos"), std::string::npos) << saida;
     // Given once, as it happened, not again in the damage report.
-    const std::string retirado = "documento retirado";
+    const std::string retirado = c.marcado ? "fora da tabela: 41" : "documento retirado";
     EXPECT_EQ(saida.find(retirado), saida.rfind(retirado)) << saida;
     ASSERT_EQ(Arquivos("LOG_").size(), 1u);
     const std::string log = testkit::ReadFile(Arquivos("LOG_").front().string());
@@ -2863,18 +2874,24 @@ TEST_F(QuadrelE2E, ADocumentTheDatabaseRefusesCostsThatDocumentOnly) {
     }
     for (const std::string& l : referencia) {
       if (linhas.count(l) != 0 || !totaisDoDia(l).empty()) continue;
-      EXPECT_NE(l.find(coo), std::string::npos) << "a line of another document lost: " << l;
+      EXPECT_TRUE(l.find(coo) != std::string::npos || (c.marcado && l.find(cooCancelamento) != std::string::npos))
+          << "a line of another document lost: " << l;
     }
     EXPECT_EQ(Arquivos("QZ").size(), 2u) << "both day files";
 
-    // The sound listing less the voucher: from its COO line up to the next document's (the
-    // owner's header lines between documents repeat alike).
+    // The sound listing less the voucher (marked, and its cancellation): from the voucher's COO
+    // line up to the next document's (the owner's header lines between documents repeat alike).
     const std::string daqui = std::string("COO:") + coo;
     const auto doVoucher = std::find_if(listagemSa.begin(), listagemSa.end(),
                                         [&](const std::string& l) { return l.find(daqui) != std::string::npos; });
     ASSERT_NE(doVoucher, listagemSa.end());
-    const auto seguinte = std::find_if(doVoucher + 1, listagemSa.end(),
-                                       [](const std::string& l) { return l.find(" COO:") != std::string::npos; });
+    const auto proximo = [&](std::vector<std::string>::const_iterator de) {
+      return std::find_if(de + 1, listagemSa.end(), [](const std::string& l) { return l.find(" COO:") != std::string::npos; });
+    };
+    const auto cancelamento = proximo(doVoucher);
+    ASSERT_NE(cancelamento, listagemSa.end());
+    ASSERT_NE(cancelamento->find(cooCancelamento), std::string::npos) << *cancelamento;
+    const auto seguinte = c.marcado ? proximo(cancelamento) : cancelamento;
     std::vector<std::string> esperada(listagemSa.begin(), doVoucher);
     esperada.insert(esperada.end(), seguinte, listagemSa.end());
     ASSERT_LT(esperada.size(), listagemSa.size());

@@ -106,6 +106,7 @@ std::unique_ptr<DriverKestroDec> DriverKestroDec::Carrega(bool recuperacao, std:
             .Liga("Kestro_MFD_NomeiaImagem", d.nomeiaImagem_)
             .Liga("Kestro_MFD_Contadores_PDF_Z", d.contadores_);
         d.casas_ = d.lib_.Function<int (*)(const char*)>("Kestro_MFD_CasasDaImagem");
+        d.parciais_ = d.lib_.Function<int (*)(const int64_t*, int32_t)>("Kestro_MFD_ParciaisDaImagem");
       });
 }
 

@@ -70,6 +70,9 @@ class DriverKestroDec final : public Driver {
   void NaoFiscaisDaImagem(const int32_t* crz, const int32_t* coo, const int64_t* total, int32_t n) override {
     naoFiscais_(crz, coo, total, n);
   }
+  void ParciaisDaImagem(const int64_t* parciais, int32_t n) override {
+    if (parciais_ != nullptr) parciais_(parciais, n);
+  }
   void UsuariosDaImagem(const char* momentos) override { usuarios_(momentos); }
   void CasasDaImagem(const char* casas) override {
     if (casas_ != nullptr) casas_(casas);
@@ -97,6 +100,7 @@ class DriverKestroDec final : public Driver {
   int (*naoFiscais_)(const int32_t*, const int32_t*, const int64_t*, int32_t) = nullptr;
   int (*usuarios_)(const char*) = nullptr;
   int (*casas_)(const char*) = nullptr;  // optional
+  int (*parciais_)(const int64_t*, int32_t) = nullptr;  // optional
   int (*nomeiaImagem_)(const char*) = nullptr;
   int (*contadores_)(char*, char*, char*, char*) = nullptr;
 };

@@ -74,6 +74,12 @@ class Driver {
     (void)total;
     (void)n;
   }
+  // Their partial totals, 28 for each of the n reductions given just before, for the next decode:
+  // an item sold in one its day's reduction holds nothing in had its index misread.
+  virtual void ParciaisDaImagem(const int64_t* parciais, int32_t n) {
+    (void)parciais;
+    (void)n;
+  }
   // The image's member as the user has it, for the next decode (empty: none): the warnings its
   // totals raise name it.
   virtual void NomeiaImagem(const char* membro) { (void)membro; }

@@ -944,6 +944,7 @@ bool DecodeRun::EtapaIX() {
   const NaoFiscaisEmColunas naoFiscais = EmColunas(naoFiscaisImagem);
   c_.driver.NaoFiscaisDaImagem(naoFiscais.crz.data(), naoFiscais.coo.data(), naoFiscais.total.data(),
                                naoFiscais.Quantas());
+  c_.driver.ParciaisDaImagem(naoFiscais.parciais.data(), naoFiscais.Quantas());
   c_.driver.NomeiaImagem(naoFiscaisImagem.empty() ? "" : imagem.substr(imagem.find_last_of("/\\") + 1).c_str());
   c_.driver.UsuariosDaImagem(usuariosImagem.c_str());
   c_.driver.CasasDaImagem(casasImagem.c_str());

@@ -670,6 +670,26 @@ int64_t CarimboNaMarca(std::string_view r) {
   return std::stoll(std::string(r.substr(desvio, 10)));
 }
 
+// A reduction record's partial totals: two of 13 digits in each 13-byte group, the rates'
+// groups from 98 (a rate slot whose descriptor at 202 is free holds none), then the fixed
+// totalizers' pairs F, I, N (59, 72, 85) and FS, IS, NS (234, 247, 260).
+void LeParciais(const unsigned char* r, std::array<int64_t, kParciaisDaReducao>& parciais) {
+  const auto total = [r](size_t grupo, bool segunda) {
+    int64_t v = 0;
+    for (size_t d = segunda ? 13 : 0; d < (segunda ? 26u : 13u); ++d) {
+      const unsigned char b = r[grupo + d / 2];
+      const int digito = d % 2 == 0 ? b >> 4 : b & 15;
+      if (digito > 9) return int64_t{-1};
+      v = v * 10 + digito;
+    }
+    return v;
+  };
+  for (size_t k = 0; k < 16; ++k)
+    parciais[k] = r[202 + 2 * k] >= 0xFE ? -1 : total(98 + 13 * (k / 2), k % 2 == 1);
+  constexpr size_t kFixos[] = {59, 72, 85, 234, 247, 260};
+  for (size_t k = 0; k < 12; ++k) parciais[16 + k] = total(kFixos[k / 2], k % 2 == 1);
+}
+
 }  // namespace
 
 std::vector<ReducaoDaImagem> ReducoesDaImagemMF(const std::string& caminho, int tipoModelo) {
@@ -705,6 +725,7 @@ std::vector<ReducaoDaImagem> ReducoesDaImagemMF(const std::string& caminho, int 
       naoFiscal = Bcd(r[k]) < 0 ? -1 : naoFiscal * 100 + Bcd(r[k]);
     if (naoFiscal >= 0) naoFiscal = leitor->tamanho == 512 ? naoFiscal % 10000000000000 : naoFiscal / 10;
     z.naoFiscal = naoFiscal;
+    LeParciais(r, z.parciais);
     reducoes.push_back(z);
   }
   return reducoes;
@@ -716,6 +737,7 @@ NaoFiscaisEmColunas EmColunas(const std::vector<ReducaoDaImagem>& reducoes) {
     c.crz.push_back(z.crz);
     c.coo.push_back(z.coo);
     c.total.push_back(z.naoFiscal);
+    c.parciais.insert(c.parciais.end(), z.parciais.begin(), z.parciais.end());
   }
   return c;
 }

@@ -151,11 +151,20 @@ std::string CasasDecimaisDaImagem(const std::string& imagem);
 
 // A reduction as the image records it: its CRZ and COO, the moment it was made and its
 // movement day, both counted from 01/01/2000 (seconds, days; -1 where the image holds no
-// date), and the day's total of non-fiscal operations in cents (-1 where it is no number).
+// date), and the day's total of non-fiscal operations in cents (-1 where it is no number);
+// its partial totals in cents, by the index an item names them with (rates 01 to 16, then F1,
+// F2, I1, I2, N1, N2, FS1, FS2, IS1, IS2, NS1, NS2): -1 for a free rate slot or no number.
+inline constexpr size_t kParciaisDaReducao = 28;
 struct ReducaoDaImagem {
   int crz = 0, coo = 0;
   int64_t emissao = -1, movimento = -1;
   int64_t naoFiscal = -1;
+  std::array<int64_t, kParciaisDaReducao> parciais = Desconhecidos();
+  static std::array<int64_t, kParciaisDaReducao> Desconhecidos() {
+    std::array<int64_t, kParciaisDaReducao> a;
+    a.fill(-1);
+    return a;
+  }
 };
 // Every reduction of the image (markers aside), in its order; empty for a model without a
 // reader or an image that cannot be read.
@@ -164,10 +173,11 @@ std::vector<ReducaoDaImagem> ReducoesDaImagemMF(const std::string& caminho, int 
 // states them (type and sub-code "00201", both counters digits); none for the layout without
 // marks, or a tape that holds none.
 std::optional<ReducaoDaImagem> PrimeiraReducaoDaFita(const std::string& fluxo1);
-// Their CRZs, COOs and non-fiscal totals as three columns, as the decoder takes them.
+// Their CRZs, COOs and non-fiscal totals as three columns, as the decoder takes them, and
+// their partial totals one reduction after the other.
 struct NaoFiscaisEmColunas {
   std::vector<int32_t> crz, coo;
-  std::vector<int64_t> total;
+  std::vector<int64_t> total, parciais;
   int32_t Quantas() const { return static_cast<int32_t>(crz.size()); }
 };
 NaoFiscaisEmColunas EmColunas(const std::vector<ReducaoDaImagem>& reducoes);

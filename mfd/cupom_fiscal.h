@@ -54,6 +54,8 @@ struct ItemCupom {
   uint64_t precoDigitos = 0;
   int casasPreco = 0, casasQuantidade = 0;  // 0: decimals of no known meaning, not checked
   bool cancelado = false;
+  int indiceImposto = 0;    // its tax index's value, 0 when not digits
+  uint64_t ondeIndice = 0;  // ... and where it was read in stream 1
 };
 
 inline constexpr int kMaiorItemCupom = 999;

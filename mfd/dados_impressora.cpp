@@ -316,6 +316,10 @@ KESTRO_EXPORT int Kestro_MFD_NaoFiscaisDaImagem(const int32_t* crz, const int32_
   return 1;
 }
 
+KESTRO_EXPORT int Kestro_MFD_ParciaisDaImagem(const int64_t* parciais, int32_t n) {
+  return n >= 0 && kestro::DefineParciaisImagem(parciais, static_cast<size_t>(n)) ? 1 : 0;
+}
+
 KESTRO_EXPORT int Kestro_MFD_UsuariosDaImagem(const char* momentos) {
   const std::string_view m(momentos != nullptr ? momentos : "");
   if (m.size() % 14 != 0 || m.find_first_not_of("0123456789") != std::string_view::npos) {

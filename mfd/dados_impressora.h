@@ -76,6 +76,10 @@ KESTRO_EXPORT int Kestro_MFD_ContagemDaImagem(int32_t crz, int32_t coo);
 // only; n 0: none. 1, or 0 for a negative n or a null array.
 KESTRO_EXPORT int Kestro_MFD_NaoFiscaisDaImagem(const int32_t* crz, const int32_t* coo, const int64_t* total,
                                                 int32_t n);
+// After them, the partial totals of the same n reductions, 28 each in cents (the rates 01 to 16,
+// then F1, F2, I1, I2, N1, N2, FS1, FS2, IS1, IS2, NS1, NS2; -1: none): an item sold in one the
+// day's reduction holds nothing in had its index misread. 1, or 0 (none taken) for another n.
+KESTRO_EXPORT int Kestro_MFD_ParciaisDaImagem(const int64_t* parciais, int32_t n);
 // The same image's users, each one's registration moment as 14 digits (day, month, year, hour,
 // minute, second), user 1 first: the header states its user's moment again. For that decode
 // only; null or empty: none. 1, or 0 for a list not of that form.

@@ -628,6 +628,7 @@ void Decodificador::FechaRegistro() {
   if (tipo_ == 26 && !registroCortado_) {
     cupomNoDia_ = true;
     cooCupomNoDia_ = estado_.Contadores.COO % 1000000;
+    danosCupomNoDia_ = DanosAteAqui();
   } else if (tipo_ == 2 || (tipo_ == 26 && (porValor_ || (cupomEmPasso_ && !marcado_) || CupomAntesDoDano()))) {
     // Withdrawn in step for a value, or opened in step: still the day's last coupon, which a
     // reversal after it reaches.
@@ -1196,7 +1197,7 @@ void Decodificador::AlteraRetirado(int32_t coo) {
   Aviso(texto + NoFluxo1(inicioRegistro_));
 }
 
-void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, bool comAnterior) {
+void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, bool comAnterior, uint64_t campo) {
   if (!registroAberto_ || registroCortado_ || coo.size() != 6 || esgotada_) return;
   // Its own number is counted: while the count is in doubt the stated count decides instead.
   if (duvida_ != Duvida::Nenhuma) return;
@@ -1207,15 +1208,26 @@ void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, b
   // Without marks a cancellation is the record right after the document it cancels: naming
   // another, it was misread.
   const bool outro = !marcado_ && !segueSemTextos_ && comAnterior && Cancela(tipo_) && atras != 1;
-  if (!outro && atras != 0 && atras < kCiclo / 2) return;
+  const int32_t atrasCupom = ((proprio % kCiclo) - cooCupomNoDia_ + kCiclo) % kCiclo;
+  const bool naoEOCupom = marcado_ && !comAnterior && tipo_ == 43 && cupomNoDia_ && atras != 0 &&
+                          atras < kCiclo / 2 && atras != atrasCupom &&
+                          (atras > atrasCupom || DanosAteAqui() == danosCupomNoDia_);
+  if (naoEOCupom) {
+    char texto[160];
+    std::snprintf(texto, sizeof texto,
+                  "registro %03d retirado: COO %06d nomeia o COO %06d, que nao e o do ultimo cupom fiscal do dia (COO %06d)",
+                  tipo_ % 1000, proprio % kCiclo, alvo, cooCupomNoDia_);
+    Aviso(texto + NoFluxo1(campo != UINT64_MAX ? campo : inicioRegistro_));
+  }
+  if (!naoEOCupom && !outro && atras != 0 && atras < kCiclo / 2) return;
   char texto[160];
   std::snprintf(texto, sizeof texto, "registro %03d retirado: COO %06d nomeia o COO %06d, que nao lhe e anterior",
                 tipo_ % 1000, proprio % kCiclo, alvo);
   if (outro && atras != 0 && atras < kCiclo / 2)
     std::snprintf(texto, sizeof texto, "registro %03d retirado: COO %06d nomeia o COO %06d, que nao e o documento antes dele",
                   tipo_ % 1000, proprio % kCiclo, alvo);
-  Aviso(texto + NoFluxo1(inicioRegistro_) +
-        (comAnterior ? "; o documento anterior do seu tipo sai com ele" : ""));
+  if (!naoEOCupom)
+    Aviso(texto + NoFluxo1(inicioRegistro_) + (comAnterior ? "; o documento anterior do seu tipo sai com ele" : ""));
   // A document held for its cancellation goes with it here; the consumer is told only of one
   // already handed.
   retiraAlterado_ = comAnterior && !anteriorRetido_;

@@ -438,8 +438,11 @@ class Decodificador {
   // printer issued before it, so one at or above its own (within the counter's cycle) is
   // damage and the record is withdrawn. With comAnterior (a cancellation, which cancels the
   // last document of its kind), the document handed before it goes too: after the record an
-  // item tells the consumer, which withdraws it when it is of that kind.
-  void ConfereReferencia(int32_t proprio, const std::string& coo, bool comAnterior);
+  // item tells the consumer, which withdraws it when it is of that kind. A payment reversal
+  // (marked layout) reaches the day's last fiscal coupon kept: naming a COO further back, or
+  // one between them while nothing was lost since that coupon (so none between was a coupon),
+  // its COO was misread (campo: where it was read).
+  void ConfereReferencia(int32_t proprio, const std::string& coo, bool comAnterior, uint64_t campo = UINT64_MAX);
   // A power-return moment (a time stamp read at inicio) earlier than the last record kept is
   // damage: the open record is withdrawn for it.
   void ConfereRetornoEnergia(const std::string& retorno, uint64_t inicio);
@@ -465,6 +468,14 @@ class Decodificador {
   // difference is withdrawn; when none or several do, every voucher of the day is. Told with
   // the byte; the consumer withdraws what it wrote of them.
   void ConfereNaoFiscais(int32_t crz, int32_t coo);
+  // The day's fiscal coupons against the partial totals the same reduction states: a coupon
+  // closed uncancelled notes each item it kept (its index, read at stream-1 offset onde, and
+  // its net amount); a cancellation takes the items of the coupon it names out. An item in a
+  // totalizer the reduction holds nothing in had its index misread: its coupon is withdrawn,
+  // told with the byte, before the consumer sums the day.
+  void AnotaItemDoDia(int indice, int64_t liquido, int32_t coo, uint64_t onde);
+  void CupomCanceladoNoDia(int32_t coo);
+  void ConfereParciais(int32_t crz, int32_t coo);
   // Without marks, the open reduction's COO or CRZ (contador), read as declarado from stream-1
   // offset onde, one digit off the count where the image states the reduction at the counted
   // CRZ and COO: the count and the image agree, so the field is the misread one. Put right to
@@ -1018,6 +1029,15 @@ class Decodificador {
     uint64_t onde;
   };
   std::vector<NaoFiscalLido> naoFiscaisDia_;
+  struct ItemDoDia {
+    int indice;
+    int32_t coo;
+    uint64_t onde;
+  };
+  std::vector<ItemDoDia> itensDia_;
+  // The image's reduction at this CRZ and COO, where the day was read whole up to it and the
+  // image's reduction before it closed the day this one started after; null otherwise.
+  const kestro::NaoFiscalDaImagem* ReducaoDoDiaNaImagem(int32_t crz, int32_t coo) const;
   int32_t cooInicioDiaNaoFiscal_ = -1;
   uint64_t danosInicioDiaNaoFiscal_ = 0;
   bool diaNaoFiscalIncerto_ = true;
@@ -1034,6 +1054,7 @@ class Decodificador {
   bool estornoNaDuvida_ = false;  // a stretch lost since the damage can hold a reversal
   bool cortada_ = false;  // the input was cut: records lost after the last one read
   int32_t cooCupomNoDia_ = 0;  // the COO of the day's last fiscal coupon kept
+  uint64_t danosCupomNoDia_ = 0;  // ... and the damage noted when it was kept (DanosAteAqui)
   int32_t cooCupomAntesDaDuvida_ = 0;  // ... as the count fell in doubt
   uint64_t inicioResto_ = 0;  // where the rest of stream 1 was ignored from
   // A pick-up after damage without marks: where, whether a reduction's count agreed since, and

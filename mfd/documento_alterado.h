@@ -15,5 +15,8 @@ inline constexpr const char* kAlteradoPorTextos = "T";
 // ... and for a supply or withdrawal whose amount its day's non-fiscal total shows misread: the
 // item names its COO and type, its day's reduction not handed yet.
 inline constexpr const char* kAlteradoPorNaoFiscal = "N";
+// ... and for a fiscal coupon with an item in a totalizer its day's reduction holds nothing in:
+// the same fields, the type 26.
+inline constexpr const char* kAlteradoPorParcial = "P";
 
 }  // namespace kestro

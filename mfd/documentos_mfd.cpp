@@ -2,6 +2,7 @@
 // record, and the text, amount and line helpers the document readers share.
 #include "mfd/documentos_mfd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "link/driver_log.h"
 #include "link/formatters.h"
 #include "mfd/cabecalhos_documento.h"
+#include "mfd/cupom_fiscal.h"
 #include "mfd/decodificador.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/fluxo_mfd.h"
@@ -67,6 +69,21 @@ std::string NomeTotalizador(std::string_view indice) {
   const auto& nomes = kestro::EstadoMFD().Dados.NomesTotalizadores;
   const int n = Slot(indice, nomes.size());
   return n < 0 ? std::string() : nomes[static_cast<size_t>(n)];
+}
+
+void ConfereIndiceCNF(Decodificador& d, const char* oque, std::string_view indice, uint64_t inicio,
+                      std::span<const std::string> nomes, const std::string& nome) {
+  // Digits that are none are told where they are read. Without marks nothing shows the record
+  // was read in step, and the database's refusal withdraws the voucher alone.
+  if (!d.Marcado() || indice.size() != 2 || indice.find_first_not_of("0123456789") != std::string_view::npos) return;
+  const auto n = static_cast<size_t>(ValorDigitos(indice));
+  if (n < 1 || n >= nomes.size()) {
+    d.IndiceInvalido(kestro::EstadoMFD().TipoRegistro, oque, indice, inicio, 1, static_cast<int>(nomes.size()) - 1);
+  } else if (nome.empty() && std::any_of(nomes.begin(), nomes.end(), [](const std::string& s) { return !s.empty(); })) {
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%s %%.*s sem nome na tabela", oque);
+    Discordam(d, inicio, texto, indice);
+  }
 }
 
 std::string ValorBrancos(std::string digitos) {

@@ -5,6 +5,7 @@
 #include "mfd/linhas_listagem.h"
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,6 +153,12 @@ void AbreDocumento(const Decodificador& d, std::string_view carimbo);
 std::string NomeFormaPagamento(std::string_view indice);
 // The name of a non-fiscal totalizer; empty outside the table.
 std::string NomeTotalizador(std::string_view indice);
+// A voucher's totalizer or payment-means index read at stream-1 offset inicio, `nome` the name
+// it gives: both tables are numbered from 1 (slot 0 has no name), so 00 or an index past the
+// table is another digit read in its place, and so is a slot with no name in a table that has
+// names (the printer uses only those programmed). The voucher goes (marked layout).
+void ConfereIndiceCNF(Decodificador& d, const char* oque, std::string_view indice, uint64_t inicio,
+                      std::span<const std::string> nomes, const std::string& nome);
 // Digits with a comma before the last two, leading zeros blanked (one before the comma stays).
 std::string ValorBrancos(std::string digitos);
 // Digits read as a number and written back with the comma ("000000001234" -> "12,34").

@@ -90,6 +90,17 @@ void DefineNaoFiscaisImagem(std::vector<NaoFiscalDaImagem> reducoes) {
   a.naoFiscaisDados = std::move(reducoes);
 }
 
+bool DefineParciaisImagem(const int64_t* parciais, size_t reducoes) {
+  auto& a = Aliquotas();
+  const std::lock_guard<std::mutex> trava(a.mutex);
+  if (reducoes != a.naoFiscaisDados.size() || (reducoes > 0 && parciais == nullptr)) return false;
+  for (NaoFiscalDaImagem& z : a.naoFiscaisDados) {
+    std::copy_n(parciais, kParciaisImagem, z.parciais.begin());
+    parciais += kParciaisImagem;
+  }
+  return true;
+}
+
 void DefineUsuariosImagem(std::string momentos) {
   auto& a = Aliquotas();
   const std::lock_guard<std::mutex> trava(a.mutex);

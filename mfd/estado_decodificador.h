@@ -177,12 +177,23 @@ const std::string& CasasImagemAtuais();
 void TomaAliquotasImagem();
 std::pair<int32_t, int32_t> ContagemImagemAtual();
 // The same image's reductions with the day's total of non-fiscal operations each states (in
-// cents; -1 where it holds none), in its order. Taken with the rate table.
+// cents; -1 where it holds none), in its order, and its partial totals by the index an item
+// names them with, from 01 (-1 where it holds none). Taken with the rate table.
+inline constexpr size_t kParciaisImagem = 28;
 struct NaoFiscalDaImagem {
   int32_t crz = 0, coo = 0;
   int64_t total = -1;
+  std::array<int64_t, kParciaisImagem> parciais = Desconhecidos();
+  static std::array<int64_t, kParciaisImagem> Desconhecidos() {
+    std::array<int64_t, kParciaisImagem> a;
+    a.fill(-1);
+    return a;
+  }
 };
 void DefineNaoFiscaisImagem(std::vector<NaoFiscalDaImagem> reducoes);
+// Their partial totals, kParciaisImagem for each of the reductions given, in their order;
+// false (none taken) when they are not as many.
+bool DefineParciaisImagem(const int64_t* parciais, size_t reducoes);
 const std::vector<NaoFiscalDaImagem>& NaoFiscaisImagemAtuais();
 // The running decode's (all empty when none was given).
 const std::array<std::string, 16>& AliquotasImagemAtuais();

@@ -1,5 +1,6 @@
 // A day's supplies and withdrawals weighed against the total of non-fiscal operations that its
-// reduction states in the fiscal-memory image beside the tape.
+// reduction states in the fiscal-memory image beside the tape, and its coupons' items against
+// the partial totals it states.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "mfd/decodificador.h"
 #include "mfd/documento_alterado.h"
 #include "mfd/estado_decodificador.h"
+#include "mfd/valores_texto.h"
 
 namespace kestro::mfd {
 namespace {
@@ -34,6 +36,7 @@ bool Sangria(int tipo) { return tipo == 41 || tipo == 42; }
 
 void Decodificador::IniciaDiaNaoFiscal(int32_t coo) {
   naoFiscaisDia_.clear();
+  itensDia_.clear();
   cooInicioDiaNaoFiscal_ = coo;
   danosInicioDiaNaoFiscal_ = DanosAteAqui();
   diaNaoFiscalIncerto_ = false;
@@ -60,20 +63,27 @@ void Decodificador::DocumentoDoDia(int tipo) {
   else diaNaoFiscalIncerto_ = true;
 }
 
-void Decodificador::ConfereNaoFiscais(int32_t crz, int32_t coo) {
-  if (registroCortado_ || registroDanificado_ || esgotada_ || diaNaoFiscalIncerto_ ||
-      cooInicioDiaNaoFiscal_ < 0 || DanosAteAqui() != danosInicioDiaNaoFiscal_)
-    return;
+const NaoFiscalDaImagem* Decodificador::ReducaoDoDiaNaImagem(int32_t crz, int32_t coo) const {
+  if (registroCortado_ || registroDanificado_ || esgotada_ || cooInicioDiaNaoFiscal_ < 0 ||
+      DanosAteAqui() != danosInicioDiaNaoFiscal_)
+    return nullptr;
   // The image's reduction, and the one before it closing the day before at the COO this one
   // started after: the day was read whole.
   const std::vector<NaoFiscalDaImagem>& imagem = NaoFiscaisImagemAtuais();
   size_t i = 0;
   while (i < imagem.size() && !(imagem[i].crz == crz && imagem[i].coo == coo)) ++i;
-  if (i == 0 || i >= imagem.size() || imagem[i].total < 0) return;
-  if (imagem[i - 1].crz != crz - 1 || imagem[i - 1].coo != cooInicioDiaNaoFiscal_) return;
+  if (i == 0 || i >= imagem.size()) return nullptr;
+  if (imagem[i - 1].crz != crz - 1 || imagem[i - 1].coo != cooInicioDiaNaoFiscal_) return nullptr;
+  return &imagem[i];
+}
+
+void Decodificador::ConfereNaoFiscais(int32_t crz, int32_t coo) {
+  if (diaNaoFiscalIncerto_) return;
+  const NaoFiscalDaImagem* reducao = ReducaoDoDiaNaImagem(crz, coo);
+  if (reducao == nullptr || reducao->total < 0) return;
   int64_t soma = 0;
   for (const NaoFiscalLido& v : naoFiscaisDia_) soma += static_cast<int64_t>(ValorDigitos(v.digitos));
-  const int64_t total = imagem[i].total;
+  const int64_t total = reducao->total;
   // None read: what made the total is no voucher this weighs.
   if (soma == total || naoFiscaisDia_.empty()) return;
   // The voucher whose amount, one digit read otherwise, makes the sum the image's.
@@ -124,6 +134,38 @@ void Decodificador::ConfereNaoFiscais(int32_t crz, int32_t coo) {
   for (const NaoFiscalLido* v : retirados)
     Item(kestro::kItemAlteradoRetirado,
          {kestro::kAlteradoPorNaoFiscal, Seis(v->coo), "", std::to_string(v->tipo == 570 ? 57 : v->tipo)});
+}
+
+void Decodificador::AnotaItemDoDia(int indice, int64_t liquido, int32_t coo, uint64_t onde) {
+  if (indice >= 1 && indice <= static_cast<int>(kParciaisImagem) && liquido > 0)
+    itensDia_.push_back({indice, coo, onde});
+}
+
+void Decodificador::CupomCanceladoNoDia(int32_t coo) {
+  std::erase_if(itensDia_, [coo](const ItemDoDia& i) { return i.coo == coo; });
+}
+
+void Decodificador::ConfereParciais(int32_t crz, int32_t coo) {
+  if (itensDia_.empty()) return;
+  const NaoFiscalDaImagem* reducao = ReducaoDoDiaNaImagem(crz, coo);
+  if (reducao == nullptr) return;
+  char numeroCRZ[12];
+  std::snprintf(numeroCRZ, sizeof numeroCRZ, "%04d", crz % 10000);
+  const std::string imagemNomeada = kestro::NomeDaImagem();
+  const std::string memoria = "memoria fiscal" + (imagemNomeada.empty() ? std::string() : " em " + imagemNomeada);
+  int32_t retirado = -1;
+  for (const ItemDoDia& item : itensDia_) {
+    if (reducao->parciais[static_cast<size_t>(item.indice - 1)] != 0 || item.coo == retirado) continue;
+    retirado = item.coo;
+    char indice[4];
+    std::snprintf(indice, sizeof indice, "%02d", item.indice);
+    std::string totalizador = indice;
+    if (item.indice > 16) Kestro_MFD_CodigoTotalizador(indice, totalizador, 0);
+    Aviso("cupom fiscal COO " + Seis(item.coo) + " com item no totalizador " + totalizador +
+          ", onde a reducao Z CRZ " + numeroCRZ + " na " + memoria +
+          " nada traz nele: documento retirado em \x01, byte " + std::to_string(item.onde));
+    Item(kestro::kItemAlteradoRetirado, {kestro::kAlteradoPorParcial, Seis(item.coo), "", "26"});
+  }
 }
 
 }  // namespace kestro::mfd

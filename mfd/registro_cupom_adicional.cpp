@@ -162,6 +162,7 @@ void RegistroCancelamentoCupom(Decodificador& d) {
   const uint64_t inicio = PosicaoFluxo(1);
   const std::string cooCancelado = d.Digitos(6);
   d.ConfereReferencia(e.Contadores.COO, cooCancelado, true);
+  d.CupomCanceladoNoDia(static_cast<int32_t>(ValorDigitos(cooCancelado)));
   Kestro_MFD_LinhaNumero(pasta, "COO do Cupom Fiscal cancelado:", static_cast<int>(ValorDigitos(cooCancelado)), 6);
   d.Item(29, {cooCancelado});
   const std::string total = d.Digitos(12);

@@ -625,6 +625,8 @@ void ItemVendido(Decodificador& d, bool umaLinha) {
   if (!TextoImposto(indice, it.imposto, it.tipoImposto))
     d.IndiceInvalido(e.TipoRegistro, "aliquota", indice, inicioIndice, 1, kMaiorIndiceImposto);
   ConfereAliquotaItem(d, indice, it.numero, inicioIndice);
+  it.indiceImposto = indice.size() == 2 ? static_cast<int>(ValorDigitos(indice)) : 0;
+  it.ondeIndice = inicioIndice;
   d.Item(2, {indice});
   d.Item(2, {it.imposto});
 
@@ -1116,6 +1118,7 @@ void CupomPagamento(Decodificador& d, bool bilhete) {
   AlinhaDireita(linha, valor);
   EscreveLinha(d.pasta, linha);
   const std::string nota = d.Texto();
+  d.ConfereTextoImprimivel(nota, "texto do pagamento", true);
   d.Item(10, {nota});
   if (nota.size() >= 2) {
     EscreveLinha(d.pasta, nota.substr(0, kColunasListagem));
@@ -1192,6 +1195,11 @@ void CupomFechamento(Decodificador& d, int subcodigo, bool bilhete) {
     AlinhaDireita(linha, trocoTexto);
     EscreveLinha(d.pasta, linha);
   }
+  // What the coupon kept in each totalizer, for its day's reduction to weigh.
+  if (!c.cancelado && !d.RegistroRetirado())
+    for (size_t k = 1; k <= c.itens.Maior(); ++k)
+      if (const ItemCupom& it = c.itens[k]; it.presente && !it.cancelado)
+        d.AnotaItemDoDia(it.indiceImposto, it.liquido, e.Contadores.COO, it.ondeIndice);
   c.cancelado = false;
   d.Item(13, {trocoTexto});
   EscreveLinha(d.pasta, e.LinhaSeparadora);

@@ -25,9 +25,10 @@ void Registro43(Decodificador& d) {
   EscreveLinha(d.pasta, "           ESTORNO DE MEIO DE PAGAMENTO");
   d.Item(43, {dataHora, e.TextosCont.GNF, e.TextosCont.COO});
   const std::string fechamento = FechamentoTexto(carimbo, d.Duracao(carimbo));
+  const uint64_t inicioEstornado = PosicaoFluxo(1);
   const std::string estornado = d.Digitos(6);
   d.ConfereDocumentoAlterado(estornado);
-  d.ConfereReferencia(e.Contadores.COO, estornado, false);
+  d.ConfereReferencia(e.Contadores.COO, estornado, false, inicioEstornado);
   EscreveLinha(d.pasta, LinhaAlinhada("COO do documento estornado:", estornado));
   const uint64_t inicioValor = PosicaoFluxo(1);
   const std::string digitosValor = d.Digitos(12);

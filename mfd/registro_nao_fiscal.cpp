@@ -62,8 +62,10 @@ void Item(Decodificador& d) {
   d.Item(2, {numero});
 
   LinhaCNF& linha = v.Atual();
+  const uint64_t inicioIndice = PosicaoFluxo(1);
   const std::string indice = d.Digitos(2);
   const std::string nome = NomeTotalizador(indice);
+  ConfereIndiceCNF(d, "totalizador", indice, inicioIndice, kestro::EstadoMFD().Dados.NomesTotalizadores, nome);
   d.Item(2, {indice, nome});
   linha.subcodigo = "02";
   linha.indice = indice;

@@ -224,6 +224,7 @@ void PagamentoCNF(Decodificador& d) {
   linha.indice = indice;
   d.Item(10, {indice});
   v.nomePagamento = NomeFormaPagamento(indice);
+  ConfereIndiceCNF(d, "meio de pagamento", indice, inicio, e.Dados.NomesFormasPagamento, v.nomePagamento);
   const std::string digitos = d.Digitos(12);
   // Payments stop once they reach the total a subtotal line gave (the change is their excess).
   if (v.quantidadePagamentos > 0 && v.totalDefinido && !v.cancelado && !d.RegistroRetirado() && v.total > 0 &&
@@ -235,6 +236,7 @@ void PagamentoCNF(Decodificador& d) {
   d.Item(10, {valor});
   EscreveLinha(d.pasta, LinhaAlinhada(v.nomePagamento, linha.valor));
   const std::string complemento = d.Texto();
+  d.ConfereTextoImprimivel(complemento, "texto do pagamento", true);
   d.Item(10, {complemento});
   if (complemento.size() < 49) {
     if (complemento.size() >= 2) EscreveLinha(d.pasta, complemento);
@@ -254,13 +256,21 @@ void TrocaFormaCNF(Decodificador& d) {
   const std::string valor = ValorBrancos(d.Digitos(12));
   linha.valor = SemBrancos(valor);
   d.Item(14, {valor});
-  linha.indice = d.Digitos(2);
+  // Each means the exchange names, as a payment's.
+  const auto meio = [&d](std::string& indice) {
+    indice = d.Digitos(2);
+    const std::string nome = NomeFormaPagamento(indice);
+    ConfereIndiceCNF(d, "meio de pagamento", indice, PosicaoFluxo(1) - 2, kestro::EstadoMFD().Dados.NomesFormasPagamento,
+                     nome);
+    return nome;
+  };
+  const std::string estornado = meio(linha.indice);
   d.Item(14, {linha.indice});
-  std::string l1 = LinhaAlinhada(NomeFormaPagamento(linha.indice), linha.valor);
+  std::string l1 = LinhaAlinhada(estornado, linha.valor);
   Poe(l1, 16, "estornado");
-  linha.indiceNovo = d.Digitos(2);
+  const std::string efetivado = meio(linha.indiceNovo);
   d.Item(14, {linha.indiceNovo});
-  std::string l2 = LinhaAlinhada(NomeFormaPagamento(linha.indiceNovo), linha.valor);
+  std::string l2 = LinhaAlinhada(efetivado, linha.valor);
   Poe(l2, 16, "efetivado");
   v.linhasTroca = {l1, l2};
   // The payment given back: the replay of a cancellation leaves it out.

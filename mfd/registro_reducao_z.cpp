@@ -168,6 +168,7 @@ void Fim(Decodificador& d, const DadosZ& z) {
   // A supply or withdrawal misread, which the image's total for the day shows, goes before
   // the consumer sums the day.
   d.ConfereNaoFiscais(e.Contadores.CRZ, e.Contadores.COO);
+  d.ConfereParciais(e.Contadores.CRZ, e.Contadores.COO);
   d.IniciaDiaNaoFiscal(e.Contadores.COO);
   if (d.DiaIncompleto()) d.Item(kItemDiaIncompleto, {});
   // The consumer reads the printer data on it and then hands the day's totals back.

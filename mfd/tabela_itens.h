@@ -22,6 +22,8 @@ class TabelaItens {
     maior_ = 0;
   }
   static constexpr std::size_t size() { return N + 1; }
+  // The highest entry handed out since the table was last cleared.
+  std::size_t Maior() const { return maior_; }
 
  private:
   std::array<Entrada, N + 1> entradas_{};

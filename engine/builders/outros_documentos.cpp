@@ -370,13 +370,16 @@ void RetiraDocumentoAlterado(MontagemMFD& m) {
                              campos >= 4 ? std::atoi(Campo(3).c_str()) : 26);
     return;
   }
-  if (Apara(Campo(0)) == kestro::kAlteradoPorNaoFiscal) {
-    // Its amount misread, as its day's non-fiscal total shows: its day not summed yet.
+  const bool porNaoFiscal = Apara(Campo(0)) == kestro::kAlteradoPorNaoFiscal;
+  if (porNaoFiscal || Apara(Campo(0)) == kestro::kAlteradoPorParcial) {
+    // A value misread, as its day's reduction shows: its day not summed yet.
     if (campos < 2) return;
     const DocumentoCOO alvo = DocumentoAtual(CooSeisDigitos(Apara(Campo(1))));
     if (alvo.Id != 0)
-      RetiraDocumentoEscrito(m, alvo, "seu valor discorda do total nao fiscal da reducao Z", false,
-                             campos >= 4 ? std::atoi(Campo(3).c_str()) : 57);
+      RetiraDocumentoEscrito(m, alvo,
+                             porNaoFiscal ? "seu valor discorda do total nao fiscal da reducao Z"
+                                          : "um item seu discorda dos totais parciais da reducao Z",
+                             false, campos >= 4 ? std::atoi(Campo(3).c_str()) : porNaoFiscal ? 57 : 26);
     return;
   }
   const int tipo = std::atoi(Campo(0).c_str());
