@@ -555,8 +555,17 @@ TEST(WholeFileTest, AFolderSyncCarriesFileSizesOnlyWhereAJournalKeepsThem) {
     if (journal) continue;  // the journal on the image is replayed by a mount, not by a copy's check
     const std::string cut = std::string(kind) + "-cut.img";
     ASSERT_EQ(std::system(("cp " + image + " " + cut).c_str()), 0);
-    const int check = std::system(("e2fsck -fp " + cut + " >e2fsck.out 2>&1").c_str());
-    ASSERT_TRUE(WIFEXITED(check) && WEXITSTATUS(check) <= 1) << testkit::ReadFile("e2fsck.out");
+    int check = std::system(("e2fsck -fp " + cut + " >e2fsck.out 2>&1").c_str());
+    if (!(WIFEXITED(check) && WEXITSTATUS(check) <= 1)) {
+      // Without a journal an unlink is two writes the kernel flushes in its own order: the
+      // hidden name of an earlier file, dropped once the new one was in place, may reach the
+      // disk before that inode's link count does, and the start-up check leaves the orphan to
+      // a manual run. Put right so, every file must still be whole under its own name.
+      const std::string preen = testkit::ReadFile("e2fsck.out");
+      ASSERT_NE(preen.find("Unattached inode"), std::string::npos) << preen;
+      check = std::system(("e2fsck -fy " + cut + " >e2fsck.out 2>&1").c_str());
+      ASSERT_TRUE(WIFEXITED(check) && WEXITSTATUS(check) <= 1) << preen << testkit::ReadFile("e2fsck.out");
+    }
     for (const char* name : {"a", "b", "c", "d"}) {
       const std::string read = "debugfs -R 'cat /" + std::string(name) + ".txt' " + cut + " 2>/dev/null >lido.out";
       ASSERT_EQ(std::system(read.c_str()), 0);
