@@ -190,6 +190,22 @@ TEST_F(QuadrelInicioDaLeitura, AStartPastTheTapesFirstReductionIsTakenFromTheTap
 // Where nothing proves the start damaged, the reading stays the one the header asks: it starts
 // two bits off the first document in the capture's first day, or two digits off in a later
 // day, with the image beside the tape or without it.
+// The header's COO read a bit off ('000100' as '000000'): the start, sound, then looks one bit
+// above the first document counted from it. The image's reduction at the header's CRZ closes at
+// another COO, so it is the COO that is misread: the start stands, and no reduction of the image
+// before the reading is written.
+TEST_F(QuadrelInicioDaLeitura, AHeaderCOOMisreadLeavesTheStartAsItIs) {
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const auto som = testkit::LinhasPorArquivo();
+  constexpr size_t kCOO = 25;  // the header COO's hundreds digit
+  ASSERT_EQ(um.substr(kCOO - 3, 6), "000100");
+  EXPECT_EQ(RodaMembros(testkit::BitVirado(um, kCOO, 0), dois), 2) << saida;
+  EXPECT_NE(saida.find("corrigido para 000100"), std::string::npos) << saida;
+  EXPECT_EQ(saida.find("inicio da leitura"), std::string::npos) << saida;
+  EXPECT_EQ(testkit::LinhasPorArquivo(), som);
+}
+
 TEST_F(QuadrelInicioDaLeitura, AReadingStartingInsideTheCaptureStaysAsAsked) {
   const auto amostra = Amostra("QM510_12345678", 3, 5);
   ASSERT_FALSE(amostra.first.empty());

@@ -115,10 +115,16 @@ std::optional<InicioLeituraDanificado> InicioDanificadoPelaFita(const char (&cab
   return u->d;
 }
 
-// The image's proof first, then the tape's.
+// The image's proof first, then the tape's. An image whose reduction at the header's CRZ
+// closes at another COO than the header's shows the header's COO misread, not the start: the
+// first document counted from it proves nothing.
 std::optional<InicioLeituraDanificado> Confere(const char (&cabecalho)[256], const std::string& fluxo1,
                                                const std::vector<ReducaoDaImagem>& reducoes) {
   if (auto d = InicioDanificado(cabecalho, reducoes)) return d;
+  if (const auto u = InicioUmBitFora(cabecalho);
+      u && std::any_of(reducoes.begin(), reducoes.end(),
+                       [&](const ReducaoDaImagem& r) { return r.crz == u->crz && r.coo != u->coo; }))
+    return std::nullopt;
   return InicioDanificadoPelaFita(cabecalho, fluxo1);
 }
 
