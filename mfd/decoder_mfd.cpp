@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,6 +42,7 @@
 #include "mfd/slip_cabecalho.h"
 #include "mfd/valores_texto.h"
 #include "mfd/usuarios_imagem.h"
+#include "platform/paths.h"
 #include "platform/votos.h"
 
 namespace kestro::mfd {
@@ -97,6 +101,16 @@ struct ContagemEmDuvida {
   int32_t desvio;  // stated less counted
 };
 std::vector<ContagemEmDuvida> contagensEmDuvida;
+// Without marks: where the first pass found the texts out of place, from the last point that
+// showed them in place (ate 0: nowhere); and a text end of stream 2 the trials put back.
+struct Desalinhados {
+  uint64_t de = 0, ate = 0;
+};
+Desalinhados desalinhadosSemMarcas;
+struct FimReparadoSemMarcas {
+  uint64_t inicio = 0, byte = UINT64_MAX;
+};
+FimReparadoSemMarcas fimReparadoSemMarcas;
 std::map<uint64_t, uint8_t> contagensProvadas;  // by record: the counters whose count was shown right
 constexpr uint8_t kContadorCOO = 0x10, kContadorCRZ = 0x20;
 void DecideContagemEmDuvida(uint8_t contador, int32_t declarado, int32_t contado, int32_t modulo) {
@@ -1394,6 +1408,8 @@ void Decodificador::TextosDesalinhados(const char* como) {
     RetiraDuvidosos();
     return;
   }
+  if (!marcado_ && julgamento_ == nullptr && Passagem() == 1 && desalinhadosSemMarcas.ate == 0)
+    desalinhadosSemMarcas = {textosConferidosAte_, ate};
   const std::string onde = textosConferidosAte_ < ate ? "entre os bytes " + std::to_string(textosConferidosAte_) +
                                                              " e " + std::to_string(ate - 1)
                                                        : "no byte " + std::to_string(ate);
@@ -7680,6 +7696,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
 
   const bool marcado = LeMarcaVersao(d);
   d.DefineMarcado(marcado);
+  if (!marcado && fimReparadoSemMarcas.byte != UINT64_MAX)
+    d.FimDeTextoReparado(fimReparadoSemMarcas.inicio, fimReparadoSemMarcas.byte);
   contagensEmDuvida.clear();
   cooCabecalhoEmDuvida = gnfCabecalhoEmDuvida = cooSemMarcasNotado = gnfSemMarcasNotado = false;
   primeiroCOOSemMarcas.reset();
@@ -7895,6 +7913,61 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
                               {e.PrimeiroCRZ, e.UltimoCRZ, DataInvertida(e.PrimeiraData), DataInvertida(e.UltimaData)});
 }
 
+// A folder of its own for a stream 2 put right, removed with it.
+struct PastaReparoSemMarcas {
+  std::string pasta;
+  ~PastaReparoSemMarcas() {
+    std::error_code erro;
+    if (!pasta.empty()) std::filesystem::remove_all(pasta, erro);
+  }
+  bool Grava(const std::string& dados) {
+    std::error_code erro;
+    if (pasta.empty()) {
+      std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_mfd_XXXXXX").string();
+      if (erro || mkdtemp(modelo.data()) == nullptr) return false;
+      pasta = modelo + "/";
+    }
+    std::ofstream f(pasta + "MFD2.bin", std::ios::binary | std::ios::trunc);
+    f.write(dados.data(), static_cast<std::streamsize>(dados.size()));
+    return static_cast<bool>(f.flush());
+  }
+};
+
+// Stream 2 whose texts the first pass found out of place between de and ate: each byte of that
+// stretch one bit away from a text end is tried as one. The byte stands where exactly one trial
+// reads clean (two that do leave the place unproved); that trial's stream 2 is left in reparo.
+// (A stream 2 that goes on in more files is left as it is.)
+template <typename Tenta>
+std::optional<FimReparadoSemMarcas> ReparaFimSemMarcas(const std::string& nome2, uint64_t de, uint64_t ate,
+                                                       PastaReparoSemMarcas& reparo, Tenta&& tenta) {
+  constexpr size_t kMaximoTentativas = 16;
+  std::error_code erro;
+  if (std::filesystem::exists(platform::ResolvePath(NomeContinuacao(nome2, 1)), erro)) return std::nullopt;
+  std::ifstream f(platform::ResolvePath(nome2), std::ios::binary);
+  if (!f) return std::nullopt;
+  const std::string dois((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ate = std::min<uint64_t>(ate, dois.size());
+  std::vector<uint64_t> candidatos;
+  for (uint64_t i = de; i < ate; ++i)
+    if (std::popcount(static_cast<unsigned char>(dois[i])) == 7) candidatos.push_back(i);
+  if (candidatos.empty() || candidatos.size() > kMaximoTentativas) return std::nullopt;
+  const auto grava = [&](uint64_t byte) {
+    std::string t = dois;
+    t[byte] = '\xFF';
+    return reparo.Grava(t);
+  };
+  std::optional<uint64_t> certo;
+  for (const uint64_t byte : candidatos) {
+    if (!grava(byte)) return std::nullopt;
+    if (!tenta(reparo.pasta)) continue;
+    if (certo) return std::nullopt;
+    certo = byte;
+  }
+  if (!certo || !grava(*certo)) return std::nullopt;
+  const size_t antes = *certo == 0 ? std::string::npos : dois.rfind('\xFF', *certo - 1);
+  return FimReparadoSemMarcas{antes == std::string::npos ? 0 : antes + 1, *certo};
+}
+
 // After a first pass without marks: the header's COO and GNF the slip left in doubt, each as the
 // first reduction proves it (read, plus the statement less the count). True when every one in
 // doubt was proved.
@@ -7923,10 +7996,6 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   SaidaInstalada saida(true);
   TomaNomesMembros();
   TomaAliquotasImagem();
-  ultimaMudancaTabela = 0;
-  declaracoesAliquotas.clear();
-  versoesDeclaradas.clear();
-  contagensProvadas.clear();
   // Without marks the records wait until their texts are shown in place, and the consumer's
   // answers (the reports' totals, the counters) would wait with them: a first pass finds
   // which records are let go, and the decode then hands those on in step, as before the
@@ -7935,29 +8004,41 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   std::vector<uint64_t> liberados;
   bool semMarcas = false;
   ConferenciaCabecalho cabecalho;
-  fimTextosCabecalhoProvado = 0;
-  desvioTextosCabecalho = 0;
-  marcasProvadas.clear();
-  textosDaRetomada.clear();
-  cooProvadoCabecalho.reset();
-  gnfProvadoCabecalho.reset();
-  crzProvadoCabecalho.reset();
-  alemDoGNFLido = false;
-  cooPelosDados.reset();
-  gnfPelosDados.reset();
-  cooDigitoCabecalho = gnfDigitoCabecalho = DigitoCabecalhoSemMarcas{};
-  primeiroCRZ.reset();
-  crzNotado = false;
-  crzDadosDiscorda = false;
-  crzPrimeiraMalLido = false;
-  segundoCRZ.reset();
-  primeiroCRZComCOO = false;
-  avisosPrimeiroCRZ = 0;
-  crzRecusado = false;
+  const auto iniciaPassagens = [&] {
+    ultimaMudancaTabela = 0;
+    declaracoesAliquotas.clear();
+    versoesDeclaradas.clear();
+    contagensProvadas.clear();
+    liberados.clear();
+    cabecalho = ConferenciaCabecalho{};
+    fimTextosCabecalhoProvado = 0;
+    desvioTextosCabecalho = 0;
+    marcasProvadas.clear();
+    textosDaRetomada.clear();
+    cooProvadoCabecalho.reset();
+    gnfProvadoCabecalho.reset();
+    crzProvadoCabecalho.reset();
+    alemDoGNFLido = false;
+    cooPelosDados.reset();
+    gnfPelosDados.reset();
+    cooDigitoCabecalho = gnfDigitoCabecalho = DigitoCabecalhoSemMarcas{};
+    primeiroCRZ.reset();
+    crzNotado = false;
+    crzDadosDiscorda = false;
+    crzPrimeiraMalLido = false;
+    segundoCRZ.reset();
+    primeiroCRZComCOO = false;
+    avisosPrimeiroCRZ = 0;
+    crzRecusado = false;
+    desalinhadosSemMarcas = {};
+  };
+  iniciaPassagens();
+  fimReparadoSemMarcas = {};
+  const char* pasta2 = pastaFluxo2;
+  PastaReparoSemMarcas reparo;
   DefinePassagem(1);
-  {
-    const PassagemDeConferencia conferencia;
-    LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, &liberados, nullptr, semMarcas, &cabecalho);
+  const auto primeirasPassagens = [&] {
+    LeFluxos(pastaSaida, pasta2, pastaFluxo1, divide, &liberados, nullptr, semMarcas, &cabecalho);
     // Without marks, the header's counters a slip left in doubt that the first reduction
     // proved: the first pass again, reading them so, judges which records go on.
     bool releCabecalho = semMarcas && ProvaContadoresSemMarcas();
@@ -7989,8 +8070,39 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       e.Saida = nula;
       liberados.clear();
       cabecalho = ConferenciaCabecalho{};
-      LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, &liberados, nullptr, semMarcas, &cabecalho);
+      LeFluxos(pastaSaida, pasta2, pastaFluxo1, divide, &liberados, nullptr, semMarcas, &cabecalho);
       if (DecideDigitoCabecalhoSemMarcas()) releCabecalho = true;
+    }
+  };
+  {
+    const PassagemDeConferencia conferencia;
+    primeirasPassagens();
+    // Without marks, texts found out of place: a text end turned into another byte reads two
+    // texts as one, and every text after them a place early. Put back where that alone reads
+    // every record to the end of both streams with no text out of place, the record that
+    // takes that text goes alone, in step; with no such byte, or more than one, nothing.
+    if (semMarcas && desalinhadosSemMarcas.ate != 0) {
+      const Desalinhados desalinhados = desalinhadosSemMarcas;
+      const auto tenta = [&](const std::string& pasta) {
+        auto* const nula = e.Saida;
+        e = antes;
+        e.Saida = nula;
+        iniciaPassagens();
+        LeFluxos(pastaSaida, pasta.c_str(), pastaFluxo1, divide, &liberados, nullptr, semMarcas, &cabecalho);
+        const auto& danos = e.Danos;
+        return desalinhadosSemMarcas.ate == 0 && danos.FluxoCortado == 0 && danos.BytesIgnorados == 0;
+      };
+      const auto fim = ReparaFimSemMarcas(std::string(pastaFluxo2) + "MFD2.bin", desalinhados.de, desalinhados.ate,
+                                          reparo, tenta);
+      auto* const nula = e.Saida;
+      e = antes;
+      e.Saida = nula;
+      iniciaPassagens();
+      if (fim) {
+        fimReparadoSemMarcas = *fim;
+        pasta2 = reparo.pasta.c_str();
+      }
+      primeirasPassagens();
     }
   }
   e = antes;
@@ -8003,8 +8115,9 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   if (segundoCRZ && segundoCRZ->first % 10000 == segundoCRZ->second % 10000)
     cabecalho.decisao.correcaoCRZ = primeiroCRZ->first - primeiroCRZ->second;
   DefinePassagem(semMarcas ? 2 : 0);
-  const int resultado = LeFluxos(pastaSaida, pastaFluxo2, pastaFluxo1, divide, nullptr,
+  const int resultado = LeFluxos(pastaSaida, pasta2, pastaFluxo1, divide, nullptr,
                                  semMarcas ? &liberados : nullptr, semMarcas, &cabecalho);
+  fimReparadoSemMarcas = {};
   // The passes are this decode's: the progress of whatever reads the streams next is its own.
   DefinePassagem(0);
   return resultado;
