@@ -7913,22 +7913,29 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
                               {e.PrimeiroCRZ, e.UltimoCRZ, DataInvertida(e.PrimeiraData), DataInvertida(e.UltimaData)});
 }
 
-// A folder of its own for a stream 2 put right, removed with it.
+// A folder of its own for a copy of stream 2 with one byte put right, removed with it. The copy
+// is made once and each trial only moves the byte: stream 2 is never held in memory.
 struct PastaReparoSemMarcas {
   std::string pasta;
+  std::optional<std::pair<uint64_t, char>> trocado;  // the byte put right, and what it was
   ~PastaReparoSemMarcas() {
     std::error_code erro;
     if (!pasta.empty()) std::filesystem::remove_all(pasta, erro);
   }
-  bool Grava(const std::string& dados) {
+  bool Copia(const std::string& origem) {
     std::error_code erro;
-    if (pasta.empty()) {
-      std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_mfd_XXXXXX").string();
-      if (erro || mkdtemp(modelo.data()) == nullptr) return false;
-      pasta = modelo + "/";
-    }
-    std::ofstream f(pasta + "MFD2.bin", std::ios::binary | std::ios::trunc);
-    f.write(dados.data(), static_cast<std::streamsize>(dados.size()));
+    std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_mfd_XXXXXX").string();
+    if (erro || mkdtemp(modelo.data()) == nullptr) return false;
+    pasta = modelo + "/";
+    std::filesystem::copy_file(origem, pasta + "MFD2.bin", erro);
+    return !erro;
+  }
+  // The copy with the byte at `byte` read as a text end, the one put right before restored.
+  bool Troca(uint64_t byte, char original) {
+    std::fstream f(pasta + "MFD2.bin", std::ios::binary | std::ios::in | std::ios::out);
+    if (trocado) f.seekp(static_cast<std::streamoff>(trocado->first)).put(trocado->second);
+    f.seekp(static_cast<std::streamoff>(byte)).put('\xFF');
+    trocado = {byte, original};
     return static_cast<bool>(f.flush());
   }
 };
@@ -7943,29 +7950,45 @@ std::optional<FimReparadoSemMarcas> ReparaFimSemMarcas(const std::string& nome2,
   constexpr size_t kMaximoTentativas = 16;
   std::error_code erro;
   if (std::filesystem::exists(platform::ResolvePath(NomeContinuacao(nome2, 1)), erro)) return std::nullopt;
-  std::ifstream f(platform::ResolvePath(nome2), std::ios::binary);
+  const std::string origem = platform::ResolvePath(nome2);
+  std::ifstream f(origem, std::ios::binary);
   if (!f) return std::nullopt;
-  const std::string dois((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  ate = std::min<uint64_t>(ate, dois.size());
-  std::vector<uint64_t> candidatos;
-  for (uint64_t i = de; i < ate; ++i)
-    if (std::popcount(static_cast<unsigned char>(dois[i])) == 7) candidatos.push_back(i);
+  const uint64_t tamanho = std::filesystem::file_size(origem, erro);
+  if (erro) return std::nullopt;
+  ate = std::min<uint64_t>(ate, tamanho);
+  // The stretch is read in pieces, as far as the trials allow.
+  std::vector<std::pair<uint64_t, char>> candidatos;
+  std::optional<uint64_t> ultimoFim;  // the last text end before the byte tried last
+  char pedaco[4096];
+  for (uint64_t i = de; i < ate && candidatos.size() <= kMaximoTentativas;) {
+    const auto n = static_cast<std::streamsize>(std::min<uint64_t>(sizeof pedaco, ate - i));
+    if (!f.seekg(static_cast<std::streamoff>(i)).read(pedaco, n)) return std::nullopt;
+    for (std::streamsize k = 0; k < n; ++k, ++i)
+      if (std::popcount(static_cast<unsigned char>(pedaco[k])) == 7) candidatos.emplace_back(i, pedaco[k]);
+  }
   if (candidatos.empty() || candidatos.size() > kMaximoTentativas) return std::nullopt;
-  const auto grava = [&](uint64_t byte) {
-    std::string t = dois;
-    t[byte] = '\xFF';
-    return reparo.Grava(t);
-  };
-  std::optional<uint64_t> certo;
-  for (const uint64_t byte : candidatos) {
-    if (!grava(byte)) return std::nullopt;
+  if (!reparo.Copia(origem)) return std::nullopt;
+  std::optional<std::pair<uint64_t, char>> certo;
+  for (const auto& [byte, original] : candidatos) {
+    if (!reparo.Troca(byte, original)) return std::nullopt;
     if (!tenta(reparo.pasta)) continue;
     if (certo) return std::nullopt;
-    certo = byte;
+    certo = {byte, original};
   }
-  if (!certo || !grava(*certo)) return std::nullopt;
-  const size_t antes = *certo == 0 ? std::string::npos : dois.rfind('\xFF', *certo - 1);
-  return FimReparadoSemMarcas{antes == std::string::npos ? 0 : antes + 1, *certo};
+  if (!certo || !reparo.Troca(certo->first, certo->second)) return std::nullopt;
+  // The text it ends starts after the text end before it (looked for backwards, in pieces).
+  for (uint64_t fim = certo->first; fim > 0 && !ultimoFim;) {
+    const uint64_t inicio = fim > sizeof pedaco ? fim - sizeof pedaco : 0;
+    const auto n = static_cast<std::streamsize>(fim - inicio);
+    if (!f.seekg(static_cast<std::streamoff>(inicio)).read(pedaco, n)) return std::nullopt;
+    for (std::streamsize k = n; k-- > 0;)
+      if (static_cast<unsigned char>(pedaco[k]) == 0xFF) {
+        ultimoFim = inicio + static_cast<uint64_t>(k);
+        break;
+      }
+    fim = inicio;
+  }
+  return FimReparadoSemMarcas{ultimoFim ? *ultimoFim + 1 : 0, certo->first};
 }
 
 // After a first pass without marks: the header's COO and GNF the slip left in doubt, each as the
