@@ -1,8 +1,8 @@
 // Quadrel end to end: one bad byte in the fiscal-memory image's own fields (its model, the
 // letter after its fabrication number, its fabrication number, the current user's CNPJ, the
 // detail-tape device, the GT's encoding, the currency symbol, the dates of its tables). What
-// the tape states (the header's model code, the texts' serial and CNPJ) and the capture's name
-// put the value right; a field nothing states and that is no value of its kind costs its line,
+// the tape states (the header's model code, the texts' serial) and the capture's name put the
+// value right; a CNPJ whose two values both fail their check digits is written by neither; a field nothing states and that is no value of its kind costs its line,
 // and so does a device, encoding or symbol whose two values are both of their form, as nothing
 // tells which of them is the damaged one. Either way the run warns naming the image's byte, and no
 // output carries the misread. Where the tape's text is the damaged one (a character out of its
@@ -35,13 +35,14 @@ TEST_F(QuadrelCamposDaImagem, ABadByteInTheImagesFieldsIsPutRightFromTheTapeOrCo
     size_t byte;
     unsigned char valor;  // the byte as misread
     const char* retirado;  // the record type whose line goes; empty: every line as the sound run's
+    bool semCnpj = false;  // the user's CNPJ left blank in the lines that carry it
   };
   const Caso casos[] = {
       {"the model's first letter (PM510: the day files' names follow it)", 20, 'P', ""},
       {"a character no model holds in the model's blanks", 36, '!', ""},
       {"a character no added memory is named by after the fabrication number", 164, '!', ""},
       {"the fabrication number's first letter, of no serial of the model", 144, 'P', ""},
-      {"a digit of the current user's CNPJ", 4111, '4', ""},
+      {"a digit of the current user's CNPJ", 4111, '4', "", true},
       {"the device's serial's first letter", 2048, 'L', "E08"},
       {"a letter of the GT's encoding", 1024, '@', "E05"},
       {"the currency symbol's letter", 772, 'S', "E06"},
@@ -62,8 +63,13 @@ TEST_F(QuadrelCamposDaImagem, ABadByteInTheImagesFieldsIsPutRightFromTheTapeOrCo
     size_t retiradas = 0;
     for (auto& [nome, linhas] : esperadas) {
       std::vector<std::string> restantes;
-      for (const std::string& l : linhas)
+      for (std::string l : linhas) {
+        // The CNPJ's place: E01's at 98, E02's, E05's, E06's and E08's at 44.
+        const std::string tipo = l.substr(0, 3);
+        const size_t campo = tipo == "E01" ? 98 : tipo == "E02" || tipo == "E05" || tipo == "E06" || tipo == "E08" ? 44 : 0;
+        if (c.semCnpj && campo != 0 && l.compare(campo, 14, "12345678000199") == 0) l.replace(campo, 14, 14, ' ');
         if (retirado.empty() || l.compare(0, 3, retirado) != 0) restantes.push_back(l);
+      }
       retiradas += linhas.size() - restantes.size();
       linhas = restantes;
     }

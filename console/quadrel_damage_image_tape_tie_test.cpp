@@ -65,6 +65,60 @@ TEST_F(QuadrelEmpateImagemFita, ATieOfTheHeadersTextsWithdrawsItsLineAndWritesNe
   }
 }
 
+// The user's CNPJ differs by a digit between the tape's header and the image, both failing their
+// check digits (the sample's own CNPJ fails them): neither is written. Every record line that
+// carries it keeps it blank, every other line is the sound run's.
+TEST_F(QuadrelEmpateImagemFita, ATieOfTheUsersCnpjLeavesItBlankInEveryLineThatCarriesIt) {
+  const auto [marcado, dois] = Amostra("QM510_12345678", 3, 5);
+  const std::string cnpj = "12345678000199";
+  const size_t fita = dois.find(cnpj + '\xFF');
+  ASSERT_EQ(fita, 218u);
+  constexpr size_t kImagemCnpj = 4096 + 10;
+  // The image's place of each tape digit: two, a point, three, a point, three, a slash, four.
+  const auto naImagem = [](size_t k) { return kImagemCnpj + k + (k >= 2) + (k >= 5) + (k >= 8) + (k >= 12); };
+  const auto emBranco = [&](const std::set<std::string>& linhas) {
+    std::set<std::string> r;
+    for (std::string l : linhas) {
+      const size_t barra = l.find('|'), i = barra == std::string::npos ? 0 : barra + 1;
+      const size_t campo = l.compare(i, 3, "E01") == 0 ? 98
+                           : l.compare(i, 3, "E02") == 0 || l.compare(i, 3, "E05") == 0 ||
+                                   l.compare(i, 3, "E06") == 0 || l.compare(i, 3, "E08") == 0
+                               ? 44
+                               : 0;
+      if (campo != 0 && l.compare(i + campo, 14, cnpj) == 0) l.replace(i + campo, 14, 14, ' ');
+      r.insert(l);
+    }
+    return r;
+  };
+  struct Caso {
+    bool semMarcas;  // the old layout
+    size_t digito;
+    int bit;
+  };
+  const Caso casos[] = {{false, 1, 0}, {false, 12, 0}, {true, 2, 0}, {true, 6, 0}, {true, 10, 0}};
+  for (const bool semMarcas : {false, true}) {
+    const std::string um = semMarcas ? testkit::SemMarcas(marcado) : marcado;
+    ASSERT_EQ(RodaMembros(um, dois), semMarcas ? 2 : 0) << saida;
+    const auto som = testkit::LinhasDosDocumentos();
+    const auto esperadas = emBranco(som);
+    ASSERT_NE(esperadas, som);
+    for (const Caso& c : casos) {
+      if (c.semMarcas != semMarcas) continue;
+      const size_t byte = fita + c.digito;
+      SCOPED_TRACE(std::string(semMarcas ? "old layout" : "marked") + ", byte " + std::to_string(byte));
+      EXPECT_EQ(RodaMembros(um, testkit::BitVirado(dois, byte, c.bit)), 2) << saida;
+      EXPECT_NE(saida.find("em QM510_12345678.4, byte " + std::to_string(naImagem(c.digito)) +
+                           ", onde QM510_12345678.2, byte " + std::to_string(byte) + ", traz"),
+                std::string::npos)
+          << saida;
+      EXPECT_NE(saida.find("nada mostra qual dos dois esta danificado, CNPJ deixado em branco nos registros"),
+                std::string::npos)
+          << saida;
+      EXPECT_EQ(testkit::LinhasDosDocumentos(), esperadas);
+    }
+  }
+}
+
 TEST_F(QuadrelEmpateImagemFita, AReductionsDatesInATieAreToldAtTheDigitThatDiffers) {
   const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   // The first reduction's type and sub-code; its moment (10 digits) from 1556: 1561 is a digit of its hour.

@@ -480,7 +480,8 @@ TEST_F(DecodeRunE2E, TheImageAgainstTheTapesHeaderKeepsTheSideInItsForm) {
                            ", onde a memoria fiscal traz ABCDEFGHIJ: mantido o da memoria fiscal");
   ConfereAviso(kPasta, "ATENCAO: CNPJ do usuario 1 '12.345.678/0001-99' em QM510_12345678.4, byte 4109, onde "
                        "QM510_12345678.2, byte " + std::to_string(cnpj + 2) +
-                           ", traz 12.245.678/0001-99: nada mostra qual dos dois esta danificado, mantido o da MFD");
+                           ", traz 12.245.678/0001-99: nada mostra qual dos dois esta danificado, CNPJ deixado em "
+                           "branco nos registros");
 }
 
 // The header's user number read as another: the image's only user registered at the moment the

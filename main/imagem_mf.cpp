@@ -1226,7 +1226,10 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
       } else {
         for (size_t k = 0; k < 14; ++k) b[texto + kDigitosCnpj[k]] = static_cast<unsigned char>(cnpj[k]);
         DanoDaImagem dano{texto + kDigitosCnpj[d ? *d : 0], campo, lido, Aparado(imagem.substr(texto, 20)), membro2};
-        if (!zero && foraFita == foraImagem) dano.byteEmpate = byteCnpj + *d;
+        if (!zero && foraFita == foraImagem) {
+          dano.byteEmpate = byteCnpj + *d;
+          dano.cnpjEmBranco = cnpj;
+        }
         danos.push_back(dano);
       }
     }
@@ -1457,7 +1460,8 @@ std::string AvisoDanoDaImagem(const DanoDaImagem& d, const std::string& membroIm
   if (d.byteEmpate)
     return t + ", onde " + d.fonte + ", byte " + std::to_string(*d.byteEmpate) + ", traz " + SerieLegivel(d.certo) +
            ": nada mostra qual dos dois esta danificado, " +
-           (d.arquivo != 0 ? "registro E0" + std::to_string(d.arquivo) + " " + std::to_string(d.linha + 1) + " retirado"
+           (!d.cnpjEmBranco.empty() ? std::string("CNPJ deixado em branco nos registros")
+            : d.arquivo != 0 ? "registro E0" + std::to_string(d.arquivo) + " " + std::to_string(d.linha + 1) + " retirado"
                            : "mantido o da MFD");
   if (d.arquivo != 0)
     return t + ": " + d.fonte + ", registro E0" + std::to_string(d.arquivo) + " " + std::to_string(d.linha + 1) +
@@ -1497,6 +1501,29 @@ bool RetiraLinhasDaImagem(const std::string& pasta, const std::vector<DanoDaImag
     if (LeArquivo(caminho, texto) && texto.size() >= 246) {
       texto.replace(232, 14, 14, '0');
       if (!RegravaArquivo(caminho, texto)) return false;
+    }
+  }
+  for (const DanoDaImagem& d : danos) {
+    if (d.cnpjEmBranco.empty()) continue;
+    // Where it stands in each file's lines; E01 and E02 hold one line each.
+    const struct {
+      const char* nome;
+      size_t largura;  // 0: the file's one line
+      size_t campo;
+    } onde[] = {{"E1.txt", 0, 98}, {"E2.txt", 0, 44}, {"E5.txt", kLarguraLinha[1], 44},
+                {"E6.txt", kLarguraLinha[2], 44}, {"E8.txt", kLarguraLinha[4], 44}};
+    for (const auto& o : onde) {
+      const std::string caminho = platform::ResolvePath(pasta + o.nome);
+      std::string texto;
+      if (!LeArquivo(caminho, texto)) continue;
+      const size_t n = o.largura != 0 ? o.largura : texto.size();
+      bool mudou = false;
+      for (size_t i = 0; n > 0 && i + o.campo + 14 <= texto.size(); i += n)
+        if (texto.compare(i + o.campo, 14, d.cnpjEmBranco) == 0) {
+          texto.replace(i + o.campo, 14, 14, ' ');
+          mudou = true;
+        }
+      if (mudou && !RegravaArquivo(caminho, texto)) return false;
     }
   }
   for (int arquivo = 4; arquivo <= 8; ++arquivo) {

@@ -77,6 +77,9 @@ struct DanoDaImagem {
   // text's byte in fonte's member, told beside the image's; the field's line (arquivo, linha) is
   // withdrawn, or, for a field of no line of its own, the tape's value is put in the copy.
   std::optional<uint64_t> byteEmpate = {};
+  // The current user's CNPJ in such a tie: its digits as the copy holds them, left blank in
+  // every record line that carries them (E01, E02, E05, E06, E08).
+  std::string cnpjEmBranco = {};
 };
 // Checks the image's work copy against the tape's first and second streams and the capture's
 // name (membro1, membro2: the members as the user has them), and puts right in the copy what
