@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/conjunto_completo.h"
 #include "testing/files.h"
 #include "testing/quadrel_e2e.h"
 
@@ -49,6 +50,56 @@ TEST_F(QuadrelFimDeTextoDanificado, ATextEndTurnedIntoAnotherByteCostsTheCouponW
       EXPECT_EQ(saida.find("retirado: o registro seguinte leu textos fora de lugar"), std::string::npos) << saida;
       testkit::SoOPerdido(coosSom, todas, som, coo, testkit::DiaDaAmostra35(coo));
     }
+  }
+}
+
+// A text end lost among the last texts of stream 2: the record reads on to stream 2's end, where
+// the next mark puts the next texts. Stream 2 is whole, so it is no cut: that record goes alone,
+// and the reduction after it (which takes no text) stays with its day file.
+TEST_F(QuadrelFimDeTextoDanificado, ATextEndLostAmongTheLastTextsCostsTheirRecordOnly) {
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const std::set<std::string> todas = testkit::LinhasDosDocumentos();
+  const std::set<int> coosSom = testkit::Coos(todas);
+  const auto som = testkit::LinhasPorArquivo();
+  // The last day's management report (COO 126) holds the last texts, from 2120.
+  const size_t ultimo = dois.size() - 1;
+  ASSERT_EQ(static_cast<unsigned char>(dois[ultimo]), 0xFF);
+  for (int bit : {0, 4}) {
+    SCOPED_TRACE(bit);
+    EXPECT_EQ(RodaMembros(um, testkit::BitVirado(dois, ultimo, bit)), 2) << saida;
+    EXPECT_NE(saida.find("registro 045 retirado: dano em QM510_12345678.2, bytes 2120 a " + std::to_string(ultimo)),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("captura cortada"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("sem arquivo do dia"), std::string::npos) << saida;
+    testkit::SoOPerdido(coosSom, todas, som, 126, "QZ145678.CCA");
+    const auto dias = testkit::LinhasPorArquivo();
+    ASSERT_EQ(dias.count("QZ145678.CCA"), 1u);
+    EXPECT_EQ(testkit::Coos(dias.at("QZ145678.CCA")), (std::set<int>{119, 120, 121, 122, 123, 124, 125, 127}));
+  }
+}
+
+class QuadrelFimDeTextoDanificadoConjunto : public testkit::QuadrelConjuntoCompletoBase {};
+
+TEST_F(QuadrelFimDeTextoDanificadoConjunto, ATextEndLostInTheLastCouponKeepsTheReductionAfterIt) {
+  // The second day's last coupon holds the last texts; the day's reduction follows it.
+  const testkit::DocumentoCapturado* cupom = nullptr;
+  for (const auto& d : c.documentos)
+    if (d.tipo == 26) cupom = &d;
+  ASSERT_NE(cupom, nullptr);
+  ASSERT_EQ(cupom->fim2, c.dois.size());
+  const auto coosSom = testkit::Coos(som);
+  // Its first text's end, one among its items, and its last.
+  for (const size_t byte : {cupom->inicio2, cupom->inicio2 + 16, cupom->fim2 - 4}) {
+    SCOPED_TRACE(byte);
+    ASSERT_EQ(static_cast<unsigned char>(c.dois[byte]), 0xFF);
+    EXPECT_EQ(RodaMembros(c.um, testkit::BitVirado(c.dois, byte, 0)), 2) << saida;
+    EXPECT_NE(saida.find("registro 026 retirado"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("captura cortada"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("sem arquivo do dia"), std::string::npos) << saida;
+    const std::set<int> escritos = testkit::CoosEscritos(som);
+    for (int n : coosSom) EXPECT_EQ(escritos.count(n), n == cupom->coo ? 0u : 1u) << "COO " << n;
   }
 }
 

@@ -1299,9 +1299,28 @@ void Decodificador::MarcaAlemDoFim() {
     // its texts past that end: stream 2 was cut there, stream 1 is whole and is read on. The
     // record goes for its texts alone.
     if (!std::exchange(textoEsgotadoNoRegistro_, false) || !corteNoRegistro_ || !emLugar ||
-        m.valor <= PosicaoFluxoAlfanumerico())
+        m.valor < PosicaoFluxoAlfanumerico())
       return;
     auto& danos = estado_.Danos;
+    if (m.valor == PosicaoFluxoAlfanumerico() && RestoFluxoAlfanumerico() == 0) {
+      // The mark puts the next texts at stream 2's own end: stream 2 is whole, and a text end
+      // lost among the record's texts made it read on to that end. It goes alone.
+      danos.FluxoCortado = fluxoCortadoAntes_;
+      danos.ByteCorte = byteCorteAntes_;
+      esgotada_ = corteNoRegistro_ = false;
+      DefineFimDaEntrada(false);
+      if (!registroDanificado_) {
+        const int64_t emArquivo = DesvioFluxoAlfanumerico();
+        char texto[64];
+        std::snprintf(texto, sizeof texto, "registro %03d retirado: dano em ", tipo_ % 1000);
+        Aviso(texto + std::string(kMembro2) + ", bytes " + std::to_string(inicioTextos_ + emArquivo) + " a " +
+              std::to_string(m.valor + emArquivo - 1) + ": falta o fim de um texto");
+      }
+      Danifica();
+      porValor_ = true;
+      if (!registroAberto_ && tipo_ == 43) estornosRetirados_.push_back({EstornoAlterou(), false});
+      return;
+    }
     fimDosTextos_ = danos.ByteCorte;
     danos.FluxoCortado = fluxoCortadoAntes_;
     danos.ByteCorte = byteCorteAntes_;
