@@ -7784,7 +7784,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   // A header that is not whole is part of every document: none is read. Without marks the
   // records after it are told as not read in step, from where the header ended.
   FimDecodificacao fim = d.CabecalhoDanificado() ? FimDecodificacao::Entrada : FimDecodificacao::Continua;
-  if (!marcado && d.CabecalhoDanificado()) d.IgnoraResto(PosicaoFluxo(1));
+  // (Past a header cut short, the cut tells it.)
+  if (!marcado && d.CabecalhoDanificado() && !d.CorteNoCabecalho()) d.IgnoraResto(PosicaoFluxo(1));
   Interrupcao motivo = Interrupcao::Nenhuma;
   std::string tipoTexto;
   if (!marcado && !d.CabecalhoDanificado()) ConfereCamposCabecalho(d);
