@@ -3,8 +3,9 @@
 // would even end the record line: the document whose text holds it is withdrawn, the others
 // are written as the sound capture's. A header name nothing else states is blanked, with a
 // warning, and costs no document. The owner's texts hold the printer's print controls: any other
-// control byte there, or one that switches off a mode never on in the middle of a word, blanks
-// the field.
+// control byte there, or one where the printer puts none (a CR first or inside a word, a mode
+// switched on right after a letter, one switched back that nothing switched on, first or inside
+// a word), blanks the field.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -167,6 +168,15 @@ TEST_F(QuadrelTextoComControle, AnOwnerTextWithADamagedByteIsBlankedInTheUserRec
       {"the address's blank made NUL", false, endereco + 7, '\0', "'RUA DAS?PALMEIRAS, 1' com o byte de controle 0x00", false},
       {"the address's 'L' made FF", false, endereco + 10, '\x0C', "'RUA DAS PA?MEIRAS, 1' com o byte de controle 0x0C", false},
       {"the address's digit made DLE, old layout", true, endereco + 21, '\x10', "'RUA DAS PALMEIRAS, 1' com o byte de controle 0x10", false},
+      // Print controls where the printer puts none: a CR first or inside a word, a mode switched
+      // on right after a letter, one switched back first with nothing on.
+      {"the name's first letter made CR", false, razao, '\r', "'?ERCADO DE EXEMPLO L' com o byte de controle 0x0D", true},
+      {"the name's 'O' made SI", false, razao + 6, '\x0f', "'MERCAD? DE EXEMPLO L' com o byte de controle 0x0F", true},
+      {"the address's first letter made DC2", false, endereco, '\x12', "'?UA DAS PALMEIRAS, 1' com o byte de controle 0x12", false},
+      {"the address's 'M' made CR", false, endereco + 11, '\r', "'RUA DAS PAL?EIRAS, 1' com o byte de controle 0x0D", false},
+      {"the name's first letter made CR, old layout", true, razao, '\r', "'?ERCADO DE EXEMPLO L' com o byte de controle 0x0D", true},
+      {"the name's 'O' made SI, old layout", true, razao + 6, '\x0f', "'MERCAD? DE EXEMPLO L' com o byte de controle 0x0F", true},
+      {"the address's first letter made DC2, old layout", true, endereco, '\x12', "'?UA DAS PALMEIRAS, 1' com o byte de controle 0x12", false},
   };
   const std::string antigo = testkit::SemMarcas(um_);
   ASSERT_EQ(RodaMembros(antigo, dois_), 2) << saida;
@@ -197,6 +207,16 @@ TEST_F(QuadrelTextoComControle, AnOwnerTextWithADamagedByteIsBlankedInTheUserRec
     EXPECT_EQ(linha.substr(112, 120), c.razaoApagada ? e02Som.substr(112, 120) : std::string(120, ' '));
     EXPECT_EQ(linha.substr(0, 72), e02Som.substr(0, 72));
   }
+  // The printer's own: a line widened from the name's start, condensed from a word and back,
+  // the address's lines ended by CR LF.
+  std::string proprios = dois_;
+  proprios[razao] = '\x0e';
+  proprios[razao + 11] = '\x0f';
+  proprios[razao + 18] = '\x12';
+  proprios.replace(endereco + 22, 2, "\r\n");
+  EXPECT_EQ(RodaMembros(um_, proprios), 0) << saida;
+  EXPECT_EQ(saida.find("byte de controle"), std::string::npos) << saida;
+  EXPECT_EQ(LinhasEmOrdem(), som_);
 }
 
 // A header text's end turned into another byte merges two owner texts, and nothing of set form

@@ -1,7 +1,7 @@
 // Quadrel end to end on the sample capture in the old layout (no sync marks), one bit of the
 // header's texts turned in the second member: a character of the GT table damaged in its place,
-// or the end byte of the serial or of the CNPJ damaged so that it runs into the next text. The
-// texts after them show where the header's texts end: the damaged byte is told, a damaged field
+// or a text end from the MFD's serial on damaged so that its text runs into the next. The texts
+// after them show where the header's texts end: the damaged byte is told, a damaged field
 // blanked, and every document is written.
 #include <gtest/gtest.h>
 
@@ -19,25 +19,34 @@ TEST_F(QuadrelDamageOldLayoutHeaderTexts, ADamagedByteOfTheHeadersTextsCostsNoDo
   ASSERT_NO_FATAL_FAILURE(RodaSom());
   // The GT table's first letter, the end of the serial, before the CNPJ, and the CNPJ's end.
   ASSERT_EQ(dois.substr(85, 11), "ABCDEFGHIJ\xff");
-  ASSERT_EQ(dois.substr(197, 46), "QM051000000012345678\xff" "12345678000199\xff" "123456789\xff");
+  ASSERT_EQ(dois.substr(196, 59), "\xff" "QM051000000012345678\xff" "12345678000199\xff" "123456789\xff\xff\xff" "SP\xff" "KESTRO\xff");
 
   struct Caso {
     const char* nome;
     size_t byte;
-    int bit;
+    std::vector<int> bits;
     std::string aviso;
   };
+  const std::string perdido = "fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte ";
+  const std::vector<int> todos = {0, 1, 2, 3, 4, 5, 6, 7};
   const std::vector<Caso> casos = {
-      {"a letter of the GT table", 85, 0,
+      {"a letter of the GT table", 85, {0},
        "tabela GT do cabecalho danificada ('@BCDEFGHIJ') em QM510_12345678.2, byte 85: campo apagado"},
       // Named at the turned end itself.
-      {"the serial's end", 217, 0, "fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte 217"},
+      {"the serial's end", 217, {0}, perdido + "217"},
       // Read as a control byte, the CNPJ runs into the state registration.
-      {"the CNPJ's end", 232, 7, "fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte 232"},
+      {"the CNPJ's end", 232, {7}, perdido + "232"},
+      // The MFD's serial into the serial, the texts after the CNPJ into the next.
+      {"the MFD serial's end", 196, todos, perdido + "196"},
+      {"the state registration's end", 242, todos, perdido + "242"},
+      {"the empty municipal registration's end", 243, todos, perdido + "243"},
+      {"the empty message's end", 244, todos, perdido + "244"},
+      {"the state code's end", 247, todos, perdido + "247"},
   };
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(c.nome);
-    EXPECT_EQ(RodaMembros(um, testkit::BitVirado(dois, c.byte, c.bit)), 2) << saida;
+  for (const Caso& c : casos)
+    for (const int bit : c.bits) {
+    SCOPED_TRACE(std::string(c.nome) + ", bit " + std::to_string(bit));
+    EXPECT_EQ(RodaMembros(um, testkit::BitVirado(dois, c.byte, bit)), 2) << saida;
     EXPECT_NE(saida.find("ATENCAO: " + c.aviso), std::string::npos) << saida;
     EXPECT_EQ(saida.find("nao puderam ser alinhados"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("registros ignorados"), std::string::npos) << saida;

@@ -131,4 +131,25 @@ TEST_F(QuadrelTextosCortados, TheFullSetKeepsTheCouponBeforeACutThatIsNoReversal
   }
 }
 
+// Cut inside the header's texts: every document carries the header's data (the serial among
+// them), and none can be written. The cut is told once, as what cost them.
+TEST_F(QuadrelTextosCortados, ACutInsideTheHeadersTextsIsToldOnceAndWritesNothing) {
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
+  const struct {
+    bool semMarcas;
+    uint32_t corte;
+  } casos[] = {{false, 2}, {false, 23}, {false, 70}, {false, 250}, {true, 5}, {true, 23}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE((c.semMarcas ? "old layout, cut at " : "cut at ") + std::to_string(c.corte));
+    EXPECT_EQ(RodaMembros(c.semMarcas ? testkit::SemMarcas(um) : um, dois.substr(0, c.corte)), 2) << saida;
+    const std::string aviso = "ATENCAO: captura cortada em QM510_12345678.2, byte " + std::to_string(c.corte) +
+                              ": cabecalho incompleto, nenhum documento pode ser gravado.";
+    const size_t i = saida.find(aviso);
+    EXPECT_NE(i, std::string::npos) << saida;
+    EXPECT_EQ(saida.find("captura cortada", i + aviso.size()), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("registros ignorados"), std::string::npos) << saida;
+    EXPECT_TRUE(Arquivos("QZ").empty()) << saida;
+  }
+}
+
 }  // namespace

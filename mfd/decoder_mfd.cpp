@@ -1890,18 +1890,29 @@ void Decodificador::ConfereSerieCabecalho(size_t texto) {
 
 namespace {
 // The owner's texts hold the printer's print controls (a line widened or condensed, a line
-// ended). Any other control byte is damage, and so is one that switches back a mode nothing
-// switched on, standing inside a word: a letter that lost a bit. The position, or npos.
+// ended). Any other control byte is damage, and so is one where the printer puts none, a
+// letter that lost a bit: a CR inside a word or before the text's first letter, a
+// mode switched on right after a letter, one switched back that nothing switched on, first
+// or inside a word. The position, or npos.
 size_t ControleEstranhoTextoDono(std::string_view t) {
   const auto letra = [&](size_t i) { return i < t.size() && std::isalnum(static_cast<unsigned char>(t[i])); };
   bool modo = false;
   for (size_t i = 0; i < t.size(); ++i) {
     const auto c = static_cast<unsigned char>(t[i]);
+    const bool depoisDeLetra = i > 0 && letra(i - 1);
     switch (c) {
-      case 10: case 13: break;
-      case 14: case 15: modo = true; break;
+      case 10: break;
+      // The printer ends the owner's lines with a line feed: a CR right before a letter stands
+      // where a letter was.
+      case 13:
+        if (letra(i + 1) && (i == 0 || depoisDeLetra)) return i;
+        break;
+      case 14: case 15:
+        if (depoisDeLetra) return i;
+        modo = true;
+        break;
       case 18: case 20: case 24:
-        if (!modo && i > 0 && letra(i - 1) && letra(i + 1)) return i;
+        if (!modo && letra(i + 1) && (i == 0 || depoisDeLetra)) return i;
         break;
       case 27:
         // ESC and its command, and the parameter some commands take.
@@ -2311,6 +2322,7 @@ void Decodificador::AnotaCorte(int fluxo) {
   }
   esgotada_ = true;
   if (danos.FluxoCortado == 0) {
+    corteNoCabecalho_ = lendoCabecalho_;
     danos.FluxoCortado = fluxo;
     danos.ByteCorte = PosicaoFluxo(fluxo);
   }
@@ -5928,6 +5940,8 @@ std::string TextoDanos(const Decodificador& d, uint64_t restoFluxo2) {
              (restoFluxo2 != 0 ? quadros ? std::string(": ha textos alem do ultimo registro.")
                                          : ": " + nome2 + " tem " + std::to_string(restoFluxo2) + " bytes alem do ultimo registro."
               : semTextos > 1  ? ": " + std::to_string(semTextos) + " registros que levam textos alem dele foram retirados."
+              // Every document carries the header's data (the serial among them).
+              : d.CorteNoCabecalho() ? std::string(": cabecalho incompleto, nenhum documento pode ser gravado.")
                                : std::string(": o registro incompleto foi descartado."));
   }
   if (const auto ignorados = IgnoradosNosQuadros(danos.PrimeiroIgnorado, danos.BytesIgnorados)) {
@@ -6850,7 +6864,9 @@ void LeCabecalho(Decodificador& d) {
 // up to the damage, read back from fim after it. A field keeps the text both readings give it,
 // or the one a text of set form (GT table, serial, CNPJ, state code) shows in place; the
 // others are blanked, none of them to stand as another field's. Stream 2 goes on from fim.
-bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
+// comLugar: fim is not proved by a mark, only taken where a place of the slip keeps every
+// text of set form in it.
+bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes, bool comLugar = false) {
   using Dados = kestro::DadosImpressoraMFD;
   Dados& dd = kestro::EstadoMFD().Dados;
   struct Campo {
@@ -7100,7 +7116,7 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes) {
     }
     serieDoNome = serieJunta && lugares != 0 && porLugar[serie].has_value();
   }
-  if (lugares == 0 && ateFrente > desdeTras) return naoAlinha();  // more than one slip
+  if (lugares == 0 && (comLugar || ateFrente > desdeTras)) return naoAlinha();  // more than one slip
 
   size_t apagados = 0;
   uint64_t dano = perdidoNoFim ? fim - 1 : primeiroLugar;
@@ -7167,10 +7183,9 @@ bool RealinhaPelaSerie(Decodificador& d) {
   if (serial(dd.NumeroSerie)) {
     // The serial in place, the CNPJ in its form runs on past a byte into the next text: its
     // text end was damaged, and the header's last text read is the next one's.
-    if (cnpj(dd.CNPJ)) return false;
-    const std::string lido = inteiro(65);
-    if (cnpj(lido) || lido.size() < 16 || !(cnpj(lido.substr(0, 14)) || cnpj(lido.substr(0, 18)))) return false;
-    fim = static_cast<uint32_t>(d.InicioTextoCabecalho(70));
+    const std::string lido = cnpj(dd.CNPJ) ? std::string() : inteiro(65);
+    if (!cnpj(lido) && lido.size() >= 16 && (cnpj(lido.substr(0, 14)) || cnpj(lido.substr(0, 18))))
+      fim = static_cast<uint32_t>(d.InicioTextoCabecalho(70));
   } else {
     const std::string lida = inteiro(64);
     // A text early, the CNPJ stands where the serial was read, or right after the serial's 20
@@ -7184,6 +7199,14 @@ bool RealinhaPelaSerie(Decodificador& d) {
     }
   }
   if (fim != 0 && !d.EntradaEsgotada() && RealinhaTextosCabecalho(d, fim, 0)) return true;
+  PosicionaFluxoAlfanumerico(lidoAte);
+  // The texts of set form still out of it: a text end lost among the header's texts puts its
+  // end where the last text read began (the first document's). Taken only where a place of
+  // the loss reads every text of set form in it, or the header stays damaged as before.
+  const uint64_t ultimo = d.InicioTextoCabecalho(70);
+  if (fim == 0 && ultimo != 0 && !d.EntradaEsgotada() && !d.TextosCabecalhoNaForma() &&
+      RealinhaTextosCabecalho(d, static_cast<uint32_t>(ultimo), 0, true))
+    return true;
   PosicionaFluxoAlfanumerico(lidoAte);
   return false;
 }
@@ -7798,7 +7821,8 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
   // A header that is not whole is part of every document: none is read. Without marks the
   // records after it are told as not read in step, from where the header ended.
   FimDecodificacao fim = d.CabecalhoDanificado() ? FimDecodificacao::Entrada : FimDecodificacao::Continua;
-  if (!marcado && d.CabecalhoDanificado()) d.IgnoraResto(PosicaoFluxo(1));
+  // (Past a header cut short, the cut tells it.)
+  if (!marcado && d.CabecalhoDanificado() && !d.CorteNoCabecalho()) d.IgnoraResto(PosicaoFluxo(1));
   Interrupcao motivo = Interrupcao::Nenhuma;
   std::string tipoTexto;
   if (!marcado && !d.CabecalhoDanificado()) ConfereCamposCabecalho(d);

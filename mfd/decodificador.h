@@ -142,6 +142,8 @@ class Decodificador {
   // damaged, and its texts from the first that may have slipped are blanked: none of them
   // may stand in the printer's data as another field's.
   void ConfereTextosCabecalho();
+  // The header's texts of set form (GT table, CNPJ, state code) in it.
+  bool TextosCabecalhoNaForma() const;
   // The header's CNPJ a byte off its form (a byte damaged, lost or made in it) after a serial in
   // its form, the texts in place: that field is blanked, with a warning, and costs nothing else.
   void ConfereCNPJNoLugar();
@@ -249,6 +251,7 @@ class Decodificador {
   bool CabecalhoDanificado() const { return cabecalhoDanificado_; }
   // Where the header's i-th text (from 0) started in stream 2, 0 if not read.
   uint64_t InicioTextoCabecalho(size_t i) const { return i < textosCabecalho_.size() ? textosCabecalho_[i] : 0; }
+  bool CorteNoCabecalho() const { return corteNoCabecalho_; }
 
   // A record opens after its type and closes at the join. Its items reach the consumer only
   // when it was read whole and, in the marked layout, the mark after it shows it was read in
@@ -733,8 +736,6 @@ class Decodificador {
   // withdrawn as for a value and the texts after it are read from the mark. False when not so
   // shown.
   bool TextosDanificadosAntesDaMarca(uint64_t marca, uint32_t valor);
-  // The header's texts of set form (GT table, CNPJ, state code) in it.
-  bool TextosCabecalhoNaForma() const;
   int64_t desvioNaMarca_ = 0;
   // A text of set form read as another field's while the marks agree: the texts slipped by
   // whole empty texts. Taken up at the next mark whose neighbours show the shift; until then
@@ -797,6 +798,7 @@ class Decodificador {
   uint64_t byteCorteAntes_ = 0;
   bool semTipo_ = false;           // it is a type that is none, told where it stands
   bool lendoCabecalho_ = false;
+  bool corteNoCabecalho_ = false;  // the input ended inside the header
   struct AliquotaLida {
     size_t slot;
     std::string lida;
