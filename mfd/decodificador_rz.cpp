@@ -782,14 +782,28 @@ void ConfereOrdemCarimbos() {
     for (size_t i = inicio; i + 1 < fim; ++i) {
       if (c[i].carimbo <= c[i + 1].carimbo) continue;
       bool semSegundo = i + 2 >= fim || c[i].carimbo <= c[i + 2].carimbo;
-      // The first of a stretch is weighed by the one after the next alone.
-      bool semPrimeiro = i == inicio ? i + 2 >= fim || !semSegundo : c[i - 1].carimbo <= c[i + 1].carimbo;
+      // Nothing before the first of a stretch dates it: its removal always leaves order.
+      bool semPrimeiro = i == inicio || c[i - 1].carimbo <= c[i + 1].carimbo;
       if (semPrimeiro && semSegundo) {
-        // Either removal leaves the stamps in order: the closings may still tell. The first
-        // one closing after the record after the next opened, or the second opening before
-        // the record before the first closed, is the misread one.
-        const bool primeiroFechaTarde = i + 2 < fim && c[i].fechamento > c[i + 2].carimbo;
-        const bool segundoAbreCedo = i > inicio && c[i - 1].fechamento > c[i + 1].carimbo;
+        // Either removal leaves the stamps in order: the closings may still tell. Read right,
+        // the first closes before the second opens, and the second, as long as it lasted, ends
+        // before the record after the next opens; read right, the second leaves room before it
+        // for the first, as long as it lasted, after the record before the first closed. The
+        // one whose misreading leaves no such room was read right.
+        const auto dura = [&](size_t k) { return c[k].fechamento - c[k].carimbo; };
+        bool primeiroFechaTarde = i + 2 < fim && c[i].fechamento + dura(i + 1) > c[i + 2].carimbo;
+        bool segundoAbreCedo = i > inicio && c[i - 1].fechamento + dura(i) > c[i + 1].carimbo;
+        // One dated days off the two around it, which agree, with no reduction to part the
+        // days, was misread.
+        const auto reducao = [&](size_t k) { return c[k].tipo == 2 || c[k].tipo == 3; };
+        const auto diaDe = [&](size_t k) { return static_cast<int64_t>(c[k].carimbo / 86400); };
+        const auto foraEntre = [&](size_t k) {
+          const auto longe = [&](size_t a, size_t b) { return std::abs(diaDe(a) - diaDe(b)) > 1; };
+          return !longe(k - 1, k + 1) && longe(k, k - 1) && longe(k, k + 1) && !reducao(k - 1) && !reducao(k) &&
+                 !reducao(k + 1);
+        };
+        if (i + 2 < fim && foraEntre(i + 1)) primeiroFechaTarde = false, segundoAbreCedo = true;
+        else if (i > inicio && foraEntre(i)) primeiroFechaTarde = true, segundoAbreCedo = false;
         if (primeiroFechaTarde != segundoAbreCedo) {
           semPrimeiro = primeiroFechaTarde;
           semSegundo = segundoAbreCedo;
