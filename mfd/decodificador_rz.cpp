@@ -647,6 +647,13 @@ FimDosRegistros& FimRegistros() {
   static FimDosRegistros f;
   return f;
 }
+// Stream 2 shown cut on a text's end by a first pass (Decodificador::FimEmFimDeTexto): the
+// passes after it read the texts before it as in place.
+uint64_t& CorteEmFimDeTexto() {
+  static uint64_t byte = UINT64_MAX;
+  return byte;
+}
+
 // Trial readings (below) do not read on after damage: they must read clean.
 bool& SemLeituraAposDano() {
   static bool sem = false;
@@ -1276,6 +1283,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
 
   d.DefineTipoValido([](const std::string& texto) { return TipoRZ(texto) >= 0; });
   d.SegueSemTextos();
+  d.CorteEmFimDeTexto(CorteEmFimDeTexto());
   d.TextosPerdidosEntre(LacunaTextos().de, LacunaTextos().ate);
   if (FimDeTextoReparado().byte != UINT64_MAX) d.FimDeTextoReparado(FimDeTextoReparado().inicio, FimDeTextoReparado().byte);
   d.AnotaJulgamento(julgamento);
@@ -1466,6 +1474,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   if (julgamento != nullptr)
     CaudaCabecalhoIncerta() = emLugar && (d.TextosPerdidos() || julgamento->retiradosPorTextos > 0) &&
                               d.TextosConferidosAte() == fimCNPJ;
+  if (Passagem() == 1 && d.FimEmFimDeTexto() != UINT64_MAX && d.TextosPedidosAlemDoFim() >= 2)
+    CorteEmFimDeTexto() = d.FimEmFimDeTexto();
   return EncerraDecodificacao(d, fim, TextoInterrupcao(motivo), {});
 }
 
@@ -2146,7 +2156,11 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       DanosRecusados().insert(DanosRecusados().end(), a.registros.begin(), a.registros.end());
     }
   };
+  CorteEmFimDeTexto() = UINT64_MAX;
   primeirasPassagens();
+  // Stream 2 ended on a text's end with more texts wanted than one text end lost accounts for:
+  // cut there, its texts before it in place. Read again so.
+  if (CorteEmFimDeTexto() != UINT64_MAX) primeirasPassagens();
   // Header decimals of a value the printer never uses, the pair proved by the items' totals:
   // read again with it.
   PastaReparo casas;
@@ -2299,6 +2313,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   DefinePassagem(2);
   const int resultado = LeFluxosRZ(pastaSaida, pasta2, pasta1, corte, nullptr, &julgamento);
   DefinePassagem(0);
+  CorteEmFimDeTexto() = UINT64_MAX;
   LacunaTextos() = {};
   FimDeTextoReparado() = FimReparado{};
   TextosProvadosAteCNPJ() = false;
