@@ -227,6 +227,29 @@ std::string SeriePeloNome(const std::string& serie) {
   return PareceSerie(certa) && certa != serie ? certa : std::string();
 }
 
+// A serial in its form that differs from the capture's name at one place the name states: that
+// character was damaged into another of the form (a letter into a letter), and the name, made
+// from the serial when the frames were stored, restates it. Empty when the name states no
+// serial, agrees, or differs at more than one place (then it is not this serial's witness).
+std::string SerieTrocadaPeloNome(const std::string& serie) {
+  if (!PareceSerie(serie)) return {};
+  const auto [modeloNome, fim] = NomeDaCaptura();
+  if (modeloNome.size() < 3 || modeloNome.size() > 6) return {};
+  const std::string numero = modeloNome.substr(2);
+  if (!std::all_of(numero.begin(), numero.end(), [](char c) { return static_cast<unsigned char>(c - '0') < 10; }))
+    return {};
+  const std::string dito = modeloNome.substr(0, 2) + std::string(4 - numero.size(), '0') + numero + fim;
+  std::string certa = serie;
+  int diferentes = 0;
+  for (size_t i = 0; i < serie.size(); ++i) {
+    const size_t k = i < 6 ? i : i >= 12 ? i - 6 : std::string::npos;
+    if (k == std::string::npos || serie[i] == dito[k]) continue;
+    certa[i] = dito[k];
+    ++diferentes;
+  }
+  return diferentes == 1 && PareceSerie(certa) ? certa : std::string();
+}
+
 // Where the CNPJ starts in a text that holds the serial and the CNPJ, the serial's end lost
 // between them (replaced by another byte: 21; gone: 20); 0 when the text is not that.
 size_t SerieColadaAoCNPJ(const std::string& texto) {
@@ -415,6 +438,15 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
         fimCNPJ = PosicaoFluxo(2);
         ie = d.Texto();
       }
+    }
+  }
+  if (desvio == 0 && !serieApagada && !d.CabecalhoDanificado()) {
+    if (const std::string certa = SerieTrocadaPeloNome(serie); !certa.empty()) {
+      size_t k = 0;
+      while (serie[k] == certa[k]) ++k;
+      d.DanoTextosCabecalho("numero de serie '" + Legivel(serie) + "' trocado", inicioSerie + k,
+                            ": vale o nome da captura");
+      serie = certa;
     }
   }
   Dados::Atribui(dd.NumeroSerie, serie, Dados::kSalaNumeroSerie);
