@@ -61,6 +61,15 @@ TEST_F(DecodificaRZDataDoCupom, ADamagedCouponGoesAloneAndTheLaterOnesAreWritten
       {"the fourth coupon's stamp 100 s earlier, before the third's", cupom14 + 12, 1,
        "data e hora fora de ordem com as dos registros vizinhos em MFD1.BIN, byte " + std::to_string(cupom14 + 5),
        "000014"},
+      // The first of the report, past the second and not the third: nothing before it dates
+      // it, and read right it would close after the second opened, or leave the second too
+      // little room before the third (100 s and 80 s later).
+      {"the first coupon's stamp 100 s later, past the second's", cupom11 + 12, 1,
+       "data e hora fora de ordem com as dos registros vizinhos em MFD1.BIN, byte " + std::to_string(cupom11 + 5),
+       "000011"},
+      {"the first coupon's stamp 80 s later, past the second's", cupom11 + 13, 8,
+       "data e hora fora de ordem com as dos registros vizinhos em MFD1.BIN, byte " + std::to_string(cupom11 + 5),
+       "000011"},
       // Months after the reduction that follows it: dated off its day, it is no witness against
       // that reduction.
       {"the last coupon's stamp months after the reduction", cupom15 + 7, 2,

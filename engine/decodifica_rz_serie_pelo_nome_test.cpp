@@ -115,3 +115,35 @@ TEST_F(DecodificaRZSeriePeloNome, AModelCodeTheNameStatesIsPutRightFromIt) {
     EXPECT_EQ(linhas, sadias);
   }
 }
+
+// A character the name states damaged into another of the serial's form (a letter into a
+// letter, a digit into a digit): the serial stays in its form, but differs from the name at that
+// one place. The name stands, told, and every document is written as the sound run's.
+TEST_F(DecodificaRZSeriePeloNome, ASerialInItsFormThatDiffersFromTheNameAtOnePlaceTakesTheNames) {
+  testkit::CaptureWriterRZ w;
+  testkit::CapturaDeCupons(w, 3, kCarimbo);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, sadias] = RodaQuadros(Quadros(um, dois));
+  ASSERT_EQ(r0, -1);
+  const size_t serie = dois.find(kSerie + "\xFF");
+  ASSERT_NE(serie, std::string::npos);
+  const struct {
+    size_t lugar;
+    char lido;
+  } casos[] = {{0, 'P'}, {1, 'O'}, {5, '1'}, {19, '9'}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.lugar);
+    std::string danificado = dois;
+    danificado[serie + c.lugar] = c.lido;
+    std::string lida = kSerie;
+    lida[c.lugar] = c.lido;
+    const auto [r, linhas] = RodaQuadros(Quadros(um, danificado));
+    EXPECT_EQ(r, 1);
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_NE(mensagens[0].find("ATENCAO: numero de serie '" + lida + "' trocado em QM510_12345678.5"),
+              std::string::npos)
+        << mensagens[0];
+    EXPECT_NE(mensagens[0].find(": vale o nome da captura"), std::string::npos) << mensagens[0];
+    EXPECT_EQ(linhas, sadias);
+  }
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "testing/capture_writer_rz.h"
 #include "testing/decodifica_rz_e2e.h"
@@ -90,3 +91,38 @@ TEST_F(TextosFluxo2RZ, ATurnedBitInACodeOrATextEndCostsOnlyTheDocumentThatTookIt
 }
 
 }  // namespace
+
+// Stream 2 cut on a text's end while stream 1 reads on: one text end lost earlier would leave
+// exactly one text wanted at the end, so more wanted show the cut. The documents whose texts
+// all stand before it are kept; those that want texts past it go; the reduction, which takes
+// none, stays. One text short of the whole is either: the last coupon goes with the texts
+// since they were last shown in place.
+TEST_F(TextosFluxo2RZ, AStream2CutAtADocumentsEndKeepsTheDocumentsBeforeIt) {
+  testkit::CaptureWriterRZ w;
+  const testkit::FinsDosCupons fins = testkit::CapturaDeCupons(w, 5, kCarimbo);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, som] = RodaFluxos(um, dois);
+  ASSERT_EQ(r0, -1) << Mensagens();
+  ASSERT_EQ(fins.fluxo2[0], 225u);
+  ASSERT_EQ(fins.fluxo2[4], dois.size());
+
+  const struct {
+    size_t corte;
+    std::string aviso;
+    std::set<std::string> mantidos;
+  } casos[] = {
+      {fins.fluxo2[0], "captura cortada em MFD2.bin, byte " + std::to_string(fins.fluxo2[0]), {"000011"}},
+      {fins.fluxo2[3], "captura cortada em MFD2.bin, byte " + std::to_string(fins.fluxo2[3]),
+       {"000011", "000012", "000013", "000014"}},
+      {dois.size() - 1, "textos de MFD2.bin nao puderam ser alinhados", {"000011", "000012", "000013", "000014"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.corte);
+    const auto [r, linhas] = RodaFluxos(um, dois.substr(0, c.corte));
+    EXPECT_EQ(r, 1) << Mensagens();
+    EXPECT_NE(Mensagens().find(c.aviso), std::string::npos) << Mensagens();
+    for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << "a line the sound run does not have: " << l;
+    EXPECT_EQ(CoosDosCupons(linhas), c.mantidos) << Mensagens();
+    EXPECT_EQ(Registros(linhas, "E16"), 1) << Mensagens();
+  }
+}

@@ -223,6 +223,7 @@ void Decodificador::Texto(std::string& destino) {
   const bool primeiro = !leuTextos_;
   leuTextos_ = true;
   if (textosPerdidos_) {
+    if (fimEmFimDeTexto_ != UINT64_MAX) ++textosPedidosAlemDoFim_;
     destino.clear();
     return;
   }
@@ -251,7 +252,10 @@ void Decodificador::VaziosAposConferencia() {
 std::string Decodificador::TextoSemNulos() {
   auto& buffer = kestro::EstadoMFD().BufferLeitura;
   leuTextos_ = true;
-  if (textosPerdidos_) return {};
+  if (textosPerdidos_) {
+    if (fimEmFimDeTexto_ != UINT64_MAX) ++textosPedidosAlemDoFim_;
+    return {};
+  }
   const uint64_t antes = PosicaoFluxo(2);
   if (antes - perdidosDe_ < perdidosAte_ - perdidosDe_) [[unlikely]] TextoPerdido();
   if (Kestro_MFD_LeFluxoAlfanumericoTexto(1, buffer.data(), fluxo2.c_str(), 1) != 1) {
@@ -1369,7 +1373,11 @@ void Decodificador::EsgotaTexto(uint64_t antes) {
     // inside a text: cut there, the texts before it in place. Stream 1 is whole and read on
     // past them either way (a longer stream 2 never keeps less): the end stream 2 met is not
     // the input's.
-    corteNoTexto_ = PosicaoFluxo(2) != antes;
+    corteNoTexto_ = PosicaoFluxo(2) != antes || antes == corteEmFimDeTexto_;
+    if (!corteNoTexto_ && segueSemTextos_ && fimEmFimDeTexto_ == UINT64_MAX) {
+      fimEmFimDeTexto_ = antes;
+      textosPedidosAlemDoFim_ = 1;
+    }
     if (corteNoTexto_) {
       MarcaTextosConferidos();
       textosConferidosAte_ = antes;

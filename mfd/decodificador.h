@@ -272,6 +272,13 @@ class Decodificador {
   // in place, stream 1 is still read in step; the records that take no text go on, every one
   // that takes texts is withdrawn.
   void SegueSemTextos() { segueSemTextos_ = true; }
+  // Stream 2 ending on a text's end while a record wants one: one text end lost earlier
+  // leaves exactly one text wanted, so more texts wanted past it (FimEmFimDeTexto,
+  // TextosPedidosAlemDoFim) show it cut there. A later pass is told so (CorteEmFimDeTexto),
+  // and reads it as a cut inside a text: the texts before it in place.
+  uint64_t FimEmFimDeTexto() const { return fimEmFimDeTexto_; }
+  uint64_t TextosPedidosAlemDoFim() const { return textosPedidosAlemDoFim_; }
+  void CorteEmFimDeTexto(uint64_t byte) { corteEmFimDeTexto_ = byte; }
   // The Z report is read twice. The first pass notes every record it reads (where it starts,
   // its type, whether it read texts, whether it was withdrawn) and, where texts are shown out
   // of place, withdraws only those that read texts since the last point that showed them in
@@ -775,6 +782,7 @@ class Decodificador {
   bool textosPerdidos_ = false;    // ... and stream 2 out of place after it
   bool corteNoTexto_ = false;      // ... because it was cut inside a text: the cut's warning tells it
   bool textosAlemDoFim_ = false;   // stream 2 held texts past a whole stream 1's last record
+  uint64_t fimEmFimDeTexto_ = UINT64_MAX, textosPedidosAlemDoFim_ = 0, corteEmFimDeTexto_ = UINT64_MAX;
   uint64_t textosConferidosAte_ = 0;  // stream-2 offset up to which they were shown in place
   bool retiradoPorTextos_ = false;  // the open record withdrawn for its texts only
   uint64_t retiradosPorTextos_ = 0;  // records withdrawn for their texts after that

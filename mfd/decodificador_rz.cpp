@@ -227,6 +227,29 @@ std::string SeriePeloNome(const std::string& serie) {
   return PareceSerie(certa) && certa != serie ? certa : std::string();
 }
 
+// A serial in its form that differs from the capture's name at one place the name states: that
+// character was damaged into another of the form (a letter into a letter), and the name, made
+// from the serial when the frames were stored, restates it. Empty when the name states no
+// serial, agrees, or differs at more than one place (then it is not this serial's witness).
+std::string SerieTrocadaPeloNome(const std::string& serie) {
+  if (!PareceSerie(serie)) return {};
+  const auto [modeloNome, fim] = NomeDaCaptura();
+  if (modeloNome.size() < 3 || modeloNome.size() > 6) return {};
+  const std::string numero = modeloNome.substr(2);
+  if (!std::all_of(numero.begin(), numero.end(), [](char c) { return static_cast<unsigned char>(c - '0') < 10; }))
+    return {};
+  const std::string dito = modeloNome.substr(0, 2) + std::string(4 - numero.size(), '0') + numero + fim;
+  std::string certa = serie;
+  int diferentes = 0;
+  for (size_t i = 0; i < serie.size(); ++i) {
+    const size_t k = i < 6 ? i : i >= 12 ? i - 6 : std::string::npos;
+    if (k == std::string::npos || serie[i] == dito[k]) continue;
+    certa[i] = dito[k];
+    ++diferentes;
+  }
+  return diferentes == 1 && PareceSerie(certa) ? certa : std::string();
+}
+
 // Where the CNPJ starts in a text that holds the serial and the CNPJ, the serial's end lost
 // between them (replaced by another byte: 21; gone: 20); 0 when the text is not that.
 size_t SerieColadaAoCNPJ(const std::string& texto) {
@@ -415,6 +438,15 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
         fimCNPJ = PosicaoFluxo(2);
         ie = d.Texto();
       }
+    }
+  }
+  if (desvio == 0 && !serieApagada && !d.CabecalhoDanificado()) {
+    if (const std::string certa = SerieTrocadaPeloNome(serie); !certa.empty()) {
+      size_t k = 0;
+      while (serie[k] == certa[k]) ++k;
+      d.DanoTextosCabecalho("numero de serie '" + Legivel(serie) + "' trocado", inicioSerie + k,
+                            ": vale o nome da captura");
+      serie = certa;
     }
   }
   Dados::Atribui(dd.NumeroSerie, serie, Dados::kSalaNumeroSerie);
@@ -647,6 +679,13 @@ FimDosRegistros& FimRegistros() {
   static FimDosRegistros f;
   return f;
 }
+// Stream 2 shown cut on a text's end by a first pass (Decodificador::FimEmFimDeTexto): the
+// passes after it read the texts before it as in place.
+uint64_t& CorteEmFimDeTexto() {
+  static uint64_t byte = UINT64_MAX;
+  return byte;
+}
+
 // Trial readings (below) do not read on after damage: they must read clean.
 bool& SemLeituraAposDano() {
   static bool sem = false;
@@ -782,14 +821,28 @@ void ConfereOrdemCarimbos() {
     for (size_t i = inicio; i + 1 < fim; ++i) {
       if (c[i].carimbo <= c[i + 1].carimbo) continue;
       bool semSegundo = i + 2 >= fim || c[i].carimbo <= c[i + 2].carimbo;
-      // The first of a stretch is weighed by the one after the next alone.
-      bool semPrimeiro = i == inicio ? i + 2 >= fim || !semSegundo : c[i - 1].carimbo <= c[i + 1].carimbo;
+      // Nothing before the first of a stretch dates it: its removal always leaves order.
+      bool semPrimeiro = i == inicio || c[i - 1].carimbo <= c[i + 1].carimbo;
       if (semPrimeiro && semSegundo) {
-        // Either removal leaves the stamps in order: the closings may still tell. The first
-        // one closing after the record after the next opened, or the second opening before
-        // the record before the first closed, is the misread one.
-        const bool primeiroFechaTarde = i + 2 < fim && c[i].fechamento > c[i + 2].carimbo;
-        const bool segundoAbreCedo = i > inicio && c[i - 1].fechamento > c[i + 1].carimbo;
+        // Either removal leaves the stamps in order: the closings may still tell. Read right,
+        // the first closes before the second opens, and the second, as long as it lasted, ends
+        // before the record after the next opens; read right, the second leaves room before it
+        // for the first, as long as it lasted, after the record before the first closed. The
+        // one whose misreading leaves no such room was read right.
+        const auto dura = [&](size_t k) { return c[k].fechamento - c[k].carimbo; };
+        bool primeiroFechaTarde = i + 2 < fim && c[i].fechamento + dura(i + 1) > c[i + 2].carimbo;
+        bool segundoAbreCedo = i > inicio && c[i - 1].fechamento + dura(i) > c[i + 1].carimbo;
+        // One dated days off the two around it, which agree, with no reduction to part the
+        // days, was misread.
+        const auto reducao = [&](size_t k) { return c[k].tipo == 2 || c[k].tipo == 3; };
+        const auto diaDe = [&](size_t k) { return static_cast<int64_t>(c[k].carimbo / 86400); };
+        const auto foraEntre = [&](size_t k) {
+          const auto longe = [&](size_t a, size_t b) { return std::abs(diaDe(a) - diaDe(b)) > 1; };
+          return !longe(k - 1, k + 1) && longe(k, k - 1) && longe(k, k + 1) && !reducao(k - 1) && !reducao(k) &&
+                 !reducao(k + 1);
+        };
+        if (i + 2 < fim && foraEntre(i + 1)) primeiroFechaTarde = false, segundoAbreCedo = true;
+        else if (i > inicio && foraEntre(i)) primeiroFechaTarde = true, segundoAbreCedo = false;
         if (primeiroFechaTarde != segundoAbreCedo) {
           semPrimeiro = primeiroFechaTarde;
           semSegundo = segundoAbreCedo;
@@ -1262,6 +1315,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
 
   d.DefineTipoValido([](const std::string& texto) { return TipoRZ(texto) >= 0; });
   d.SegueSemTextos();
+  d.CorteEmFimDeTexto(CorteEmFimDeTexto());
   d.TextosPerdidosEntre(LacunaTextos().de, LacunaTextos().ate);
   if (FimDeTextoReparado().byte != UINT64_MAX) d.FimDeTextoReparado(FimDeTextoReparado().inicio, FimDeTextoReparado().byte);
   d.AnotaJulgamento(julgamento);
@@ -1452,6 +1506,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   if (julgamento != nullptr)
     CaudaCabecalhoIncerta() = emLugar && (d.TextosPerdidos() || julgamento->retiradosPorTextos > 0) &&
                               d.TextosConferidosAte() == fimCNPJ;
+  if (Passagem() == 1 && d.FimEmFimDeTexto() != UINT64_MAX && d.TextosPedidosAlemDoFim() >= 2)
+    CorteEmFimDeTexto() = d.FimEmFimDeTexto();
   return EncerraDecodificacao(d, fim, TextoInterrupcao(motivo), {});
 }
 
@@ -2132,7 +2188,11 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       DanosRecusados().insert(DanosRecusados().end(), a.registros.begin(), a.registros.end());
     }
   };
+  CorteEmFimDeTexto() = UINT64_MAX;
   primeirasPassagens();
+  // Stream 2 ended on a text's end with more texts wanted than one text end lost accounts for:
+  // cut there, its texts before it in place. Read again so.
+  if (CorteEmFimDeTexto() != UINT64_MAX) primeirasPassagens();
   // Header decimals of a value the printer never uses, the pair proved by the items' totals:
   // read again with it.
   PastaReparo casas;
@@ -2285,6 +2345,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   DefinePassagem(2);
   const int resultado = LeFluxosRZ(pastaSaida, pasta2, pasta1, corte, nullptr, &julgamento);
   DefinePassagem(0);
+  CorteEmFimDeTexto() = UINT64_MAX;
   LacunaTextos() = {};
   FimDeTextoReparado() = FimReparado{};
   TextosProvadosAteCNPJ() = false;
