@@ -1,9 +1,11 @@
 // Quadrel end to end on the sample capture in the old layout (no sync marks): a damaged value in
 // a record of fixed form, whose next type stands where its fields end, was read in step. It costs
 // that record's document alone; reading goes on. A stamp after the next record's opening is such
-// a value, as on the marked layout.
+// a value, as on the marked layout. So with a record of sub-codes read to its closing, the next
+// record's stamp in order after it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +52,41 @@ TEST_F(QuadrelDamageOldLayoutFixedForm, ADamagedValueCostsItsRecordAlone) {
     // Every line written is one of the sound run's; every other document is written.
     const std::set<int> escritos = testkit::CoosEscritos(som);
     for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), c.perdidos.count(coo) ? 0u : 1u) << "COO " << coo;
+  }
+}
+
+TEST_F(QuadrelDamageOldLayoutFixedForm, AByteOfNoDigitInAReportReadToItsClosingCostsItAlone) {
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
+  const auto somPorArquivo = testkit::LinhasPorArquivo();
+  // Each day's management report (COO 108, 117): type, opening sub-code, stamp, two lines, then
+  // its closing and duration; the day's reduction follows it.
+  const size_t r108 = um.find("04501", 213), r117 = um.find("04501", r108 + 5);
+  ASSERT_NE(r117, std::string::npos);
+  for (const size_t r : {r108, r117}) ASSERT_EQ(um.substr(r + 15, 18), "020213000001000201");
+
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    int bit;
+    int coo;
+  };
+  const std::vector<Caso> casos = {
+      {"a stamp digit", r108 + 7, 4, 108},
+      {"another stamp digit", r108 + 6, 3, 108},
+      {"a stamp digit on day 2", r117 + 11, 4, 117},
+      {"the opening sub-code", r117 + 3, 4, 117},
+      {"the duration's last digit", r117 + 27, 4, 117},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(testkit::BitVirado(um, c.byte, c.bit), dois), 2) << saida;
+    EXPECT_NE(saida.find("dado nao numerico em QM510_12345678.1, byte " + std::to_string(c.byte) + " (registro 045)"),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("registros ignorados"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("nao diz se o cancelou"), std::string::npos) << saida;
+    testkit::SoOPerdido(coosSom, som, somPorArquivo, c.coo, testkit::DiaDaAmostra35(c.coo));
+    EXPECT_EQ(Arquivos("QZ").size(), 3u) << saida;
   }
 }
 

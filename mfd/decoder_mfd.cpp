@@ -503,6 +503,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   ordemConferida_ = carimboForaDeOrdem_ = false;
   carimboEmDuvida_ = std::exchange(seguinteEmDuvida_, false);
   fechamentoRegistro_ = 0;
+  fechoLido_ = false;
   retiraDesdeConferida_ = false;
   reducaoDeslocada_ = false;
   conferencia_ = Conferencia::Nenhuma;
@@ -604,7 +605,7 @@ inline void Decodificador::ConfereOrdemCarimbo() {
 void Decodificador::FechaRegistro() {
   fechadoSemDocumento_ = estado_.Contadores.COO == cooAbertura_;
   if (!marcado_ && (DanoSoDeCampos() || carimboAlem2031_) && registroCortado_ && !retiradoEmPasso_ &&
-      (FormaEmPassoSemMarcas() || (carimboAtrasado_ && SeguinteNaOrdem())))
+      (FormaEmPassoSemMarcas() || FechoEmPassoSemMarcas() || (carimboAtrasado_ && SeguinteNaOrdem())))
     retiradoEmPasso_ = porValor_ = true;
   VerificaExcesso();
   if (marcado_ && leuTextos_ && registroAberto_ && !marcaLida_ && !textosPerdidos_ && fimDosTextos_ == UINT64_MAX)
@@ -1033,6 +1034,16 @@ bool Decodificador::SeguinteNaOrdem() {
          seguinte + kRecuoRelogio >= ultimoCarimbo_;
 }
 
+bool Decodificador::FechoEmPassoSemMarcas() {
+  // A report read to its closing, the next type where it ends, and that record's stamp in order
+  // with the latest: it was read in step, and a value damaged in it costs it alone. (A reduction
+  // weighs its own counters.)
+  uint64_t seguinte = 0;
+  return fechoLido_ && tipo_ == 45 && registroAberto_ && !esgotada_ && TipoSeguinteValido() &&
+         CarimboSeguinte(seguinte) && ultimoCarimbo_ != 0 && seguinte + kRecuoRelogio >= ultimoCarimbo_ &&
+         seguinte <= ultimoCarimbo_ + 31 * 86400;
+}
+
 bool Decodificador::FormaEmPassoSemMarcas() {
   // Its fields end where the next type stands, and that record opens in form: it was read in
   // step, and a value damaged in it costs it alone.
@@ -1056,6 +1067,7 @@ void Decodificador::RetiraPorCarimbo(const char* motivo, uint64_t byte) {
 
 std::string Decodificador::Duracao(std::string_view inicio) {
   std::string duracao = Digitos(7);
+  fechoLido_ = registroAberto_ && !esgotada_;
   AnotaFechamento(inicio, duracao, PosicaoFluxo(1));
   return duracao;
 }

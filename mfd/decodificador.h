@@ -1293,8 +1293,10 @@ class Decodificador {
   bool CarimboDepoisDoSeguinte(uint64_t& carimbo) const;
   // The open record's closing (0: none read), where it opened, and its duration's byte.
   uint64_t fechamentoRegistro_ = 0, inicioFechamento_ = 0, ondeDuracao_ = 0;
+  bool fechoLido_ = false;  // the record's closing duration read (its stamp may be the damage)
   void ConfereFechamento();
   bool FormaEmPassoSemMarcas();
+  bool FechoEmPassoSemMarcas();
   bool SeguinteNaOrdem();
   void RetiraPorCarimbo(const char* motivo, uint64_t byte);
 
