@@ -868,6 +868,7 @@ bool Quadrel::PassoMFD() {
   std::vector<ReducaoDaImagem> naoFiscaisImagem;  // and every one, for their non-fiscal totals
   std::string usuariosImagem;      // its users' registration moments
   std::string casasImagem;         // and the decimals its events state
+  std::vector<ReducaoCorrigida> datas;  // the reductions' dates it contradicts
   if (tipoEntrada_ == kTDM || tipoEntrada_ == kMFD) {
     const bool comImagem = tipoEntrada_ == kTDM && !imagemEmDuvida_ && Existe(Imagem()) &&
                            VerificaImagemMF(Imagem()).defeito == ImagemMF::kNenhum;
@@ -917,7 +918,6 @@ bool Quadrel::PassoMFD() {
     naoFiscaisImagem = reducoes;
     if (comImagem) usuariosImagem = MomentosDosUsuarios(Imagem());
     if (comImagem) casasImagem = CasasDecimaisDaImagem(Imagem());
-    std::vector<ReducaoCorrigida> datas;
     if (!emCadaCopia(datas, [&](const std::string& copia, int* erro) {
           return CorrigeReducoes(copia, reducoes, erro);
         }))
@@ -1036,6 +1036,11 @@ bool Quadrel::PassoMFD() {
     } else {
       platform::StartWritebackOfKept(t + "Ato.txt");
     }
+  }
+  // A reduction's moment in a tie between the tape and the image: neither is written.
+  if (!falha_ && !DeixaEmBrancoReducoes(t, datas)) {
+    mensagem_ = ComTextoSistema("Erro ao gerar Ato.txt", errno);
+    falha_ = true;
   }
   // The output copies are independent: made side by side (the parts and the database since
   // the decode ended), then taken in the order of the steps, which stop at the first that failed. They wait under their temporary names, the

@@ -131,6 +131,70 @@ TEST_F(QuadrelEmpateImagemFita, AReductionsDatesInATieAreToldAtTheDigitThatDiffe
       << saida;
 }
 
+// A reduction's moment misread on the tape into another that keeps its dates in order, the
+// image's differing: nothing shows which is damaged, so neither is written. The reduction's E12
+// line and its E16 "RZ" line keep the date or the time that differs blank, in the joined file and
+// the day file, whose name the movement day keeps; every other line is the sound run's.
+TEST_F(QuadrelEmpateImagemFita, ATieOfAReductionsMomentLeavesItBlankInItsLines) {
+  const auto [amostra, amostra2] = Amostra("QM510_12345678", 3, 5);
+  const std::string imagemAmostra = testkit::ReadFile(kImagem);
+  const testkit::ConjuntoCompleto completo = testkit::MontaConjuntoCompleto(2);
+  struct Caso {
+    bool completo;  // the full set, else the sample
+    size_t byte;
+    int bit;
+    int crz, coo;
+    bool data, hora;  // what is left blank
+    const char* aviso;
+  };
+  const Caso casos[] = {
+      {false, 1561, 2, 5, 109, true, true, "byte 1561, em ordem, onde a memoria fiscal em QM510_12345678.4, byte 10240,"},
+      {true, 3736, 0, 6, 126, false, true, "byte 3736, em ordem, onde a memoria fiscal em QM510_12345678.4, byte 10755,"},
+      {true, 3736, 2, 6, 126, true, true, "byte 3736, em ordem, onde a memoria fiscal em QM510_12345678.4, byte 10752,"},
+      {true, 1616, 1, 5, 113, false, true, "byte 1616, em ordem, onde a memoria fiscal em QM510_12345678.4, byte 10243,"},
+  };
+  for (const bool doCompleto : {false, true}) {
+    const std::string& um = doCompleto ? completo.um : amostra;
+    const std::string& dois = doCompleto ? completo.dois : amostra2;
+    testkit::WriteFile(kImagem, doCompleto ? completo.quatro : imagemAmostra);
+    ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+    const auto som = testkit::LinhasDosDocumentos();
+    for (const Caso& c : casos) {
+      if (c.completo != doCompleto) continue;
+      SCOPED_TRACE(std::string(doCompleto ? "full" : "sample") + ", byte " + std::to_string(c.byte) + " bit " +
+                   std::to_string(c.bit));
+      char crz[8], coo[8];
+      std::snprintf(crz, sizeof crz, "%06d", c.crz);
+      std::snprintf(coo, sizeof coo, "%06d", c.coo);
+      std::set<std::string> esperadas;
+      size_t mudadas = 0;
+      for (std::string l : som) {
+        const size_t barra = l.find('|'), i = barra == std::string::npos ? 0 : barra + 1;
+        // E12: its CRZ at 46, its date and time at 72; E16: its COO at 46, "RZ" at 74, date and time at 76.
+        size_t data = 0;
+        if (l.compare(i, 3, "E12") == 0 && l.compare(i + 46, 6, crz) == 0) data = i + 72;
+        if (l.compare(i, 3, "E16") == 0 && l.compare(i + 46, 6, coo) == 0 && l.compare(i + 74, 2, "RZ") == 0)
+          data = i + 76;
+        if (data != 0) {
+          if (c.data) l.replace(data, 8, 8, ' ');
+          if (c.hora) l.replace(data + 8, 6, 6, ' ');
+          ++mudadas;
+        }
+        esperadas.insert(l);
+      }
+      EXPECT_EQ(mudadas, 4u);  // in the joined file and in the day file
+      EXPECT_EQ(RodaMembros(testkit::BitVirado(um, c.byte, c.bit), dois), 2) << saida;
+      EXPECT_NE(saida.find(c.aviso), std::string::npos) << saida;
+      EXPECT_NE(saida.find(std::string(": nada mostra qual dos dois esta danificado, ") +
+                           (c.data ? "data e hora" : "hora") + " da reducao deixada em branco nos registros"),
+                std::string::npos)
+          << saida;
+      EXPECT_EQ(testkit::LinhasDosDocumentos(), esperadas);
+    }
+  }
+  testkit::WriteFile(kImagem, imagemAmostra);
+}
+
 TEST_F(QuadrelEmpateImagemFita, AnIndexOutOfItsTableIsToldWhereItStands) {
   const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   // The second coupon's payment index "01" at 455: its first digit read as 4 or 8 leaves no

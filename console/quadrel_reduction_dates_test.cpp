@@ -149,9 +149,14 @@ TEST_F(QuadrelDatasReducoes, AnImageDamagedInAReductionsDateLeavesTheTapesDates)
     testkit::WriteFile("inst/mfd/QM510_12345678.4", danificada);
     EXPECT_EQ(RodaMembros(um, dois), 2) << saida;
     EXPECT_NE(saida.find("memoria fiscal em QM510_12345678.4"), std::string::npos) << saida;
-    EXPECT_NE(saida.find("mantidas as da fita"), std::string::npos) << saida;
+    // The day it was made differs from the tape's, both in order: a tie, left blank in the
+    // reduction's lines (followed whole in the image and tape tie test).
+    const bool empate = c.byte == 0;
+    EXPECT_NE(saida.find(empate ? "data da reducao deixada em branco nos registros" : "mantidas as da fita"),
+              std::string::npos)
+        << saida;
     // The documents and day files are the sound run's (the image's own records carry its dates).
-    EXPECT_EQ(Diferenca(LinhasEmOrdem(), referencia, true), "");
+    if (!empate) EXPECT_EQ(Diferenca(LinhasEmOrdem(), referencia, true), "");
     EXPECT_EQ(testkit::ReadFile("inst/mfd/QM510_12345678.1"), um);
   }
 }

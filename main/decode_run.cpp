@@ -862,6 +862,7 @@ bool DecodeRun::EtapaIX() {
   std::vector<ReducaoDaImagem> naoFiscaisImagem;  // and every one, for their non-fiscal totals
   std::string usuariosImagem;              // its users' registration moments
   std::string casasImagem;                 // and the decimals its events state
+  std::vector<ReducaoCorrigida> datas;     // the reductions' dates it contradicts
   if (registro_.tipoFonte == kTipoTDM || registro_.tipoFonte == kTipoMFD) {
     bool comImagem = registro_.tipoFonte == kTipoTDM && !imagemSemUso_ && platform::FileExists(imagem) &&
                      VerificaImagemMF(imagem).defeito == ImagemMF::kNenhum;
@@ -917,7 +918,6 @@ bool DecodeRun::EtapaIX() {
     naoFiscaisImagem = reducoes;
     if (comImagem) usuariosImagem = MomentosDosUsuarios(imagem);
     if (comImagem) casasImagem = CasasDecimaisDaImagem(imagem);
-    std::vector<ReducaoCorrigida> datas;
     if (!emCadaCopia(datas, [&](const std::string& copia, int* erro) {
           return CorrigeReducoes(copia, reducoes, erro);
         }))
@@ -999,6 +999,9 @@ bool DecodeRun::EtapaIX() {
       linha = ComCausa("Erro ao gerar Ato.txt", errno) + ".";
   }
   const std::string ato = CaminhoTemp("Ato.txt");
+  // A reduction's moment in a tie between the tape and the image: neither is written.
+  if (linha.empty() && !DeixaEmBrancoReducoes(CaminhoTemp(""), datas))
+    linha = ComCausa("Erro ao gerar Ato.txt", errno) + ".";
   // The work files the run keeps (the database the next step reads, the record files, the
   // joined file) are complete: on their way to the disk while the outputs are made, as the
   // step's sync pass writes them anyway.

@@ -706,6 +706,7 @@ std::vector<ReducaoDaImagem> ReducoesDaImagemMF(const std::string& caminho, int 
     if (r[0] == 0xFF) break;
     if (r[0] == 0 || r[13] >= 0xA0) continue;
     ReducaoDaImagem z;
+    z.byte = inicio;
     const int crz[] = {Bcd(r[6]), Bcd(r[7])}, coo[] = {Bcd(r[10]), Bcd(r[11]), Bcd(r[12])};
     if (crz[0] < 0 || crz[1] < 0 || coo[0] < 0 || coo[1] < 0 || coo[2] < 0) continue;
     z.crz = crz[0] * 100 + crz[1];
@@ -864,10 +865,20 @@ std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const s
                                 ? primeiroDiferente(kMovimento, z->movimento * kDia + (movimento >= 0 ? movimento % kDia : 0))
                             : !emissaoCerta && z->emissao >= 0 ? primeiroDiferente(kEmissao, z->emissao)
                                                                : base + p + kMovimento;
-      if (tipo == "00201") duvidas.push_back({ReducaoCorrigida::kDuvida, z->crz, byte,
-                                               legivel(kMovimento, movimento, false) + " e " + legivel(kEmissao, emissao, true),
-                                               (z->movimento >= 0 ? DataLegivel(z->movimento * kDia, false) : "?") + " e " +
-                                                   (z->emissao >= 0 ? DataLegivel(z->emissao, true) : "?")});
+      if (tipo == "00201") {
+        ReducaoCorrigida r{ReducaoCorrigida::kDuvida, z->crz, byte,
+                           legivel(kMovimento, movimento, false) + " e " + legivel(kEmissao, emissao, true),
+                           (z->movimento >= 0 ? DataLegivel(z->movimento * kDia, false) : "?") + " e " +
+                               (z->emissao >= 0 ? DataLegivel(z->emissao, true) : "?")};
+        // The movement day names the day file: it stays the tape's.
+        if (movimentoCerto && !emissaoCerta && z->emissao >= 0) {
+          r.dataEmBranco = emissao / kDia != z->emissao / kDia;
+          r.horaEmBranco = emissao % kDia != z->emissao % kDia;
+          r.coo = z->coo;
+          r.byteImagem = z->byte + (r.dataEmBranco ? 0 : 3);  // day, month, year; then the time
+        }
+        duvidas.push_back(std::move(r));
+      }
       return true;
     }
     if (!emOrdem(movimentoCerto || z->movimento < 0 ? movimento / kDia : z->movimento,
@@ -932,8 +943,13 @@ std::string AvisoReducaoCorrigida(const ReducaoCorrigida& r, const std::string& 
              ", onde a memoria fiscal traz " + r.certa + ": gravada com a data da memoria fiscal";
     case ReducaoCorrigida::kDuvida:
       return "ATENCAO: reducao Z CRZ " + std::string(crz) + " com data do movimento e data " + r.lida + em +
-             ", em ordem, onde a memoria fiscal em " + imagem + " traz " + r.certa +
-             ": mantidas as da fita, a memoria fiscal pode estar danificada";
+             ", em ordem, onde a memoria fiscal em " + imagem +
+             (r.byteImagem != 0 ? ", byte " + std::to_string(r.byteImagem) + "," : std::string()) + " traz " + r.certa +
+             (r.dataEmBranco || r.horaEmBranco
+                  ? std::string(": nada mostra qual dos dois esta danificado, ") +
+                        (!r.horaEmBranco ? "data" : !r.dataEmBranco ? "hora" : "data e hora") +
+                        " da reducao deixada em branco nos registros"
+                  : ": mantidas as da fita, a memoria fiscal pode estar danificada");
   }
   return {};
 }
@@ -1571,6 +1587,37 @@ ImagemMF VerificaImagemMF(const std::string& caminho) {
   }
   ::close(fd);
   return r;
+}
+
+bool DeixaEmBrancoReducoes(const std::string& pasta, const std::vector<ReducaoCorrigida>& reducoes) {
+  for (const char* nome : {"E12.txt", "E16.txt", "Ato.txt"}) {
+    const std::string caminho = platform::ResolvePath(pasta + nome);
+    std::string texto;
+    bool mudou = false;
+    if (!LeArquivo(caminho, texto)) continue;
+    for (size_t i = 0, fim; (fim = texto.find('\n', i)) != std::string::npos; i = fim + 1) {
+      const std::string_view l(texto.data() + i, fim - i);
+      for (const ReducaoCorrigida& r : reducoes) {
+        if (!r.dataEmBranco && !r.horaEmBranco) continue;
+        char crz[8], coo[8];
+        std::snprintf(crz, sizeof crz, "%06d", r.crz);
+        std::snprintf(coo, sizeof coo, "%06d", r.coo);
+        // E12: its CRZ at 46, the date it was made at 72, its time at 80. E16: its COO at 46,
+        // "RZ" at 74, the date it ended at 76, its time at 84.
+        size_t data = 0;
+        if (l.size() >= 86 && l.substr(0, 3) == "E12" && l.substr(46, 6) == crz)
+          data = 72;
+        else if (l.size() >= 90 && l.substr(0, 3) == "E16" && l.substr(46, 6) == coo && l.substr(74, 2) == "RZ")
+          data = 76;
+        if (data == 0) continue;
+        if (r.dataEmBranco) texto.replace(i + data, 8, 8, ' ');
+        if (r.horaEmBranco) texto.replace(i + data + 8, 6, 6, ' ');
+        mudou = true;
+      }
+    }
+    if (mudou && !RegravaArquivo(caminho, texto)) return false;
+  }
+  return true;
 }
 
 }  // namespace kestro

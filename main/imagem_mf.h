@@ -163,6 +163,7 @@ struct ReducaoDaImagem {
   int64_t emissao = -1, movimento = -1;
   int64_t naoFiscal = -1;
   std::array<int64_t, kParciaisDaReducao> parciais = Desconhecidos();
+  uint64_t byte = 0;  // where its record starts in the image (the moment it was made, BCD)
   static std::array<int64_t, kParciaisDaReducao> Desconhecidos() {
     std::array<int64_t, kParciaisDaReducao> a;
     a.fill(-1);
@@ -196,6 +197,11 @@ struct ReducaoCorrigida {
   int crz = 0;        // the reduction's, as the image gives it
   uint64_t byte = 0;  // of the first character that differs
   std::string lida, certa;
+  // In a doubt over the moment it was made: its COO and what is left blank in its record lines
+  // (E12 and its E16 "RZ"): the date where the days differ, the time where the times do.
+  bool dataEmBranco = false, horaEmBranco = false;
+  int coo = 0;
+  uint64_t byteImagem = 0;  // of the image's moment that differs
 };
 // A reduction record is the image's when its CRZ and COO both agree with one of the image's
 // reductions. Then a movement day that differs from the image's is a misread; so is its
@@ -210,6 +216,9 @@ struct ReducaoCorrigida {
 // nor is a date put right to one out of that order.
 std::vector<ReducaoCorrigida> CorrigeReducoes(const std::string& fluxo1, const std::vector<ReducaoDaImagem>& daImagem,
                                              int* erro);
+// A doubt's date or time left blank in the record lines of the reduction in `pasta`'s E12.txt,
+// E16.txt and Ato.txt; errno set when a file could not be written.
+bool DeixaEmBrancoReducoes(const std::string& pasta, const std::vector<ReducaoCorrigida>& reducoes);
 // Its warning, naming the tape's first member (and the image's, for a doubt).
 std::string AvisoReducaoCorrigida(const ReducaoCorrigida& r, const std::string& membro1, const std::string& imagem);
 
