@@ -72,4 +72,31 @@ TEST_F(QuadrelDamageOldLayoutHeaderDigits, ACounterOrUserDigitIsPutRightByWhatRe
   }
 }
 
+// A '2' whose bit 3 turned reads ':', a time stamp's byte: with a record's type where the
+// header's digits end it is one damaged digit still, and costs only its field.
+TEST_F(QuadrelDamageOldLayoutHeaderDigits, AColonInPlaceOfADigitCostsItsFieldOnly) {
+  ASSERT_EQ(RodaMembros(um, dois), 2) << saida;
+  const auto som = testkit::LinhasEmOrdem();
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    std::string aviso;
+  };
+  const std::vector<Caso> casos = {
+      {"the decimals' second digit", 64, "casas decimais pela memoria fiscal"},
+      {"the software date's year", 168, "em duvida data do software basico"},
+      {"the user's registration year", 184, "data do usuario pela memoria fiscal"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ASSERT_EQ(um[c.byte], '2');
+    EXPECT_EQ(RodaMembros(testkit::BitVirado(um, c.byte, 3), dois), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: dado nao numerico em " + kM1 + std::to_string(c.byte) + " (cabecalho): " + c.aviso),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("registros ignorados"), std::string::npos) << saida;
+    EXPECT_EQ(testkit::LinhasEmOrdem(), som);
+  }
+}
+
 }  // namespace

@@ -6434,9 +6434,10 @@ void NaoNumericoCabecalhoSemMarcas(Decodificador& d) {
         !EspiaFluxoNumerico(0, sizeof lidos, lidos))
       return;
   }
+  // A ':' counts as one too: with a record's type where the digits end it is a digit's bit
+  // turned, not a time stamp come early.
   int outros = 0;
-  for (int k = 0; k < kN; ++k)
-    if (static_cast<unsigned char>(lidos[k] - '0') > 9) outros += lidos[k] == ':' ? 2 : 1;
+  for (int k = 0; k < kN; ++k) outros += static_cast<unsigned char>(lidos[k] - '0') > 9;
   const auto tipo = [&](int p) {
     const std::string t(lidos + p, 3);
     return TipoValido(t) && TemLeitor(ValorTipo(t));
