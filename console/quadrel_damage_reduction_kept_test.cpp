@@ -68,6 +68,31 @@ TEST_F(QuadrelReducaoMantida, AReportsMisreadSubcodeCostsTheReportOnly) {
   }
 }
 
+// The last day's report, its type misread as another's that reads on to its mark: its bytes,
+// read again from the file once the block has moved past them, show a report; it goes alone,
+// and the reduction, whose count then agrees, stays with its day file.
+TEST_F(QuadrelReducaoMantida, AReportsMisreadTypeNearTheEndCostsTheReportOnly) {
+  const size_t marca = testkit::MarcasPorTipo(um).at("045")[2];
+  const size_t tipo = marca + 7;
+  ASSERT_EQ(um.substr(tipo, 3), "045");
+  const int coo = 126;  // the report's
+  for (const auto& [bit, lido] : {std::pair{0, "044"}, std::pair{1, "047"}}) {
+    SCOPED_TRACE(std::string("read as ") + lido);
+    EXPECT_EQ(RodaMembros(BitVirado(um, tipo + 2, bit), dois), 2) << saida;
+    EXPECT_NE(saida.find(std::string("registro ") + lido + " retirado: nao termina na marca seguinte; dano em " +
+                         kMembro1 + " entre os bytes " + std::to_string(tipo)),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
+    const std::string dia = testkit::DiaDaAmostra35(coo);
+    testkit::SoOPerdido(coosSom, todas, somPorArquivo, coo, dia);
+    const auto dias = testkit::LinhasPorArquivo();
+    ASSERT_EQ(dias.count(dia), 1u) << saida;
+    EXPECT_EQ(testkit::Coos(dias.at(dia)).count(coo + 1), 1u) << "the day's reduction";
+    for (const std::string& l : dias.at(dia)) EXPECT_EQ(somPorArquivo.at(dia).count(l), 1u) << l;
+  }
+}
+
 // A byte out of form in a reduction field that no output and no check reads is told by its
 // place, and the reduction and every file are the sound run's.
 TEST_F(QuadrelReducaoMantida, AByteOutOfFormInAReductionFieldNothingReadsIsToldOnly) {

@@ -3152,13 +3152,24 @@ bool Decodificador::AberturaOuFechoDeRelatorio(const char* bytes, size_t n) {
   return false;
 }
 
+namespace {
+// A stretch read on past the block's refill is no longer in it: the file's bytes.
+bool CopiaTrechoFluxo1(uint64_t inicio, size_t n, char* destino) {
+  if (CopiaFluxoNumerico(inicio, n, destino)) return true;
+  std::string doArquivo;
+  if (!CopiaRestoArquivo(1, inicio, n, doArquivo) || doArquivo.size() != n) return false;
+  doArquivo.copy(destino, n);
+  return true;
+}
+}  // namespace
+
 bool Decodificador::TrechoAteMarca(uint64_t inicio, const MarcaLida& m, uint64_t menor, Trecho& t) const {
   const uint64_t fim = m.inicio + m.saltados;
   if (m.resultado != MarcaLida::Resultado::Marca || m.valor < inicioTextos_ || carimboAnterior_ == 0 ||
       fim < inicio + menor || fim - inicio > sizeof t.bytes)
     return false;
   t.n = static_cast<size_t>(fim - inicio);
-  return CopiaFluxoNumerico(inicio, t.n, t.bytes);
+  return CopiaTrechoFluxo1(inicio, t.n, t.bytes);
 }
 
 bool Decodificador::CarimboNoTrecho(const Trecho& t, size_t de) const {
@@ -3513,7 +3524,7 @@ bool Decodificador::UmRegistroNoTrecho(uint64_t inicio, const MarcaLida& m) cons
   if (m.resultado != MarcaLida::Resultado::Marca || fim < inicio + 3 || fim - inicio > kBytes) return false;
   char bytes[kBytes];
   const auto n = static_cast<size_t>(fim - inicio);
-  if (!CopiaFluxoNumerico(inicio, n, bytes)) return false;
+  if (!CopiaTrechoFluxo1(inicio, n, bytes)) return false;
   int outros = 0;
   for (size_t i = 3; i < n; ++i) outros += static_cast<unsigned char>(bytes[i] - '0') > 9;
   return outros <= 1;
