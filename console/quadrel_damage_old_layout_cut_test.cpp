@@ -50,4 +50,42 @@ TEST_F(QuadrelDamageOldLayoutCut, ACutBetweenRecordsKeepsTheDocumentsBeforeIt) {
   }
 }
 
+// Cut inside a coupon whose type was read: a payment reversal lost after it would change that
+// coupon, which goes with the cut, so the coupon before it stays. Cut inside the type, what the
+// record was is unknown and the coupon before goes with it.
+TEST_F(QuadrelDamageOldLayoutCut, ACutInsideACouponCostsThatCouponOnly) {
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
+  const auto somPorArquivo = testkit::LinhasPorArquivo();
+  struct Caso {
+    size_t registro;  // where the coupon cut starts
+    size_t dentro;    // its bytes before the cut
+    int primeiroPerdido;
+    size_t dias;  // the day files before the cut, whole
+  };
+  const std::vector<Caso> casos = {
+      {938, 4, 105, 0},
+      {2933, 4, 114, 1},
+      {4452, 4, 121, 2},
+      {938, 2, 104, 0},
+  };
+  for (const Caso& c : casos) {
+    const size_t corte = c.registro + c.dentro;
+    SCOPED_TRACE(corte);
+    ASSERT_EQ(um.compare(c.registro, 3, "026"), 0) << um.substr(c.registro, 8);
+    EXPECT_EQ(RodaMembros(um.substr(0, corte), dois), 2) << saida;
+    EXPECT_NE(saida.find("captura cortada em QM510_12345678.1, byte " + std::to_string(corte)), std::string::npos)
+        << saida;
+    const bool tipoLido = c.dentro >= 3;
+    EXPECT_EQ(saida.find("podem conter um estorno") == std::string::npos, tipoLido) << saida;
+    const std::set<int> escritos = testkit::CoosEscritos(som);
+    for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), coo < c.primeiroPerdido ? 1u : 0u) << "COO " << coo;
+    const auto linhas = testkit::LinhasPorArquivo();
+    for (size_t d = 0; d < c.dias; ++d) {
+      const std::string dia = testkit::kDiasDaAmostra35[d];
+      ASSERT_EQ(linhas.count(dia), 1u) << dia << "\n" << saida;
+      EXPECT_EQ(linhas.at(dia), somPorArquivo.at(dia)) << dia;
+    }
+  }
+}
+
 }  // namespace

@@ -5807,8 +5807,11 @@ void Decodificador::DescartaPendentes() {
       Aviso(std::to_string(retiradosPorTextos_) + " registros que levam textos retirados apos o desalinhamento");
     retiradosPorTextos_ = 0;
     LiberaSemMarcas();
-    // The rest ignored or cut: a payment reversal of the day's last coupon may be in it.
-    if (cupomNoDia_ && !segueSemTextos_ && (ignorouResto_ || kestro::EstadoMFD().Danos.FluxoCortado != 0)) {
+    // The rest ignored or cut: a payment reversal of the day's last coupon may be in it. A
+    // coupon cut with its type read stands between: a reversal after it changed that one.
+    const bool cupomCortado = !ignorouResto_ && registroCortado_ && tipo_ == 26;
+    if (cupomNoDia_ && !segueSemTextos_ && !cupomCortado &&
+        (ignorouResto_ || kestro::EstadoMFD().Danos.FluxoCortado != 0)) {
       Aviso("registros perdidos" + NoFluxo1(ignorouResto_ ? inicioResto_ : PosicaoFluxo(1)) +
             " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
       // Named: one the records held were withdrawn with is not written, and no earlier one goes.
