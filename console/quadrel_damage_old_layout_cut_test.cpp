@@ -50,4 +50,83 @@ TEST_F(QuadrelDamageOldLayoutCut, ACutBetweenRecordsKeepsTheDocumentsBeforeIt) {
   }
 }
 
+// Cut inside a coupon whose type was read: a payment reversal lost after it would change that
+// coupon, which goes with the cut, so the coupon before it stays. Cut inside the type, what the
+// record was is unknown and the coupon before goes with it.
+TEST_F(QuadrelDamageOldLayoutCut, ACutInsideACouponCostsThatCouponOnly) {
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
+  const auto somPorArquivo = testkit::LinhasPorArquivo();
+  struct Caso {
+    size_t registro;  // where the coupon cut starts
+    size_t dentro;    // its bytes before the cut
+    int primeiroPerdido;
+    size_t dias;  // the day files before the cut, whole
+  };
+  const std::vector<Caso> casos = {
+      {938, 4, 105, 0},
+      {2933, 4, 114, 1},
+      {4452, 4, 121, 2},
+      {938, 2, 104, 0},
+  };
+  for (const Caso& c : casos) {
+    const size_t corte = c.registro + c.dentro;
+    SCOPED_TRACE(corte);
+    ASSERT_EQ(um.compare(c.registro, 3, "026"), 0) << um.substr(c.registro, 8);
+    EXPECT_EQ(RodaMembros(um.substr(0, corte), dois), 2) << saida;
+    EXPECT_NE(saida.find("captura cortada em QM510_12345678.1, byte " + std::to_string(corte)), std::string::npos)
+        << saida;
+    const bool tipoLido = c.dentro >= 3;
+    EXPECT_EQ(saida.find("podem conter um estorno") == std::string::npos, tipoLido) << saida;
+    const std::set<int> escritos = testkit::CoosEscritos(som);
+    for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), coo < c.primeiroPerdido ? 1u : 0u) << "COO " << coo;
+    const auto linhas = testkit::LinhasPorArquivo();
+    for (size_t d = 0; d < c.dias; ++d) {
+      const std::string dia = testkit::kDiasDaAmostra35[d];
+      ASSERT_EQ(linhas.count(dia), 1u) << dia << "\n" << saida;
+      EXPECT_EQ(linhas.at(dia), somPorArquivo.at(dia)) << dia;
+    }
+  }
+}
+
+// The second member cut: the records of the first after the cut that ask for texts go, each for
+// its texts alone, the reductions (which take none) stay with their days. A slip of one text
+// would leave a single record asking; these leave whole days' worth.
+TEST_F(QuadrelDamageOldLayoutCut, ASecondMemberCutKeepsWholeTextsAndTheReductions) {
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
+  const auto somPorArquivo = testkit::LinhasPorArquivo();
+  struct Caso {
+    size_t corte;
+    int primeiroPerdido;  // the first COO whose texts the cut reaches
+    size_t dias;          // the day files whole before the cut
+  };
+  const std::vector<Caso> casos = {
+      {889, 111, 1},   // on the end of the second day's supply's texts
+      {1522, 120, 2},  // on a text's end in the third day
+      {450, 104, 0},   // on a text's end in the first day
+      {859, 108, 0},   // inside a coupon's texts, after a record that takes one empty text
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.corte);
+    EXPECT_EQ(RodaMembros(um, dois.substr(0, c.corte)), 2) << saida;
+    const std::string aviso = "captura cortada em QM510_12345678.2, byte " + std::to_string(c.corte);
+    const size_t i = saida.find(aviso);
+    EXPECT_NE(i, std::string::npos) << saida;
+    EXPECT_EQ(saida.find(aviso, i + 1), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("nao puderam ser alinhados"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("podem conter um estorno"), std::string::npos) << saida;
+    const std::set<std::string> linhas = testkit::LinhasDosDocumentos();
+    for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << l;
+    std::set<int> esperados;
+    for (const int coo : coosSom)
+      if (coo < c.primeiroPerdido || coo == 109 || coo == 118 || coo == 127) esperados.insert(coo);
+    EXPECT_EQ(testkit::Coos(linhas), esperados);
+    const auto porArquivo = testkit::LinhasPorArquivo();
+    for (size_t d = 0; d < 3; ++d) {
+      const std::string dia = testkit::kDiasDaAmostra35[d];
+      ASSERT_EQ(porArquivo.count(dia), 1u) << dia << "\n" << saida;
+      if (d < c.dias) EXPECT_EQ(porArquivo.at(dia), somPorArquivo.at(dia)) << dia;
+    }
+  }
+}
+
 }  // namespace

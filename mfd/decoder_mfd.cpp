@@ -62,6 +62,17 @@ constexpr uint64_t kAjusteRelogio = 300;
 constexpr bool AcertaRelogio(int tipo) { return (tipo >= 4 && tipo <= 7) || tipo == 20; }
 // A payment reversal's type and fields, up to the next mark (its texts are in stream 2).
 constexpr uint64_t kTrechoEstorno = 42;
+
+// Without marks, stream 2 ending while a record still wants a text: a slip of one text ends it
+// one text early, a cut leaves whole records' worth of stream 1 asking for texts. A pass noted
+// the end (at its byte); a pass reading on past it counts the records that asked; when more
+// than the one cut did, both passes read stream 1 on past the end.
+enum class CorteTextosSemMarcas { Nenhum, Notado, LeAlem };
+CorteTextosSemMarcas corteTextosSemMarcas = CorteTextosSemMarcas::Nenhum;
+uint64_t registrosAlemDoFimSemMarcas = 0;
+uint64_t ultimoAlemDoFimSemMarcas = UINT64_MAX;
+// A cancellation or payment reversal among them would change a document before it, kept.
+bool alteraAnteriorAlemDoFim = false;
 // A Z reduction's type and fields up to the next mark, the fewest it has: its main data (stamp,
 // COO, movement, CRZ, GNF, counters, grand total, totalizers, times, reductions left) and its
 // closing, a byte lost among them.
@@ -1289,7 +1300,8 @@ inline uint32_t Decodificador::PosicaoTextos() const {
 }
 
 bool Decodificador::SemTextoAlemDoFim() {
-  if (!marcado_ || !registroAberto_ || lendoCabecalho_ || emCabecalho_ || esgotada_) return false;
+  if (!marcado_) return SemTextoAlemDoFimSemMarcas();
+  if (!registroAberto_ || lendoCabecalho_ || emCabecalho_ || esgotada_) return false;
   if (fimDosTextos_ == UINT64_MAX) {
     // The first end met in the record: the mark after it tells whether it was the input's.
     textoEsgotadoNoRegistro_ = true;
@@ -1376,6 +1388,28 @@ void Decodificador::DizFimDosTextos() {
   }
 }
 
+bool Decodificador::SemTextoAlemDoFimSemMarcas() {
+  if (corteTextosSemMarcas != CorteTextosSemMarcas::LeAlem || segueSemTextos_ || !registroAberto_ ||
+      lendoCabecalho_ || emCabecalho_ || esgotada_ || textosPerdidos_)
+    return false;
+  if (fimDosTextos_ == UINT64_MAX) {
+    // The first record stream 2 ran out under: what it read so far goes with it.
+    fimDosTextos_ = PosicaoFluxo(2);
+    posicaoNoFim_ = posicaoAlemDoFim_ = static_cast<uint32_t>(fimDosTextos_);
+  }
+  // The end met is stream 2's alone: stream 1's own end is met as it is read.
+  DefineFimDaEntrada(false);
+  if (std::exchange(ultimoAlemDoFimSemMarcas, inicioRegistro_) != inicioRegistro_) ++registrosAlemDoFimSemMarcas;
+  if (Cancela(tipo_) || tipo_ == 43) alteraAnteriorAlemDoFim = true;
+  if (!registroCortado_) {
+    ++retiradosSemTextos_;
+    Danifica();
+    // Its fields are stream 1's, read whole: it goes for its texts alone, and counting goes on.
+    retiradoEmPasso_ = true;
+  }
+  return true;
+}
+
 void Decodificador::EsgotaTexto(uint64_t antes) {
   medindoTextos_ = false;
   if (SemTextoAlemDoFim()) return;
@@ -1403,6 +1437,8 @@ void Decodificador::EsgotaTexto(uint64_t antes) {
     if (textosPerdidos_) DefineFimDaEntrada(false);
     return;
   }
+  if (!marcado_ && seguia && corteTextosSemMarcas == CorteTextosSemMarcas::Nenhum && anotados_ != nullptr)
+    corteTextosSemMarcas = CorteTextosSemMarcas::Notado;
   Esgota(2);
   if (marcado_ || !seguia) return;
   // Stream 2 ended on a text's end while a record still wants one: its texts slipped. Ended
@@ -5885,8 +5921,11 @@ void Decodificador::DescartaPendentes() {
       Aviso(std::to_string(retiradosPorTextos_) + " registros que levam textos retirados apos o desalinhamento");
     retiradosPorTextos_ = 0;
     LiberaSemMarcas();
-    // The rest ignored or cut: a payment reversal of the day's last coupon may be in it.
-    if (cupomNoDia_ && !segueSemTextos_ && (ignorouResto_ || kestro::EstadoMFD().Danos.FluxoCortado != 0)) {
+    // The rest ignored or cut: a payment reversal of the day's last coupon may be in it. A
+    // coupon cut with its type read stands between: a reversal after it changed that one.
+    const bool cupomCortado = !ignorouResto_ && registroCortado_ && tipo_ == 26;
+    if (cupomNoDia_ && !segueSemTextos_ && !cupomCortado &&
+        (ignorouResto_ || kestro::EstadoMFD().Danos.FluxoCortado != 0)) {
       Aviso("registros perdidos" + NoFluxo1(ignorouResto_ ? inicioResto_ : PosicaoFluxo(1)) +
             " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
       // Named: one the records held were withdrawn with is not written, and no earlier one goes.
@@ -8129,6 +8168,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     avisosPrimeiroCRZ = 0;
     crzRecusado = false;
     desalinhadosSemMarcas = {};
+    corteTextosSemMarcas = CorteTextosSemMarcas::Nenhum;
   };
   iniciaPassagens();
   fimReparadoSemMarcas = {};
@@ -8137,6 +8177,37 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   DefinePassagem(1);
   const auto primeirasPassagens = [&] {
     LeFluxos(pastaSaida, pasta2, pastaFluxo1, divide, &liberados, nullptr, semMarcas, &cabecalho);
+    if (semMarcas && corteTextosSemMarcas == CorteTextosSemMarcas::Notado) {
+      // Stream 2 ran out: read stream 1 on past its end, counting the records that ask for texts.
+      corteTextosSemMarcas = CorteTextosSemMarcas::LeAlem;
+      registrosAlemDoFimSemMarcas = 0;
+      ultimoAlemDoFimSemMarcas = UINT64_MAX;
+      alteraAnteriorAlemDoFim = false;
+      auto* const nula = e.Saida;
+      const auto repoe = [&] {
+        e = antes;
+        e.Saida = nula;
+        crzNotado = primeiroCRZComCOO = false;
+        primeiroCRZ.reset();
+        segundoCRZ.reset();
+        desalinhadosSemMarcas = {};
+      };
+      repoe();
+      std::vector<uint64_t> alem;
+      ConferenciaCabecalho cabecalhoAlem;
+      LeFluxos(pastaSaida, pasta2, pastaFluxo1, divide, &alem, nullptr, semMarcas, &cabecalhoAlem);
+      // Two whole records more than the one cut: no slip of a text or two leaves that many.
+      if (registrosAlemDoFimSemMarcas >= 3 && !alteraAnteriorAlemDoFim) {
+        liberados = std::move(alem);
+        cabecalho = std::move(cabecalhoAlem);
+      } else {
+        corteTextosSemMarcas = CorteTextosSemMarcas::Nenhum;
+        repoe();
+        liberados.clear();
+        cabecalho = ConferenciaCabecalho{};
+        LeFluxos(pastaSaida, pasta2, pastaFluxo1, divide, &liberados, nullptr, semMarcas, &cabecalho);
+      }
+    }
     // Without marks, the header's counters a slip left in doubt that the first reduction
     // proved: the first pass again, reading them so, judges which records go on.
     bool releCabecalho = semMarcas && ProvaContadoresSemMarcas();

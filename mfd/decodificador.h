@@ -654,6 +654,7 @@ class Decodificador {
   void EsgotaTexto(uint64_t antes);
   // With marks, stream 2 ended under the open record: it is withdrawn and stream 1 read on.
   bool SemTextoAlemDoFim();
+  bool SemTextoAlemDoFimSemMarcas();
   // Where the next record's texts stand: past the end of stream 2, where the marks put them.
   uint32_t PosicaoTextos() const;
   // The mark just read, past the end of stream 2: the texts the record wanted end on it.
