@@ -4,6 +4,7 @@
 // cut's, and every document read before the cut stays as in the sound run.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,7 +13,24 @@
 
 namespace {
 
-class QuadrelDamageOldLayoutCut : public testkit::QuadrelSemMarcasBase {};
+class QuadrelDamageOldLayoutCut : public testkit::QuadrelSemMarcasBase {
+ protected:
+  // The first member cut at `corte`: told there, the documents before primeiroPerdido written and
+  // no other, the day files before the cut as in the sound run.
+  void ConfereCorteDoUm(size_t corte, int primeiroPerdido, size_t dias,
+                        const std::map<std::string, std::set<std::string>>& somPorArquivo) {
+    EXPECT_NE(saida.find("captura cortada em QM510_12345678.1, byte " + std::to_string(corte)), std::string::npos)
+        << saida;
+    const std::set<int> escritos = testkit::CoosEscritos(som);
+    for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), coo < primeiroPerdido ? 1u : 0u) << "COO " << coo;
+    const auto linhas = testkit::LinhasPorArquivo();
+    for (size_t d = 0; d < dias; ++d) {
+      const std::string dia = testkit::kDiasDaAmostra35[d];
+      ASSERT_EQ(linhas.count(dia), 1u) << dia << "\n" << saida;
+      EXPECT_EQ(linhas.at(dia), somPorArquivo.at(dia)) << dia;
+    }
+  }
+};
 
 TEST_F(QuadrelDamageOldLayoutCut, ACutBetweenRecordsKeepsTheDocumentsBeforeIt) {
   ASSERT_NO_FATAL_FAILURE(RodaSom());
@@ -36,17 +54,8 @@ TEST_F(QuadrelDamageOldLayoutCut, ACutBetweenRecordsKeepsTheDocumentsBeforeIt) {
     SCOPED_TRACE(c.nome);
     ASSERT_EQ(um.compare(c.corte, std::string(c.abre).size(), c.abre), 0) << um.substr(c.corte, 8);
     EXPECT_EQ(RodaMembros(um.substr(0, c.corte), dois), 2) << saida;
-    EXPECT_NE(saida.find("captura cortada em QM510_12345678.1, byte " + std::to_string(c.corte)), std::string::npos)
-        << saida;
     EXPECT_EQ(saida.find("nao puderam ser alinhados"), std::string::npos) << saida;
-    const std::set<int> escritos = testkit::CoosEscritos(som);
-    for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), coo < c.primeiroPerdido ? 1u : 0u) << "COO " << coo;
-    const auto linhas = testkit::LinhasPorArquivo();
-    for (size_t d = 0; d < c.dias; ++d) {
-      const std::string dia = testkit::kDiasDaAmostra35[d];
-      ASSERT_EQ(linhas.count(dia), 1u) << dia << "\n" << saida;
-      EXPECT_EQ(linhas.at(dia), somPorArquivo.at(dia)) << dia;
-    }
+    ConfereCorteDoUm(c.corte, c.primeiroPerdido, c.dias, somPorArquivo);
   }
 }
 
@@ -73,18 +82,9 @@ TEST_F(QuadrelDamageOldLayoutCut, ACutInsideACouponCostsThatCouponOnly) {
     SCOPED_TRACE(corte);
     ASSERT_EQ(um.compare(c.registro, 3, "026"), 0) << um.substr(c.registro, 8);
     EXPECT_EQ(RodaMembros(um.substr(0, corte), dois), 2) << saida;
-    EXPECT_NE(saida.find("captura cortada em QM510_12345678.1, byte " + std::to_string(corte)), std::string::npos)
-        << saida;
     const bool tipoLido = c.dentro >= 3;
     EXPECT_EQ(saida.find("podem conter um estorno") == std::string::npos, tipoLido) << saida;
-    const std::set<int> escritos = testkit::CoosEscritos(som);
-    for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), coo < c.primeiroPerdido ? 1u : 0u) << "COO " << coo;
-    const auto linhas = testkit::LinhasPorArquivo();
-    for (size_t d = 0; d < c.dias; ++d) {
-      const std::string dia = testkit::kDiasDaAmostra35[d];
-      ASSERT_EQ(linhas.count(dia), 1u) << dia << "\n" << saida;
-      EXPECT_EQ(linhas.at(dia), somPorArquivo.at(dia)) << dia;
-    }
+    ConfereCorteDoUm(corte, c.primeiroPerdido, c.dias, somPorArquivo);
   }
 }
 
