@@ -737,6 +737,10 @@ struct Reparo {
   std::string como;
   uint64_t anterior = UINT64_MAX;  // the record before it, withdrawn too
   std::vector<uint64_t> outros;    // records the byte may have been in by other trials (repaired stream)
+  // Trials that read the record as types stepping other counters: the counters after it in doubt
+  // (ContadoresNumerados bits), and whether one read it as a coupon cancellation.
+  uint8_t contadoresEmDuvida = 0;
+  bool cancelamentoEmDuvida = false;
 };
 Reparo& ReparoAtual() {
   static Reparo r;
@@ -1137,6 +1141,72 @@ void Registro70RZ(Decodificador& d) { kestro::EstadoMFD().Dados.GrupoModelo = d.
 
 void Cupom(Decodificador& d) { RegistroCupomRZ(d, kestro::EstadoMFD().TipoRegistro); }
 
+// What the report read so far lets a record change: a copy or reprint of a credit or debit
+// voucher needs a voucher before it, a non-fiscal cancellation a non-fiscal voucher, and a coupon
+// cancellation a coupon not yet cancelled (before the report's first record nothing is known).
+// A type read where it has nothing to change was misread from another of the table.
+struct ContextoRZ {
+  bool voucher = false, naoFiscal = false, cupom = true;
+};
+ContextoRZ& Contexto() {
+  static ContextoRZ c;
+  return c;
+}
+const char* TipoForaDeLugar(int tipo) {
+  const ContextoRZ& c = Contexto();
+  if ((tipo == 33 || tipo == 35) && !c.voucher) return "via de comprovante de credito ou debito sem comprovante antes";
+  if (tipo == 39 && !c.naoFiscal) return "cancelamento de comprovante nao fiscal sem comprovante antes";
+  if (tipo == 29 && !c.cupom) return "cancelamento de cupom sem cupom antes";
+  return nullptr;
+}
+void AnotaContexto(int tipo) {
+  ContextoRZ& c = Contexto();
+  if (tipo == 31 || tipo == 32 || tipo == 37) c.voucher = true;
+  if (tipo == 38 || tipo == 41 || tipo == 43 || tipo == 57) c.naoFiscal = true;
+  if (tipo == 26 || tipo == 62) c.cupom = true;
+  if (tipo == 29) c.cupom = false;
+}
+
+// The counters whose values a document of the type carries (bits of Leitura::contadores' order:
+// COO, GNF, GRG, CCF, CDC, CRZ); none for the registers.
+constexpr uint8_t kCOO = 1, kGNF = 2, kGRG = 4, kCCF = 8, kCDC = 16, kCRZ = 32;
+// Short records: how many stream-1 digits each takes after its type, and the counters it steps.
+struct Curto {
+  int tipo, largura;
+  uint8_t passos;
+};
+constexpr std::array<Curto, 19> kCurtos{{
+    {2, 10, kCOO}, {3, 14, kCOO | kCRZ}, {4, 10, kCOO}, {6, 10, kCOO}, {27, 10, 0}, {29, 10, kCOO | kCCF},
+    {31, 12, kCOO | kGNF | kCDC}, {32, 12, kCOO | kGNF | kCDC}, {33, 12, 0}, {35, 10, 0}, {37, 12, kCOO | kGNF | kCDC},
+    {38, 10, kCOO | kGNF}, {39, 10, kCOO | kGNF}, {41, 10, kCOO | kGNF}, {43, 10, kCOO | kGNF},
+    {45, 12, kCOO | kGNF | kGRG}, {46, 10, kCOO}, {48, 10, kCOO}, {57, 10, kCOO | kGNF},
+}};
+// A short record withdrawn for a value, whose type one digit off is another of the same width
+// that steps other counters: its type may be the misread field, and nothing states which count
+// is the printer's.
+bool TipoDeOutraContagem(int tipo) {
+  const auto acha = [](int t) { return std::find_if(kCurtos.begin(), kCurtos.end(), [t](const Curto& c) { return c.tipo == t; }); };
+  const auto lido = acha(tipo);
+  if (lido == kCurtos.end()) return false;
+  for (const Curto& c : kCurtos) {
+    const int a = c.tipo, b = tipo;
+    const int difere = (a / 100 != b / 100) + (a / 10 % 10 != b / 10 % 10) + (a % 10 != b % 10);
+    if (difere == 1 && c.largura == lido->largura && c.passos != lido->passos) return true;
+  }
+  return false;
+}
+
+uint8_t ContadoresNumerados(int tipo) {
+  switch (tipo) {
+    case 26: case 62: case 29: return kCOO | kCCF;
+    case 2: case 3: return kCOO | kGNF | kCRZ;
+    case 31: case 32: case 33: case 35: case 37: return kCOO | kGNF | kCDC;
+    case 45: return kCOO | kGNF | kGRG;
+    case 4: case 6: case 27: case 38: case 39: case 41: case 43: case 46: case 48: case 57: return kCOO | kGNF;
+    default: return 0;
+  }
+}
+
 // ---- the record table ----
 
 struct EntradaRZ {
@@ -1200,6 +1270,7 @@ void IniciaEstadoRZ() {
   IniciaCuponsRZ();
   EstadoDecodificadorRZ().CRZReducao = 0;
   EstadoDecodificadorRZ().ReducoesSemCRZ = 0;
+  Contexto() = ContextoRZ{};
   Kestro_MFD_IniciaTitulos();
   auto& t = e.TextosCont;
   t.COO = t.GNF = t.CCF = t.GRG = "000000";
@@ -1441,7 +1512,10 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       e.BufferLeitura.fill(' ');
       d.AbreRegistro();
       EstadoDecodificadorRZ().MomentoFechamento = 0;
+      const char* foraDeLugar = TipoForaDeLugar(tipo);
+      if (foraDeLugar != nullptr) d.ValorImpossivel(foraDeLugar, inicioTipo);
       Despacha(d, tipo);
+      if (foraDeLugar == nullptr) AnotaContexto(tipo);
       if (const uint64_t carimbo = d.CarimboDoRegistro(); carimbo != 0 && !d.RegistroRetirado()) {
         if (Passagem() == 1) {
           CarimbosLidos().push_back(
@@ -1470,7 +1544,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       if (d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoSoPelosTextos() && !d.RetiradoPeloJulgamento() &&
           !d.RetiradoEmPasso() && !d.CabecalhoDanificado()) {
         auto& aposDano = AposDano();
-        if (d.DanoSoDeCampos() && Passagem() == 1 && !SemLeituraAposDano() && !Contem(DanosRecusados(), inicioTipo)) {
+        if (d.DanoSoDeCampos() && Passagem() == 1 && !SemLeituraAposDano() && !Contem(DanosRecusados(), inicioTipo) &&
+            !TipoDeOutraContagem(tipo)) {
           aposDano.registros.push_back(inicioTipo);
           if (reducaoAntes != UINT64_MAX) aposDano.reducoes.push_back(reducaoAntes);
           fim = FimAposRegistro(d);
@@ -1517,6 +1592,9 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
 struct Leitura {
   bool limpa = false;
   uint64_t registro = 0;  // the record withdrawn
+  int tipo = 0;           // ... and its type as the trial read it
+  uint64_t anterior = 0;  // the record before it (0: none)
+  bool anteriorEmPasso = false;  // ... a coupon whose closing showed it read in place
   std::vector<std::pair<uint64_t, int>> seguintes;
   std::array<int64_t, 6> contadores{};
   std::string crz;
@@ -1533,11 +1611,14 @@ Leitura FotoLeitura(const Decodificador::Julgamento& j, const std::string& corte
     if (r.retirado || r.tipo < 0) return l;
     if (r.inicio <= byte) {
       achou = true;
+      l.anterior = l.registro;
       l.registro = r.inicio;
+      l.tipo = r.tipo;
     }
   }
   for (const auto& r : j.registros)
     if (r.inicio > l.registro) l.seguintes.emplace_back(r.inicio, r.tipo);
+  l.anteriorEmPasso = l.anterior != 0 && Contem(CuponsEmPasso(), l.anterior);
   // A trial's stamps follow each other, the clock's play aside, even across an intervention:
   // a digit put in or taken out of a stamp must not pass for a clock set back.
   const auto& carimbos = CarimbosLidos();
@@ -1628,11 +1709,14 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   std::vector<Candidato> candidatos, longos;
   bool soTipo = false, soTipoLongo = false;
   uint64_t naoDigito = UINT64_MAX;
+  // The first byte the trials edit (the short window's, then the long one's).
+  uint64_t janela = UINT64_MAX, janelaLonga = UINT64_MAX;
   for (uint64_t i = dano.inicio; i < ate && naoDigito == UINT64_MAX; ++i)
     if (!digito(um[i])) naoDigito = i;
   if (naoDigito != UINT64_MAX) {
     for (char c = '0'; c <= '9'; ++c) candidatos.push_back({naoDigito, 0, c});
     candidatos.push_back({naoDigito, 2, 0});
+    janela = naoDigito;
   } else {
     // Every byte a digit: a byte lost, added or made another digit from the record before
     // the damaged one (read as another type, a reduction of either kind, or a byte off, it
@@ -1674,7 +1758,9 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
                                              : dano.inicio + 3;
     const uint64_t inicioLongo = std::max(piso, a > kJanelaLonga ? a - kJanelaLonga : 0);
     const uint64_t fimLongo = curta ? std::min(de, a) : a;
+    janela = std::min(de, a);
     if (inicioLongo < fimLongo && (dano.anterior != 0 || inicioLongo > dano.inicio)) {
+      janelaLonga = inicioLongo;
       edicoes(inicioLongo, fimLongo, longos);
       if (curta) longos.erase(std::remove_if(longos.begin(), longos.end(), [&](const Candidato& k) { return k.byte == fimLongo; }),
                               longos.end());
@@ -1707,6 +1793,11 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   } emMemoria;
   std::string tentativa;
   std::vector<uint64_t> incertos;  // records (member offsets) the trials that read clean differ on
+  // Trials that read the same records after it but counted otherwise (the record's type read as
+  // one of another count): nothing the report states shows which, so the counters they differ on
+  // stay in doubt after it.
+  uint8_t emDuvida = 0;
+  bool cancelamento = false;
   // false: a trial could not be made, or two that read clean disagree.
   const auto prova = [&](const std::vector<Candidato>& lista) {
     for (const Candidato& k : lista) {
@@ -1722,6 +1813,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
       const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
       for (auto& s : l.seguintes) s.first = static_cast<uint64_t>(static_cast<int64_t>(s.first) - desvio);
       if (k.modo != 0) deslocado = true;
+      cancelamento = cancelamento || l.tipo == 29;
       if (!achou) {
         achou = true;
         primeiro = k;
@@ -1736,8 +1828,10 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
             if (r.first > ultimo) v.push_back(r);
           return v;
         };
-        if (depois(l) != depois(referencia) || l.contadores != referencia.contadores || l.crz != referencia.crz)
-          return false;
+        if (depois(l) != depois(referencia) || l.crz != referencia.crz) return false;
+        for (size_t c = 0; c < l.contadores.size(); ++c)
+          if (l.contadores[c] != referencia.contadores[c]) emDuvida |= static_cast<uint8_t>(1u << c);
+        if ((emDuvida & kCRZ) != 0) return false;
         if (l.registro != referencia.registro) {
           for (const Leitura* x : {&l, &referencia}) {
             incertos.push_back(x->registro);
@@ -1751,6 +1845,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   };
   if (!prova(candidatos)) return false;
   if (!achou && !longos.empty()) {
+    janela = janelaLonga;
     if (!prova(longos)) return false;
     // The record before ends where the damaged one's type was read: a byte put right past
     // that type leaves it as read.
@@ -1759,13 +1854,28 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   FluxoNumericoEmMemoria(nullptr);
   // With nothing after the record, there is nothing to read on to.
   if (!achou || (referencia.seguintes.empty() && !textosRetirados) || !grava(aplica(primeiro))) return false;
-  char texto[128];
+  char texto[256];
   // (Which type the record had may differ between the trials: it is not named.)
   std::snprintf(texto, sizeof texto, "registro retirado (byte %s): o resto lido em passo ate o fim dos dois fluxos",
                 primeiro.modo == 2 ? "a mais" : primeiro.modo == 1 ? "perdido" : "trocado");
+  if (emDuvida != 0) {
+    std::string quais;
+    constexpr std::array<const char*, 5> kNomes{"COO", "GNF", "GRG", "CCF", "CDC"};
+    for (size_t c = 0; c < kNomes.size(); ++c)
+      if ((emDuvida & (1u << c)) != 0) quais += (quais.empty() ? "" : ", ") + std::string(kNomes[c]);
+    std::snprintf(texto + std::strlen(texto), sizeof texto - std::strlen(texto),
+                  "; tipo em duvida: %s em duvida, documentos numerados por eles retirados%s", quais.c_str(),
+                  cancelamento ? ", e o cupom que cancelaria" : "");
+  }
   // A coupon before it whose closing showed its fields in place did not end a byte off.
   const bool anteriorDuvidoso = (deslocado && !dano.anteriorEmPasso) || dano.tipoAnterior == 2;
-  ReparoAtual() = {referencia.registro, primeiro.byte, texto, soTipo && anteriorDuvidoso ? dano.anterior : UINT64_MAX, {}};
+  // A byte lost or added read clean with the record before the repaired one left as read, no trial
+  // reaching into it: that record may have ended a byte off, unless its closing showed it in place.
+  const bool antesDaJanela = primeiro.modo != 0 && referencia.anterior != 0 && referencia.anterior < janela &&
+                             !referencia.anteriorEmPasso;
+  ReparoAtual() = {referencia.registro, primeiro.byte, texto,
+                   soTipo && anteriorDuvidoso ? dano.anterior : antesDaJanela ? referencia.anterior : UINT64_MAX, {},
+                   emDuvida, emDuvida != 0 && cancelamento};
   const int64_t desvioPrimeiro = primeiro.modo == 1 ? 1 : primeiro.modo == 2 ? -1 : 0;
   for (const uint64_t r : incertos)
     ReparoAtual().outros.push_back(r > primeiro.byte ? static_cast<uint64_t>(static_cast<int64_t>(r) + desvioPrimeiro) : r);
@@ -2332,9 +2442,18 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       pasta1 = reparo.pasta.c_str();
       SemLeituraAposDano() = false;
       primeiraPassagem(pasta1);
-      for (auto& r : julgamento.registros)
-        if (r.inicio == ReparoAtual().registro || r.inicio == ReparoAtual().anterior || Contem(ReparoAtual().outros, r.inicio))
-          r.retirado = true;
+      const Reparo& rep = ReparoAtual();
+      uint64_t cupomAntes = UINT64_MAX;
+      for (auto& r : julgamento.registros) {
+        if (r.inicio == rep.registro || r.inicio == rep.anterior || Contem(rep.outros, r.inicio)) r.retirado = true;
+        // Counted after it by a count in doubt.
+        if (r.inicio > rep.registro && (ContadoresNumerados(r.tipo) & rep.contadoresEmDuvida) != 0) r.retirado = true;
+        if (r.inicio < rep.registro && ECupom(r.tipo)) cupomAntes = r.inicio;
+      }
+      // Read as a cancellation by one trial, the coupon before it may have been cancelled.
+      if (rep.cancelamentoEmDuvida)
+        for (auto& r : julgamento.registros)
+          if (r.inicio == cupomAntes) r.retirado = true;
     } else {
       SemLeituraAposDano() = false;
       primeiraPassagem(pastaFluxo1);
