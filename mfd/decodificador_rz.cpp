@@ -1863,9 +1863,9 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     constexpr std::array<const char*, 5> kNomes{"COO", "GNF", "GRG", "CCF", "CDC"};
     for (size_t c = 0; c < kNomes.size(); ++c)
       if ((emDuvida & (1u << c)) != 0) quais += (quais.empty() ? "" : ", ") + std::string(kNomes[c]);
-    std::snprintf(texto + std::strlen(texto), sizeof texto - std::strlen(texto),
-                  "; tipo em duvida: %s em duvida, documentos numerados por eles retirados%s", quais.c_str(),
-                  cancelamento ? ", e o cupom que cancelaria" : "");
+    // (A warning keeps 120 characters: the place must fit.)
+    std::snprintf(texto, sizeof texto, "%s (tipo em duvida): tambem os seguintes numerados por %s",
+                  cancelamento ? "registro e cupom antes retirados" : "registro retirado", quais.c_str());
   }
   // A coupon before it whose closing showed its fields in place did not end a byte off.
   const bool anteriorDuvidoso = (deslocado && !dano.anteriorEmPasso) || dano.tipoAnterior == 2;

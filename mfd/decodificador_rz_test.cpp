@@ -395,8 +395,10 @@ TEST(DecodificadorRZ, CancelledCouponAndVoucherTexts) {
     EXPECT_EQ((Item{29, Campos({"01/02/2010 08:30:00", c.ccf, "000011"})}), itens[1]) << c.versao;
   }
 
+  // A copy and a reprint follow the voucher they copy.
   CaptureWriterRZ w;
   w.Cabecalho(Cabecalho());
+  w.Voucher(31, kCarimbo, 2);
   w.Voucher(33, kCarimbo, 2);
   w.Documento(35, kCarimbo);
   Decodifica(w);

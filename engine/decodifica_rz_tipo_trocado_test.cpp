@@ -1,0 +1,148 @@
+// Z reports whose first stream had a short record's type changed: into another type of the table
+// that has nothing to change where it stands, into one of another width or count, or into none.
+// The record is withdrawn; where the trials that read the rest in step count it otherwise, the
+// documents numbered by the counters they differ on go too (and the coupon a cancellation in doubt
+// may have cancelled). Never a clean result with a document lost or changed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/capture_writer_rz.h"
+#include "testing/decodifica_rz_e2e.h"
+
+namespace {
+
+constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
+
+// Coupon 11; coupon 12 cancelled by COO 13; an X reading (14), a management report (15), a
+// non-fiscal voucher (16), a credit voucher (17) and its reversal (18), a withdrawal (19), a
+// supply (20); three coupons (21 to 23); the reduction (24).
+std::pair<std::string, std::string> Captura() {
+  testkit::CaptureWriterRZ w;
+  testkit::CabecalhoRZ h = testkit::CabecalhoDeTeste();
+  h.campoImpressora = "010210";
+  w.Cabecalho(h);
+  testkit::CupomDeUmItem(w, kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1", 95);
+  {
+    testkit::CaptureWriterRZ::Venda v;
+    v.preco = 250;
+    v.quantidade = 2000;
+    v.total = 500;
+    w.Cupom(26);
+    w.Abertura(kCarimbo + 300, "123.456.789-09", "MARIA", "RUA B, 2");
+    w.VendaItem(2, v);
+    w.AcrescimoItem(1, '3', 50, 50);
+    w.VendaItem(2, v);
+    w.CancelaItem(2, 500);
+    w.Totalizacao(550, '3', 100, 650);
+    w.CancelaAcrescimoSubtotal('1', 100, 550);
+    w.Pagamento(1, 1000);
+    w.Fechamento(40, 550);
+  }
+  w.Documento(29, kCarimbo + 360);
+  w.LeituraX(48, kCarimbo + 400);
+  w.RelatorioGerencial(kCarimbo + 450, 1);
+  w.Documento(38, kCarimbo + 500);
+  w.Voucher(31, kCarimbo + 520, 2);
+  w.EstornoVoucher(kCarimbo + 540);
+  w.Documento(41, kCarimbo + 560);
+  w.Documento(57, kCarimbo + 580);
+  for (uint32_t i = 0; i < 3; ++i) testkit::CupomDeUmItem(w, kCarimbo + 590 + i * 60, "", "CLIENTE " + std::to_string(i), "", 30);
+  w.ReducaoZComCRZ(kCarimbo + 900, 41);
+  return {w.Fluxos().fluxo1(), w.Fluxos().fluxo2()};
+}
+
+// The COO a document's line carries ("" for the others).
+std::string Coo(const std::string& l) {
+  if (l.compare(0, 3, "E14") == 0) return l.substr(52, 6);
+  if (l.compare(0, 3, "E15") == 0 || l.compare(0, 3, "E16") == 0 || l.compare(0, 3, "E21") == 0) return l.substr(46, 6);
+  return {};
+}
+
+class DecodificaRZTipoTrocado : public testkit::DecodificaRZTeste {
+ protected:
+  // Whether a warning names the first stream's file and a byte from de to ate.
+  bool NomeiaByte(uint64_t de, uint64_t ate) const {
+    const std::string chave = " em MFD1.BIN, byte ";
+    for (const std::string& m : mensagens)
+      for (size_t onde = m.find(chave); onde != std::string::npos; onde = m.find(chave, onde + 1)) {
+        unsigned long long byte = 0;
+        if (std::sscanf(m.c_str() + onde + chave.size(), "%llu", &byte) == 1 && de <= byte && byte <= ate) return true;
+      }
+    return false;
+  }
+};
+
+TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatItsCountLeavesInDoubt) {
+  const auto [um, dois] = Captura();
+  const auto [r0, sadias] = RodaFluxos(um, dois);
+  ASSERT_EQ(r0, -1);
+  ASSERT_TRUE(mensagens.empty()) << mensagens.front();
+  // The short records' starts in stream 1.
+  ASSERT_EQ(um.substr(540, 3), "029");
+  ASSERT_EQ(um.substr(553, 3), "048");
+  ASSERT_EQ(um.substr(566, 3), "045");
+  ASSERT_EQ(um.substr(581, 3), "038");
+  ASSERT_EQ(um.substr(594, 3), "031");
+  ASSERT_EQ(um.substr(609, 3), "037");
+  ASSERT_EQ(um.substr(624, 3), "041");
+
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    int bit;
+    std::set<std::string> retirados;  // the COOs whose lines go
+    uint64_t de, ate;                 // a warning names a byte of this stretch
+    std::string aviso;                // and says this
+  };
+  const std::string seguintes = "(tipo em duvida): tambem os seguintes numerados por ";
+  const std::string soRegistro = "registro retirado " + seguintes, comCupom = "registro e cupom antes retirados " + seguintes;
+  const std::vector<Caso> casos = {
+      // A copy of a voucher with none before it: a first copy, which steps the same counters.
+      {"credit voucher 031 read as its copy 033", 596, 1, {"000017"}, 594, 596, "registro retirado (byte trocado)"},
+      // A non-fiscal cancellation with no non-fiscal voucher before it: the voucher alone.
+      {"non-fiscal voucher 038 read as a cancellation 039", 583, 0, {"000016"}, 581, 583,
+       "registro retirado (byte trocado)"},
+      // 041 takes two digits less: the report's index starts a register, and the report goes.
+      {"management report 045 read as a withdrawal 041", 568, 2, {"000015"}, 566, 581, "registro retirado (byte"},
+      // A copy's index out of its table, or a reversal's digits that nothing reads: the count
+      // (COO, GNF, CDC) after it is in doubt.
+      {"reversal 037 read as a copy 033", 611, 2,
+       {"000018", "000019", "000020", "000021", "000022", "000023", "000024"}, 609, 611, soRegistro + "COO, GNF, CDC"},
+      // A cancellation or a voucher (GNF, CCF in doubt); the coupon it may cancel goes.
+      {"cancellation 029 read as a non-fiscal cancellation 039", 541, 0,
+       {"000012", "000013", "000014", "000015", "000016", "000017", "000018", "000019", "000020", "000021", "000022",
+        "000023", "000024"},
+       540, 542, comCupom + "GNF, CCF"},
+      // A type of no digit: a reading or a non-fiscal voucher (GNF in doubt); the coupons stay.
+      {"X reading's type out of form", 554, 7,
+       {"000014", "000015", "000016", "000017", "000018", "000019", "000020", "000024"}, 553, 555, soRegistro + "GNF"},
+      {"non-fiscal voucher's type out of form", 582, 3, {"000016", "000017", "000018", "000019", "000020", "000024"},
+       581, 583, soRegistro + "GNF"},
+      // 009 takes a text: a cancellation or an intervention's reading (CCF in doubt).
+      {"cancellation 029 read as the register 009", 541, 1, {"000012", "000013", "000021", "000022", "000023"}, 540,
+       542, comCupom + "CCF"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = um;
+    danificado[c.byte] = static_cast<char>(danificado[c.byte] ^ (1 << c.bit));
+    const auto [r, linhas] = RodaFluxos(danificado, dois);
+    EXPECT_EQ(r, 1);
+    std::string todas;
+    for (const std::string& m : mensagens) todas += m;
+    EXPECT_TRUE(NomeiaByte(c.de, c.ate)) << todas;
+    EXPECT_NE(todas.find(c.aviso), std::string::npos) << todas;
+    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
+    std::set<std::string> faltam;
+    for (const std::string& l : sadias)
+      if (!Coo(l).empty() && !linhas.count(l)) faltam.insert(Coo(l));
+    EXPECT_EQ(faltam, c.retirados);
+  }
+}
+
+}  // namespace
