@@ -594,10 +594,18 @@ std::string Maiusculas(std::string texto) {
 }
 
 // Name of a payment index: "Dinheiro" for 1, else its slot; none for an index outside the table.
+// The open record was withdrawn for an index of two digits outside its table (not for a byte that
+// is no digit): read as a record of another type, those digits may be right.
+bool& IndiceDeDigitosForaDaTabela() {
+  static bool fora = false;
+  return fora;
+}
+
 std::string NomeForma(Decodificador& d, int tipo, const std::string& digitos) {
   const int32_t indice = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
   if (indice == 1) return "Dinheiro";
   if (digitos.size() != 2 || indice < 1 || indice > 20) {
+    IndiceDeDigitosForaDaTabela() = digitos.size() == 2 && digitos.find_first_not_of("0123456789") == std::string::npos;
     d.IndiceInvalido(tipo, "forma de pagamento", digitos, PosicaoFluxo(1) - digitos.size());
     return {};
   }
@@ -1084,6 +1092,7 @@ void Registro45(Decodificador& d) {
   } else if (digitos.size() == 2 && indice >= 2 && indice <= 21) {
     nome = e.Dados.NomesRelatorios[static_cast<size_t>(indice - 1)];
   } else {
+    IndiceDeDigitosForaDaTabela() = digitos.size() == 2 && digitos.find_first_not_of("0123456789") == std::string::npos;
     d.IndiceInvalido(45, "relatorio", digitos, byte);
   }
   Centralizada(d, nome);
@@ -1512,6 +1521,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       e.BufferLeitura.fill(' ');
       d.AbreRegistro();
       EstadoDecodificadorRZ().MomentoFechamento = 0;
+      IndiceDeDigitosForaDaTabela() = false;
       const char* foraDeLugar = TipoForaDeLugar(tipo);
       if (foraDeLugar != nullptr) d.ValorImpossivel(foraDeLugar, inicioTipo);
       Despacha(d, tipo);
@@ -1545,7 +1555,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
           !d.RetiradoEmPasso() && !d.CabecalhoDanificado()) {
         auto& aposDano = AposDano();
         if (d.DanoSoDeCampos() && Passagem() == 1 && !SemLeituraAposDano() && !Contem(DanosRecusados(), inicioTipo) &&
-            !TipoDeOutraContagem(tipo)) {
+            !(IndiceDeDigitosForaDaTabela() && TipoDeOutraContagem(tipo))) {
           aposDano.registros.push_back(inicioTipo);
           if (reducaoAntes != UINT64_MAX) aposDano.reducoes.push_back(reducaoAntes);
           fim = FimAposRegistro(d);
