@@ -593,7 +593,6 @@ std::string Maiusculas(std::string texto) {
   return texto;
 }
 
-// Name of a payment index: "Dinheiro" for 1, else its slot; none for an index outside the table.
 // The open record was withdrawn for an index of two digits outside its table (not for a byte that
 // is no digit): read as a record of another type, those digits may be right.
 bool& IndiceDeDigitosForaDaTabela() {
@@ -601,6 +600,7 @@ bool& IndiceDeDigitosForaDaTabela() {
   return fora;
 }
 
+// Name of a payment index: "Dinheiro" for 1, else its slot; none for an index outside the table.
 std::string NomeForma(Decodificador& d, int tipo, const std::string& digitos) {
   const int32_t indice = Kestro_Util_CampoParaInteiro(digitos.c_str(), 2);
   if (indice == 1) return "Dinheiro";
@@ -1194,8 +1194,7 @@ constexpr std::array<Curto, 19> kCurtos{{
 // that steps other counters: its type may be the misread field, and nothing states which count
 // is the printer's.
 bool TipoDeOutraContagem(int tipo) {
-  const auto acha = [](int t) { return std::find_if(kCurtos.begin(), kCurtos.end(), [t](const Curto& c) { return c.tipo == t; }); };
-  const auto lido = acha(tipo);
+  const auto lido = std::find_if(kCurtos.begin(), kCurtos.end(), [tipo](const Curto& c) { return c.tipo == tipo; });
   if (lido == kCurtos.end()) return false;
   for (const Curto& c : kCurtos) {
     const int a = c.tipo, b = tipo;
