@@ -1360,7 +1360,11 @@ void Julga(Decodificador::Julgamento& j) {
       if (r[i].tipo == 29 && !r[i].retirado && ultimoCupom >= 0 && r[static_cast<size_t>(ultimoCupom)].retirado) {
         r[i].retirado = alterado[i] = mudou = true;
       }
-      if (!r[i].retirado || (r[i].tipo != 29 && r[i].tipo != -1)) continue;
+      // A record of a type one digit off a cancellation's, withdrawn, may have been one.
+      char texto[8];
+      std::snprintf(texto, sizeof texto, "%03d", r[i].tipo % 1000);
+      const bool talvezCancelamento = r[i].tipo == -1 || (r[i].tipo >= 0 && !ECupom(r[i].tipo) && PodeSerCancelamento(texto));
+      if (!r[i].retirado || !talvezCancelamento) continue;
       const auto& semCancelamento = PerdidosSemCancelamento();
       if (r[i].tipo == -1 && std::binary_search(semCancelamento.begin(), semCancelamento.end(), r[i].inicio)) continue;
       size_t k = i;
