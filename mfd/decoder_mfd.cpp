@@ -2893,8 +2893,8 @@ void Decodificador::DigitoDanificado(const char* campo, int n, uint64_t fim) {
     // A ':' may be where a time-stamp record opens, a record read out of step running into it;
     // one not followed by that record's "58" is a damaged digit in place.
     char seguinte[2] = {};
-    const bool abreCarimbo = i < n && campo[i] == ':' && CopiaFluxoNumerico(byte + 1, 2, seguinte) &&
-                             seguinte[0] == '5' && seguinte[1] == '8';
+    const bool abreCarimbo = i < n && campo[i] == ':' &&
+                             (!CopiaFluxoNumerico(byte + 1, 2, seguinte) || (seguinte[0] == '5' && seguinte[1] == '8'));
     tipoAntesDoDano_ = !marcado_ && registroAberto_ && !lendoCabecalho_ && i < n && !abreCarimbo &&
                        byte >= inicioRegistro_ + 3;
   }
