@@ -48,6 +48,9 @@ TEST_F(QuadrelDamageOldLayoutDamagedCoupon, TheCouponBeforeStays) {
       {"a sub-code, day 2", true, cupom(113) + 142, 1, 113},
       {"a later sub-code", true, cupom(113) + 238, 1, 113},
       {"a sub-code, day 3", true, cupom(122) + 99, 1, 122},
+      // A time-stamp digit read ':' with no time-stamp record's "58" after it: a digit in place.
+      {"a time-stamp digit read ':'", true, cupom(102) + 9, 3, 102},
+      {"a time-stamp digit read ':', another coupon", true, cupom(104) + 9, 3, 104},
       // The unit's end read as a character: the unit runs into the description.
       {"an item's unit end", false, unidades[4], 7, 103},
       {"an item's unit end, day 2", false, unidades[23], 7, 113},

@@ -1,7 +1,8 @@
 // Quadrel end to end on the sample capture in the old layout (no sync marks), damage inside the
 // capture: a reduction whose COO or CRZ reads the count a byte off costs that reduction alone, and
-// the reading picks up at the next day; a digit of the header's CRZ is put right by the first two
-// reductions, as on the marked layout.
+// the reading picks up at the next day; a record damaged in place past its opening (a report's
+// closing, a reduction's sub-code) costs itself alone; a digit of the header's CRZ is put right by
+// the first two reductions, as on the marked layout.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -51,6 +52,42 @@ TEST_F(QuadrelDamageOldLayoutMidcapture, AReductionReadAByteOffCostsItselfAlone)
     // The reduction (COO 109) and its day file alone go; the day's documents and the next days
     // stay as in the sound run.
     testkit::SoOPerdido(coosSom, som, somPorArquivo, 109, "QZ145678.ACA");
+  }
+}
+
+TEST_F(QuadrelDamageOldLayoutMidcapture, ARecordDamagedPastItsOpeningCostsItselfAlone) {
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
+  const auto somPorArquivo = testkit::LinhasPorArquivo();
+  // Each day's management report (COO 108, 117, 126): type, sub-code, time stamp, then its report
+  // and its closing "13"; each day's reduction (COO 109, 118, 127) follows it.
+  std::vector<size_t> relatorios, reducoes;
+  for (size_t i = um.find("04501"); i != std::string::npos; i = um.find("04501", i + 1)) relatorios.push_back(i);
+  for (const char* coo : {"000109", "000118", "000127"})
+    for (size_t i = um.find("00201"); i != std::string::npos; i = um.find("00201", i + 1))
+      if (um.compare(i + 15, 6, coo) == 0) reducoes.push_back(i);
+  ASSERT_EQ(relatorios.size(), 3u);
+  ASSERT_EQ(reducoes.size(), 3u);
+  for (size_t d = 0; d < 3; ++d) ASSERT_EQ(um.substr(relatorios[d] + 19, 2), "13");
+
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    int bit;
+    int coo;  // the damaged document
+  };
+  const std::vector<Caso> casos = {
+      {"a report's closing sub-code", relatorios[1] + 19, 4, 117},
+      {"a report's closing digit, day 1", relatorios[0] + 22, 4, 108},
+      {"a report's closing sub-code, day 3", relatorios[2] + 19, 4, 126},
+      {"a reduction's sub-code", reducoes[1] + 3, 0, 118},
+      {"a reduction's sub-code, last day", reducoes[2] + 3, 0, 127},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(testkit::BitVirado(um, c.byte, c.bit), dois), 2) << saida;
+    EXPECT_EQ(saida.find("nao diz se o cancelou"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("estorno de pagamento"), std::string::npos) << saida;
+    testkit::SoOPerdido(coosSom, som, somPorArquivo, c.coo, testkit::DiaDaAmostra35(c.coo));
   }
 }
 

@@ -2535,8 +2535,12 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   // non-fiscal totalizer's use; and without a coupon the grand total is known.
   const bool perdeuDocumento = passos[0] > 0, perdeuNaoFiscal = passos[1] > 0;
   // The one lost being the damaged coupon, read as one, the document before it was not cancelled.
+  // Or the one lost is the damaged record, its type read whole in place: it changed what its
+  // type changes, and no other document.
+  const bool soODanificado = !porDados && passos[0] == 1 && perda == inicioRegistro_ && tipoAntesDoDano_ && !semTipo_;
   if (cancelamentoSemMarcas_ != 0 && !seguidorLido_ && perdeuDocumento &&
-      !(passos[0] == 1 && perda == inicioRegistro_ && (CupomNoDano() || (semTipo_ && !TipoPodeCancelar()))))
+      !(passos[0] == 1 && perda == inicioRegistro_ &&
+        (CupomNoDano() || (semTipo_ && !TipoPodeCancelar()) || (soODanificado && !Cancela(tipo_)))))
     SeguidorPerdido();
   if (!porDados && passos[2] > 0) estado_.GTIncerto = true;
   // Nothing numbered lost: the day's reduction, which sums its documents, stays if its count
@@ -2550,7 +2554,7 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   }
   if (contaVoucher) ContaPerdido(570);
   // One voucher's form fills the bytes lost: no payment reversal is among them.
-  if (cupomNoDia_ && perdeuNaoFiscal && !contaVoucher) {
+  if (cupomNoDia_ && perdeuNaoFiscal && !contaVoucher && !(soODanificado && tipo_ != 43)) {
     // The skipped records may hold a payment reversal of the day's last coupon.
     Aviso("registros perdidos" + NoFluxo1(aqui) +
           " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
@@ -2719,7 +2723,20 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
   // Damaged in place past its type, a coupon's: it started where the record before it ended,
   // and is counted as the coupon it opened.
   bool aberturaDanificada = !semTipo && perda == inicioRegistro_ && CupomAntesDoDano();
-  if (!anteriorEmPasso && !aberturaDanificada && !abertura(perda - busca)) {
+  // Damaged in place past its time stamp: its opening whole up to the damaged byte, dated inside
+  // the day, shows the record before it ended in step.
+  const auto aberturaAteODano = [&](size_t p) {
+    if (semTipo || !tipoAntesDoDano_ || busca + p != inicioRegistro_ || byteDoDano_ <= busca + p) return false;
+    const size_t d = static_cast<size_t>(byteDoDano_ - busca);
+    for (const Abertura& a : kAberturas) {
+      const size_t n = std::strlen(a.inicio);
+      if (r1.compare(p, n, a.inicio) == 0 && d >= p + a.carimbo + 10 && SoDigitos(r1, p + n, d - p - n) &&
+          doDia(CampoNumerico(r1, p + a.carimbo, 10)))
+        return true;
+    }
+    return false;
+  };
+  if (!anteriorEmPasso && !aberturaDanificada && !abertura(perda - busca) && !aberturaAteODano(perda - busca)) {
     if (semTipo || !cupomComAberturaDanificada(perda - busca)) return false;
     aberturaDanificada = true;
   }
@@ -2776,7 +2793,13 @@ bool Decodificador::PontoNoDiaSeguinte(uint64_t dano, uint64_t desde, uint64_t& 
   // The lost reduction's type and sub-code stand where the record before it ended: that one
   // ended in step. Its time stamp, when damaged, is taken as the last one read in step.
   const size_t p0 = perda - busca;
-  if (r1.compare(p0, 5, "00201") != 0) return false;
+  if (r1.compare(p0, 5, "00201") != 0) {
+    // Its sub-code alone damaged: the rest of it whole, to its closing and a known type after it.
+    if (r1.compare(p0, 3, "002") != 0 || !SoDigitos(r1, p0 + 3, 2)) return false;
+    std::string reparado = r1;
+    reparado.replace(p0 + 3, 2, "01");
+    if (ReducaoInteira(reparado, p0) != p0) return false;
+  }
   uint64_t carimboPerdida = SoDigitos(r1, p0 + 5, 10) ? CampoNumerico(r1, p0 + 5 + kCarimboReducao, 10) : kAlem2031;
   if (carimboPerdida >= kAlem2031 || carimboPerdida + kRecuoRelogio < ultimoCarimbo_ || reducaoDeslocada_)
     carimboPerdida = ultimoCarimbo_;
@@ -2867,7 +2890,12 @@ void Decodificador::DigitoDanificado(const char* campo, int n, uint64_t fim) {
     }
     Aviso("dado nao numerico" + NoFluxo1(byte) + onde);
     if (registroAberto_ && !lendoCabecalho_) byteDoDano_ = byte;
-    tipoAntesDoDano_ = !marcado_ && registroAberto_ && !lendoCabecalho_ && i < n && campo[i] != ':' &&
+    // A ':' may be where a time-stamp record opens, a record read out of step running into it;
+    // one not followed by that record's "58" is a damaged digit in place.
+    char seguinte[2] = {};
+    const bool abreCarimbo = i < n && campo[i] == ':' &&
+                             (!CopiaFluxoNumerico(byte + 1, 2, seguinte) || (seguinte[0] == '5' && seguinte[1] == '8'));
+    tipoAntesDoDano_ = !marcado_ && registroAberto_ && !lendoCabecalho_ && i < n && !abreCarimbo &&
                        byte >= inicioRegistro_ + 3;
   }
   if (registroAberto_) ++danosDeCampo_;
@@ -5215,7 +5243,7 @@ void Decodificador::SegueCancelavel() {
     if (cancelamentoSemMarcas_ == 0 || seguidorLido_) return;
     if (alteradoDito_) cancelamentoSemMarcas_ = 0;  // the consumer was told already
     else if (Cancela(tipo_) || (semTipo_ && TipoPodeCancelar()) ||
-             (registroDanificado_ && !RetiradoEmPasso() && !reducaoSemDia_ && !CupomNoDano()))
+             (registroDanificado_ && !RetiradoEmPasso() && !reducaoSemDia_ && !CupomNoDano() && !tipoAntesDoDano_))
       SeguidorPerdido();
     else cancelamentoSemMarcas_ = 0;
     return;
