@@ -3185,6 +3185,13 @@ bool Decodificador::PodeSerRelatorio(uint64_t inicio, uint64_t fim) const {
   // Past the type every byte is a digit: a mark among them would hold another record.
   for (size_t i = 3; i < n; ++i)
     if (static_cast<unsigned char>(bytes[i] - '0') > 9) return true;
+  // Read at its mark, the type is a report's or one damaged byte from it: a voucher's 038 is
+  // two digits away, and no report.
+  const std::string_view tipo(bytes, 3);
+  const int trocados = (tipo[0] != '0') + (tipo[1] != '4') + (tipo[2] != '5');
+  const bool perdeu = tipo.substr(0, 2) == "45" || tipo.substr(0, 2) == "05" || tipo.substr(0, 2) == "04";
+  const bool ganhou = tipo.substr(1, 2) == "04" || (tipo[0] == '0' && tipo[2] == '4');
+  if (trocados > 1 && !perdeu && !ganhou) return false;
   return AberturaOuFechoDeRelatorio(bytes, n);
 }
 
