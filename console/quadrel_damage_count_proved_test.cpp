@@ -68,12 +68,12 @@ TEST_F(QuadrelContagemConferida, TheReductionThatStatesTheCountKeepsItsDayAndThe
   };
   const std::string conferida = "contagem conferida na reducao Z em QM510_12345678.1, byte ";
   const Caso casos[] = {
-      // Read on past its mark, the voucher stepped the COO and the GNF; its bytes may have been a
-      // management report's, so the GRG stays unknown. It goes with its own cancellation; the
-      // report, numbered by the GRG, goes too. One record longer than a cancellation, it
-      // cancelled nothing: the coupon before it stays.
+      // Read on past its mark, the voucher stepped the COO and the GNF; its type, read at its
+      // mark, is two digits from a report's, so the GRG stays known. It goes with its own
+      // cancellation; the report stays. One record longer than a cancellation, it cancelled
+      // nothing: the coupon before it stays.
       {"a digit lost inside a non-fiscal voucher", sa.um.substr(0, digito) + sa.um.substr(digito + 1), sa.dois,
-       conferida + std::to_string(reducao.inicio1 + 6), {voucher.coo, voucher.coo + 1, sa.Primeiro(45).coo}},
+       conferida + std::to_string(reducao.inicio1 + 6), {voucher.coo, voucher.coo + 1}},
       // A text end turned into another byte: the coupon read the next text into its address and
       // its mark disagrees. Its own texts out of place show the mark right: it goes alone, told
       // by its unit, and the X reading after it is read from the mark; no count is in doubt.

@@ -102,6 +102,29 @@ TEST_F(QuadrelTiposDoConjunto, ARecordOfFixedFormWithItsTypeDamagedCostsItAndWha
   }
 }
 
+// A withdrawal's type read as a reversal's (041 as 043): the COO it names, read from the
+// withdrawal's zeros, is no document's, and no coupon's number damaged once. It changed no
+// coupon: it goes alone, and the day's last coupon, changed by its own reversal after it, stays.
+TEST_F(QuadrelTiposDoConjunto, AWithdrawalReadAsAReversalCostsItAlone) {
+  for (const int dia : {0, 1}) {
+    const testkit::DocumentoCapturado& sangria = c.Primeiro(41, dia);
+    const size_t byte = sangria.inicio1 + 9;
+    SCOPED_TRACE("withdrawal COO " + std::to_string(sangria.coo) + ", byte " + std::to_string(byte));
+    ASSERT_EQ(c.um[byte], '1');
+    EXPECT_EQ(RodaMembros(testkit::BitVirado(c.um, byte, 1), c.dois), 2) << saida;
+    char dito[96];
+    std::snprintf(dito, sizeof dito, "registro 043 retirado: COO %06d nomeia o COO 000000, que nenhum documento tem",
+                  sangria.coo);
+    EXPECT_NE(saida.find(dito), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("o estorno de pagamento que o alterou foi retirado"), std::string::npos) << saida;
+    const std::set<std::string> linhas = LinhasDosDocumentos();
+    for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
+    std::set<int> esperados = Coos(som);
+    esperados.erase(sangria.coo);
+    EXPECT_EQ(Coos(linhas), esperados);
+  }
+}
+
 // A byte made or lost in the last reduction's time stamp: its COO and CRZ, read a byte off,
 // state the count, so it was that reduction and no cancellation of the coupon before it, nor
 // a reversal lost. It goes alone.

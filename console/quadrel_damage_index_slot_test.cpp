@@ -1,8 +1,8 @@
 // Quadrel end to end: an index read as another slot of its table. A coupon item's tax index
 // misread into a fixed totalizer (N1, N2) its day's reduction holds nothing in, as the
 // fiscal-memory image beside the tape states it, costs that coupon; a voucher's payment or
-// totalizer index read as 00, as a slot with no name or past the table, costs the voucher
-// (and its cancellation, which changes it). A payment reversal naming a COO that is not its
+// totalizer index read as 00, as a slot with no name or past the table, or a payment's as the
+// change slot, costs the voucher (and its cancellation, which changes it). A payment reversal naming a COO that is not its
 // day's last coupon, and a payment's text holding a control byte, are caught as they are read,
 // before the database meets them. Each told with the byte; every other document written as
 // in the sound run, and the run ends with the warning.
@@ -65,6 +65,9 @@ TEST_F(QuadrelIndiceDeOutroSlotCompleto, AnIndexReadAsAnotherSlotCostsItsDocumen
       {"a voucher's payment 01 read as 00", 38, 0, 91, 0, "meio de pagamento fora da tabela: 00 em "},
       {"the same on the second day", 38, 1, 91, 0, "meio de pagamento fora da tabela: 00 em "},
       {"a voucher's payment 01 read as 03, no name", 38, 0, 91, 1, "meio de pagamento 03 sem nome na tabela em "},
+      // The change slot is the printer's own, booked at the closing: no one pays in it.
+      {"a voucher's payment 01 read as 21, the change", 38, 0, 90, 1, "meio de pagamento 21 e o do troco, que ninguem paga em "},
+      {"the same on the second day", 38, 1, 90, 1, "meio de pagamento 21 e o do troco, que ninguem paga em "},
       {"a voucher's totalizer 03 read as 13, no name", 38, 0, 24, 0, "totalizador 13 sem nome na tabela em "},
       {"a voucher's totalizer 03 read as 23, past the table", 38, 0, 24, 1, "totalizador fora da tabela: 23 em "},
       {"a voucher's totalizer 03 read as 43", 38, 0, 24, 2, "totalizador fora da tabela: 43 em "},

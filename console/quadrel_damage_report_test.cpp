@@ -97,4 +97,31 @@ TEST_F(QuadrelRelatorioDanificado, ARecordOfAnotherTypeReadAsAReportStepsNoGRG) 
   }
 }
 
+class QuadrelRelatorioDanificadoCompleto : public testkit::QuadrelConjuntoCompletoBase {};
+
+// A byte lost in a non-fiscal voucher read at its mark: its type, 038, is two digits from a
+// report's, so the stretch is no report, and the GRG the reduction cannot state stays known.
+// The voucher goes, with its cancellation; the day's report stays.
+TEST_F(QuadrelRelatorioDanificadoCompleto, AByteLostInAVoucherLeavesTheGRGKnown) {
+  struct Caso {
+    int dia;
+    size_t offset;  // from the voucher's mark
+  };
+  for (const Caso& caso : {Caso{0, 22}, Caso{0, 66}, Caso{0, 73}, Caso{1, 15}, Caso{1, 89}, Caso{1, 97}, Caso{1, 99}}) {
+    const testkit::DocumentoCapturado& voucher = c.Primeiro(38, caso.dia);
+    const testkit::DocumentoCapturado& relatorio = c.Primeiro(45, caso.dia);
+    SCOPED_TRACE("voucher COO " + std::to_string(voucher.coo) + ", byte " + std::to_string(voucher.inicio1 + caso.offset) +
+                 " removed");
+    std::string um = c.um;
+    um.erase(voucher.inicio1 + caso.offset, 1);
+    EXPECT_EQ(RodaMembros(um, c.dois), 2) << saida;
+    EXPECT_EQ(saida.find("GRG nao conferido"), std::string::npos) << saida;
+    std::set<int> esperados = testkit::Coos(som);
+    esperados.erase(voucher.coo);
+    esperados.erase(c.Primeiro(39, caso.dia).coo);
+    ASSERT_EQ(esperados.count(relatorio.coo), 1u);
+    EXPECT_EQ(testkit::CoosEscritos(som), esperados) << saida;
+  }
+}
+
 }  // namespace

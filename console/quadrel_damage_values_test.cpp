@@ -59,6 +59,10 @@ TEST_F(QuadrelValorMalLido, AMisreadValueCostsItsRecordOnly) {
        {116}},
       {"a payment in a means with no name", troca(pagamento, '0', '1'),
        "COO 000102: meio de pagamento 11 sem nome na tabela em QM510_12345678.1, byte " + std::to_string(pagamento), {102}},
+      {"a payment in the change slot, which no one pays in", troca(pagamento, '0', '2'),
+       "COO 000102: meio de pagamento 21 e o do troco, que ninguem paga em QM510_12345678.1, byte " +
+           std::to_string(pagamento),
+       {102}},
       // The movement day read on a byte short, and the CRZ after it: the reduction goes, the count
       // it misstated does not become the next day's.
       {"a byte lost in the first reduction's movement day", sem(reducao1 + 22),

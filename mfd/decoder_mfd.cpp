@@ -550,7 +550,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   saida_.IniciaRegistro();
   reducaoEmPasso_ = false;
   retiraAlterado_ = false;
-  estornoLido_ = estornoFechado_ = estornoRetiradoNoFecho_ = false;
+  estornoLido_ = estornoFechado_ = estornoRetiradoNoFecho_ = estornoDeNenhum_ = false;
   estornoDeclarado_.clear();
   cooAbertura_ = estado_.Contadores.COO;
   crzAnterior_ = std::exchange(crzAbertura_, estado_.Contadores.CRZ);
@@ -1253,10 +1253,18 @@ void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, b
   const bool naoEOCupom = marcado_ && !comAnterior && tipo_ == 43 && cupomNoDia_ && atras != 0 &&
                           atras < kCiclo / 2 && atras != atrasCupom &&
                           (atras > atrasCupom || DanosAteAqui() == danosCupomNoDia_);
+  // COO 0 is no document's, and one damaged digit or byte leaves a coupon number of two
+  // digits other than 0 something else: what named it is no reversal of that coupon.
+  const auto digitosDoCupom = std::to_string(cooCupomNoDia_ % kCiclo);
+  estornoDeNenhum_ = naoEOCupom && alvo == 0 &&
+                     std::count(digitosDoCupom.begin(), digitosDoCupom.end(), '0') + 2 <=
+                         static_cast<std::ptrdiff_t>(digitosDoCupom.size());
   if (naoEOCupom) {
-    char texto[160];
+    char texto[200];
     std::snprintf(texto, sizeof texto,
-                  "registro %03d retirado: COO %06d nomeia o COO %06d, que nao e o do ultimo cupom fiscal do dia (COO %06d)",
+                  estornoDeNenhum_
+                      ? "registro %03d retirado: COO %06d nomeia o COO %06d, que nenhum documento tem: nao alterou o ultimo cupom fiscal do dia (COO %06d)"
+                      : "registro %03d retirado: COO %06d nomeia o COO %06d, que nao e o do ultimo cupom fiscal do dia (COO %06d)",
                   tipo_ % 1000, proprio % kCiclo, alvo, cooCupomNoDia_);
     Aviso(texto + NoFluxo1(campo != UINT64_MAX ? campo : inicioRegistro_));
   }
@@ -1278,7 +1286,7 @@ void Decodificador::ConfereReferencia(int32_t proprio, const std::string& coo, b
   // coupon, known here as it is read (the consumer may be handed later ones before it hears
   // of this one); not known, what else the reversal states finds it (EstornoDeclarado).
   cooEstornado_.clear();
-  if (!comAnterior && tipo_ == 43 && cupomNoDia_) {
+  if (!comAnterior && tipo_ == 43 && cupomNoDia_ && !estornoDeNenhum_) {
     char texto[8];
     std::snprintf(texto, sizeof texto, "%06d", cooCupomNoDia_ % kCiclo);
     cooEstornado_ = texto;
@@ -3205,6 +3213,13 @@ bool Decodificador::PodeSerRelatorio(uint64_t inicio, uint64_t fim) const {
   // Past the type every byte is a digit: a mark among them would hold another record.
   for (size_t i = 3; i < n; ++i)
     if (static_cast<unsigned char>(bytes[i] - '0') > 9) return true;
+  // Read at its mark, the type is a report's or one damaged byte from it: a voucher's 038 is
+  // two digits away, and no report.
+  const std::string_view tipo(bytes, 3);
+  const int trocados = (tipo[0] != '0') + (tipo[1] != '4') + (tipo[2] != '5');
+  const bool perdeu = tipo.substr(0, 2) == "45" || tipo.substr(0, 2) == "05" || tipo.substr(0, 2) == "04";
+  const bool ganhou = tipo.substr(1, 2) == "04" || (tipo[0] == '0' && tipo[2] == '4');
+  if (trocados > 1 && !perdeu && !ganhou) return false;
   return AberturaOuFechoDeRelatorio(bytes, n);
 }
 
@@ -5078,6 +5093,7 @@ std::string Decodificador::EstornoAlterou() const {
   // The day's last fiscal coupon before it, known as it is read: the consumer hears of its
   // withdrawal later, after other coupons, and the name it read may be the damage. With no
   // such coupon, what else it states finds the document it changed ('?' marks them).
+  if (estornoDeNenhum_) return {};
   if (cupomNoDia_) {
     char texto[8];
     std::snprintf(texto, sizeof texto, "%06d", cooCupomNoDia_ % 1000000);

@@ -1085,6 +1085,7 @@ class Decodificador {
   int32_t crzAbertura_ = 0, crzAnterior_ = 0;  // the CRZ as the last two records opened found it
   int ressincronias_ = 0;
   void EstornoPossivelPerdido(uint64_t onde);
+  bool estornoDeNenhum_ = false;  // the open reversal names COO 0: it changed no coupon
   bool estornoRetiradoNoFecho_ = false;  // withdrawn, it was told last among estornosRetirados_
   uint32_t retiradosConsumidor_ = 0;  // the consumer's count at the last reduction
   void RetemEstorno();

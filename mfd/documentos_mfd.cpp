@@ -86,6 +86,12 @@ void ConfereIndiceCNF(Decodificador& d, const char* oque, std::string_view indic
   }
 }
 
+void ConfereMeioNaoTroco(Decodificador& d, std::string_view indice, uint64_t inicio) {
+  const auto& nomes = kestro::EstadoMFD().Dados.NomesFormasPagamento;
+  if (Slot(indice, nomes.size()) == static_cast<int>(nomes.size()) - 1)
+    Discordam(d, inicio, "meio de pagamento %.*s e o do troco, que ninguem paga", indice);
+}
+
 std::string ValorBrancos(std::string digitos) {
   Kestro_MFD_InsereVirgula(2, digitos);
   Kestro_MFD_BrancoZerosEsquerda(digitos, " ");

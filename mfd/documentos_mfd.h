@@ -159,6 +159,9 @@ std::string NomeTotalizador(std::string_view indice);
 // names (the printer uses only those programmed). The voucher goes (marked layout).
 void ConfereIndiceCNF(Decodificador& d, const char* oque, std::string_view indice, uint64_t inicio,
                       std::span<const std::string> nomes, const std::string& nome);
+// The last slot of the payment means is the change the printer books at the closing: no
+// payment or exchange names it, so an index that does is another digit read in its place.
+void ConfereMeioNaoTroco(Decodificador& d, std::string_view indice, uint64_t inicio);
 // Digits with a comma before the last two, leading zeros blanked (one before the comma stays).
 std::string ValorBrancos(std::string digitos);
 // Digits read as a number and written back with the comma ("000000001234" -> "12,34").

@@ -15,6 +15,7 @@
 #include "mfd/dados_impressora.h"
 #include "mfd/documento_interrompido.h"
 #include "mfd/decodificador.h"
+#include "mfd/documentos_mfd.h"
 #include "mfd/estado_decodificador.h"
 #include "mfd/guarda_textos.h"
 #include "mfd/intervalo_leitura.h"
@@ -1081,6 +1082,7 @@ std::string NomeFormaPagamento(Decodificador& d, const std::string& indice) {
     return {};
   }
   if (n == 1) return "Dinheiro";
+  ConfereMeioNaoTroco(d, indice, PosicaoFluxo(1) - 2);
   const std::string& nome = nomes[static_cast<size_t>(n)];
   // The printer pays only in a programmed means: a slot with no name, in a table that has
   // names, is another digit read in the index's place.

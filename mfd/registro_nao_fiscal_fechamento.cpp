@@ -225,6 +225,7 @@ void PagamentoCNF(Decodificador& d) {
   d.Item(10, {indice});
   v.nomePagamento = NomeFormaPagamento(indice);
   ConfereIndiceCNF(d, "meio de pagamento", indice, inicio, e.Dados.NomesFormasPagamento, v.nomePagamento);
+  if (d.Marcado()) ConfereMeioNaoTroco(d, indice, inicio);
   const std::string digitos = d.Digitos(12);
   // Payments stop once they reach the total a subtotal line gave (the change is their excess).
   if (v.quantidadePagamentos > 0 && v.totalDefinido && !v.cancelado && !d.RegistroRetirado() && v.total > 0 &&
@@ -262,6 +263,7 @@ void TrocaFormaCNF(Decodificador& d) {
     const std::string nome = NomeFormaPagamento(indice);
     ConfereIndiceCNF(d, "meio de pagamento", indice, PosicaoFluxo(1) - 2, kestro::EstadoMFD().Dados.NomesFormasPagamento,
                      nome);
+    if (d.Marcado()) ConfereMeioNaoTroco(d, indice, PosicaoFluxo(1) - 2);
     return nome;
   };
   const std::string estornado = meio(linha.indice);
