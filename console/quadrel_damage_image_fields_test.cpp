@@ -49,6 +49,14 @@ TEST_F(QuadrelCamposDaImagem, ABadByteInTheImagesFieldsIsPutRightFromTheTapeOrCo
       {"the software version's day, 00", 518, 0x00, "E07"},
       {"the currency symbol's day, 00", 774, 0x00, "E06"},
       {"the device's user, a user the image has not", 2068, 0x00, "E08"},
+      {"a blank after the model's name read as a digit", 25, '0', ""},
+      {"a blank far after the model's name read as a digit", 37, '0', ""},
+      {"the model's last digit read as a blank", 24, ' ', ""},
+      {"a digit of the current user's CNPJ read as no digit", 4113, '&', ""},
+      {"the current user's CNPJ's last digit read as no digit", 4122, ')', ""},
+      {"a digit of the software version read as no digit", 513, '!', ""},
+      {"a blank after the device's serial read as a digit: nothing tells which is damaged", 2067, '0', "E08"},
+      {"a blank after the device's serial read as a sign no serial holds", 2067, '!', ""},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -243,6 +243,22 @@ std::string ModeloDoCabecalho(const std::string& fluxo1, uint64_t* byte = nullpt
   return ordalix::NomeModelo(std::string(cabecalho + 7, 5), modelo) ? modelo : std::string();
 }
 
+// The software version the first stream's header states (six digits, after the counters):
+// empty where the header is not in step or the field is not digits.
+std::string VersaoDoCabecalho(const std::string& fluxo1) {
+  char cabecalho[kPrimeiroRegistro + 3] = {};
+  const int fd = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t lidos = fd >= 0 ? ::pread(fd, cabecalho, sizeof cabecalho, 0) : -1;
+  if (fd >= 0) ::close(fd);
+  constexpr size_t kVersao = kInicioAliquotas - 8;
+  std::string_view versao;
+  if (lidos == static_cast<ssize_t>(sizeof cabecalho) && MarcadoEmPasso(cabecalho))
+    versao = std::string_view(cabecalho + kVersao, 6);
+  else if (lidos >= static_cast<ssize_t>(kCamposSemMarcas) && Digitos(std::string_view(cabecalho, kCamposSemMarcas)))
+    versao = std::string_view(cabecalho + kVersao - 7, 6);
+  return Digitos(versao) ? std::string(versao) : std::string();
+}
+
 }  // namespace
 
 std::string DefeitoImagemMF(const ImagemMF& v, const std::string& membro) {
@@ -1173,6 +1189,7 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
   }
   if (cnpj.size() != 14) cnpj.clear();
   const auto registros = TextosDosDadosImpressora(fluxo1, fluxo2, kTextoSerie + 2);
+  const std::string versaoFita = VersaoDoCabecalho(fluxo1);
 
   // The model: the name's, the header code's and the serial's against the image's.
   const std::string campoModelo(imagem, kModelo, kLarguraModelo);
@@ -1190,10 +1207,30 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
   vota(daImagem, "");
   const std::string modelo = platform::MaisVotado(votos, 2);
   const size_t fimModelo = daImagem.size();
-  if (!modelo.empty() && modelo != daImagem) {
-    if (const auto d = UmaDiferenca(daImagem, modelo)) {
+  if (!modelo.empty() && modelo.size() <= kLarguraModelo) {
+    if (const auto d = UmaDiferenca(daImagem, modelo); d && modelo != daImagem) {
       danos.push_back({kModelo + *d, "modelo", daImagem, modelo, Fontes(quem[modelo])});
       imagem.replace(kModelo, modelo.size(), modelo);
+    } else {
+      // A blank read as a character, or one as a blank, moves the name's end: the whole field
+      // against the model and its blanks differs in that one place.
+      const auto branco = [](char c) { return c == ' ' || c == '\0' || c == '\xFF'; };
+      std::string esperado = modelo;
+      esperado.resize(kLarguraModelo, ' ');
+      std::optional<size_t> um;
+      bool mais = false;
+      for (size_t i = 0; i < kLarguraModelo && !mais; ++i) {
+        if (campoModelo[i] == esperado[i] || (branco(campoModelo[i]) && branco(esperado[i]))) continue;
+        mais = um.has_value();
+        um = i;
+      }
+      const auto c = static_cast<unsigned char>(campoModelo[um.value_or(0)]);
+      const bool doCampo = std::isalnum(c) || c == ' ' || c == '-' || c == '_' || c == '.' || c == '/' || c == 0 || c == 0xFF;
+      // A character no model field holds is the check below's.
+      if (um && !mais && (*um < fimModelo || doCampo)) {
+        danos.push_back({kModelo + *um, "modelo", SerieLegivel(Aparado(campoModelo)), modelo, Fontes(quem[modelo])});
+        b[kModelo + *um] = static_cast<unsigned char>(esperado[*um]);
+      }
     }
   }
   // After the model's name a model field holds words of letters, digits and joins, and blanks.
@@ -1225,7 +1262,11 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
     const auto d = UmaDiferenca(digitos, cnpj);
     const std::string campo = "CNPJ do usuario " + std::to_string(usuarios);
     const std::string lido = Aparado(original.substr(texto, 20));
-    if (Digitos(digitos) && !zero && d && !Digitos(cnpj)) {
+    if (!Digitos(digitos) && Digitos(cnpj) && d) {
+      // Out of its form where the tape's is in it: the tape's stands.
+      for (size_t k = 0; k < 14; ++k) b[texto + kDigitosCnpj[k]] = static_cast<unsigned char>(cnpj[k]);
+      danos.push_back({texto + kDigitosCnpj[*d], campo, SerieLegivel(lido), Aparado(imagem.substr(texto, 20)), membro2});
+    } else if (Digitos(digitos) && !zero && d && !Digitos(cnpj)) {
       DanoDaImagem dano{byteCnpj + *d, campo, SerieLegivel(cnpj), lido, "a memoria fiscal"};
       dano.membro = membro2;
       danos.push_back(dano);
@@ -1309,6 +1350,24 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
       danos.push_back(TomaDaFita(imagem, e, *d, "simbolo da moeda", lido, moeda, byteMoeda, membro2,
                                  PelosRegistros(registros, kTextoTabelaGT + 1, lido, moeda), 6, moedas - 1));
   }
+  // The software version is six digits; the current one the tape's header states again.
+  for (size_t i = 0; i < versoes; ++i) {
+    const size_t e = kVersoes + 16 * i;
+    const std::string lida(imagem, e, 6);
+    if (Digitos(lida)) continue;
+    const auto d = i + 1 == versoes ? UmaDiferenca(lida, versaoFita) : std::nullopt;
+    if (d && Digitos(versaoFita)) {
+      imagem.replace(e, 6, versaoFita);
+      danos.push_back({e + *d, "versao do software basico", SerieLegivel(lida), versaoFita, membro1});
+      continue;
+    }
+    size_t k = 0;
+    while (k < 5 && std::isdigit(static_cast<unsigned char>(lida[k]))) ++k;
+    DanoDaImagem dano{e + k, "versao do software basico", SerieLegivel(lida), "", "versao que nao e de digitos"};
+    dano.arquivo = 7;
+    dano.linha = static_cast<int>(i);
+    danos.push_back(dano);
+  }
   const auto dataInvalida = [&](size_t entrada, size_t data, int arquivo, size_t linha, const char* campo) {
     const int k = ByteDataInvalida(b + entrada + data);
     if (k < 0) return;
@@ -1341,12 +1400,39 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
   if (dispositivos > 0 && !serieMfd.empty()) {
     const size_t e = kDispositivos + 32 * (dispositivos - 1);
     const std::string lida = Aparado(imagem.substr(e, 20));
-    if (const auto d = UmaDiferenca(lida, serieMfd))
+    if (const auto d = UmaDiferenca(lida, serieMfd)) {
       danos.push_back(
           TomaDaFita(imagem, e, *d, "numero de serie do dispositivo", lida, serieMfd, byteSerieMfd, membro2,
                      ForaDaSequencia(serieMfd, *d) || ForaDoSerial(serieMfd, lida, *d),
                      ForaDaSequencia(lida, *d) || ForaDoSerial(lida, serieMfd, *d),
                      PelosRegistros(registros, kTextoSerie - 1, lida, serieMfd), 8, dispositivos - 1));
+    } else if (std::max(lida.size(), serieMfd.size()) < 20 + 1 &&
+               (lida.size() == serieMfd.size() + 1 || serieMfd.size() == lida.size() + 1)) {
+      // A blank at the serial's end read as a character, or its last one as a blank: the form
+      // does not tell which, only a character no serial holds or the records' statements do.
+      std::string comBranco = lida, daFita = serieMfd;
+      comBranco.resize(20, ' ');
+      daFita.resize(20, ' ');
+      const size_t fim = std::min(lida.size(), serieMfd.size());
+      if (comBranco.compare(0, fim, daFita, 0, fim) == 0) {
+        // A serial holds capitals and digits: any other character there is the damage.
+        const auto controle = [](char c) {
+          return c != ' ' && !std::isupper(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c));
+        };
+        DanoDaImagem dano = TomaDaFita(imagem, e, fim, "numero de serie do dispositivo", comBranco, daFita,
+                                       byteSerieMfd, membro2, controle(daFita[fim]), controle(comBranco[fim]),
+                                       PelosRegistros(registros, kTextoSerie - 1, lida, serieMfd), 8,
+                                       dispositivos - 1);
+        if (dano.membro.empty()) {
+          dano.lido = SerieLegivel(lida);
+          dano.certo = serieMfd;
+        } else {
+          dano.lido = SerieLegivel(serieMfd);
+          dano.certo = lida;
+        }
+        danos.push_back(dano);
+      }
+    }
   }
 
   if (imagem != original) {
