@@ -417,6 +417,8 @@ void Quadrel::CleanWorkFolder() {
     const std::string caminho = Resolve(t + pasta);
     if (fs::is_directory(caminho, ec)) fs::remove_all(caminho, ec);
   }
+  // The decoders' repair trials of a run killed while they ran.
+  platform::RemoveTrialFolders(t);
 }
 
 void Quadrel::CreateWorkFolders() {
