@@ -1160,11 +1160,110 @@ DanoDaImagem TomaDaFita(std::string& imagem, size_t e, size_t d, const std::stri
                     ForaDaSequencia(lida, d), registros, arquivo, linha);
 }
 
+// The rate table the marked first stream states last: the header's, then each printer-data
+// record's in step; empty where a record that may change the table follows the last statement.
+std::string TabelaDaFita(const std::string& fluxo1) {
+  std::string tabela;
+  const int fd = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return tabela;
+  char cabecalho[kPrimeiroRegistro + 3];
+  if (::pread(fd, cabecalho, sizeof cabecalho, 0) == static_cast<ssize_t>(sizeof cabecalho) &&
+      MarcadoEmPasso(cabecalho) && Digitos(std::string_view(cabecalho + kInicioAliquotas, 80))) {
+    tabela.assign(cabecalho + kInicioAliquotas, 80);
+    bool mudou = false;
+    PercorreMarcas(fd, kTamanhoDados + 3, 10, nullptr, [&](uint64_t, std::string_view b, size_t p) {
+      const std::string_view tipo = b.substr(p + 7, 3);
+      if (tipo == "053" || tipo == "011" || tipo == "020" || tipo == "004" || tipo == "005" || tipo == "065") {
+        mudou = true;
+      } else if (tipo == "001" && p + kFimAliquotasDados <= b.size() &&
+                 (p + kTamanhoDados + 3 > b.size() || b.substr(p + kTamanhoDados, 3) == "\x16\x16\x16") &&
+                 Digitos(b.substr(p + 10, kFimAliquotasDados - 10))) {
+        tabela.assign(b.substr(p + kAliquotasDados, 80));
+        mudou = false;
+      }
+      return true;
+    });
+    if (mudou) tabela.clear();
+  }
+  ::close(fd);
+  return tabela;
+}
+
+// An entry of the reductions' table as the tape writes it: the kind digit and four ("00000" free);
+// "?" for no rate.
+std::string EntradaDaReducao(const unsigned char* e) {
+  if (e[0] >= 0xFE) return "00000";
+  const unsigned inteiro = e[0] >= 100 ? e[0] - 100u : e[0];
+  if (inteiro > 99 || e[1] > 99) return "?";
+  char t[8];
+  std::snprintf(t, sizeof t, "%c%02u%02u", e[0] >= 100 ? '2' : '1', inteiro, static_cast<unsigned>(e[1]));
+  return t;
+}
+
+std::string EntradaLegivel(const std::string& e) {
+  if (e == "00000") return "livre";
+  if (e == "?") return "sem aliquota";
+  return std::string(e[0] == '1' ? "T" : "S") + e.substr(1, 2) + "," + e.substr(3, 2) + "%";
+}
+
+// See ConfereImagemComFita; the end of the last reduction read.
+size_t PoeAliquotasDasReducoes(std::string& imagem, int tipoModelo, const std::string& tabelaFita,
+                               std::vector<DanoDaImagem>& danos) {
+  const auto leitor = Leitor(tipoModelo);
+  if (!leitor) return 0;
+  auto* b = reinterpret_cast<unsigned char*>(imagem.data());
+  // The reductions of each user, in order, by their start.
+  std::vector<std::vector<size_t>> usuarios(1);
+  size_t fim = 0;
+  for (size_t n = 0; n < leitor->maximo; ++n) {
+    const size_t inicio = kReducoes + n * leitor->tamanho;
+    if (inicio + leitor->tamanho > imagem.size() || b[inicio] == 0xFF) break;
+    fim = inicio + leitor->tamanho;
+    if (b[inicio] == 0) continue;
+    if (b[inicio + 13] >= 0xA0) {
+      if (b[inicio + 13] >= 0xB0) usuarios.emplace_back();
+      continue;
+    }
+    usuarios.back().push_back(inicio);
+  }
+  for (const auto& reducoes : usuarios) {
+    for (size_t i = 1; i < reducoes.size(); ++i) {
+      const bool ultima = i + 1 == reducoes.size() && &reducoes == &usuarios.back();
+      if (i + 1 == reducoes.size() && (!ultima || tabelaFita.size() != 80)) continue;
+      for (size_t k = 0; k < 16; ++k) {
+        const size_t e = reducoes[i] + 202 + 2 * k;
+        const std::string antes = EntradaDaReducao(b + reducoes[i - 1] + 202 + 2 * k);
+        const std::string depois =
+            ultima ? tabelaFita.substr(5 * k, 5) : EntradaDaReducao(b + reducoes[i + 1] + 202 + 2 * k);
+        const std::string lida = EntradaDaReducao(b + e);
+        if (antes != depois || antes == "?" || lida == antes) continue;
+        const unsigned char certa[2] = {
+            antes == "00000" ? static_cast<unsigned char>(0xFE)
+                             : static_cast<unsigned char>(std::stoi(antes.substr(1, 2)) + (antes[0] == '2' ? 100 : 0)),
+            antes == "00000" ? static_cast<unsigned char>(0xFE) : static_cast<unsigned char>(std::stoi(antes.substr(3, 2)))};
+        const size_t byte = e + (b[e] == certa[0] ? 1 : 0);
+        char crz[8];
+        std::snprintf(crz, sizeof crz, "%04d", Bcd(b[reducoes[i] + 6]) * 100 + Bcd(b[reducoes[i] + 7]));
+        char posicao[4];
+        std::snprintf(posicao, sizeof posicao, "%02zu", k + 1);
+        b[e] = certa[0];
+        b[e + 1] = certa[1];
+        danos.push_back({byte, "aliquota " + std::string(posicao) + " da reducao Z CRZ " + crz, EntradaLegivel(lida),
+                         EntradaLegivel(antes),
+                         ultima ? "a reducao Z anterior e a tabela da fita" : "a reducao Z anterior e a seguinte"});
+        danos.back().tomado = "gravada com a delas";
+      }
+    }
+  }
+  return fim;
+}
+
 }  // namespace
 
 std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const std::string& fluxo1,
                                               const std::string& fluxo2, const std::string& nomeConjunto,
-                                              const std::string& membro1, const std::string& membro2, int* erro) {
+                                              const std::string& membro1, const std::string& membro2, int* erro,
+                                              int tipoModelo) {
   std::vector<DanoDaImagem> danos;
   std::string imagem;
   if (!LeImagemInteira(copia, imagem)) return danos;
@@ -1435,11 +1534,15 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
     }
   }
 
+  // The reductions' rate entries (two bytes at 202 for each slot: the rate, ISSQN's plus 100, and
+  // its hundredths; 0xFE free). A slot is programmed once per user, never changed: an entry
+  // between two that agree is theirs; the last reduction's neighbour after it is the tape's table.
+  const size_t fimReducoes = PoeAliquotasDasReducoes(imagem, tipoModelo, TabelaDaFita(fluxo1), danos);
   if (imagem != original) {
     const int fd = ::open(platform::ResolvePath(copia).c_str(), O_WRONLY | O_CLOEXEC);
     errno = 0;
-    const bool ok = fd >= 0 && ::pwrite(fd, imagem.data(), kUsuarios + 80 * kMaxUsuarios, 0) ==
-                                   static_cast<ssize_t>(kUsuarios + 80 * kMaxUsuarios);
+    const size_t tamanho = std::max(fimReducoes, kUsuarios + 80 * kMaxUsuarios);
+    const bool ok = fd >= 0 && ::pwrite(fd, imagem.data(), tamanho, 0) == static_cast<ssize_t>(tamanho);
     if (!ok && erro != nullptr) *erro = errno != 0 ? errno : EIO;
     if (fd >= 0) ::close(fd);
   }
@@ -1570,7 +1673,7 @@ std::string AvisoDanoDaImagem(const DanoDaImagem& d, const std::string& membroIm
            " retirado, a memoria fiscal pode estar danificada";
   if (d.certo.empty()) return t + ": " + d.fonte + ", tomado como branco, a memoria fiscal pode estar danificada";
   return t + ", onde " + d.fonte + (d.fonte.find(" e ") != std::string::npos ? " trazem " : " traz ") + d.certo +
-         ": mantido o da MFD, a memoria fiscal pode estar danificada";
+         ": " + d.tomado + ", a memoria fiscal pode estar danificada";
 }
 
 namespace {
