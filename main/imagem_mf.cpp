@@ -1162,8 +1162,10 @@ DanoDaImagem TomaDaFita(std::string& imagem, size_t e, size_t d, const std::stri
 
 // The rate table the marked first stream states last: the header's, then each printer-data
 // record's in step; empty where a record that may change the table follows the last statement.
-std::string TabelaDaFita(const std::string& fluxo1) {
+// *crz: the CRZ of the tape's last reduction (-1 none): the image may go on past the tape.
+std::string TabelaDaFita(const std::string& fluxo1, int* crz) {
   std::string tabela;
+  *crz = -1;
   const int fd = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return tabela;
   char cabecalho[kPrimeiroRegistro + 3];
@@ -1175,6 +1177,9 @@ std::string TabelaDaFita(const std::string& fluxo1) {
       const std::string_view tipo = b.substr(p + 7, 3);
       if (tipo == "053" || tipo == "011" || tipo == "020" || tipo == "004" || tipo == "005" || tipo == "065") {
         mudou = true;
+      } else if (tipo == "002" && p + kFimCampos <= b.size() && b.substr(p + kTipoReducao, 5) == "00201") {
+        const std::string_view numero = b.substr(p + kCRZReducao, 4);
+        *crz = Digitos(numero) ? std::stoi(std::string(numero)) : -1;
       } else if (tipo == "001" && p + kFimAliquotasDados <= b.size() &&
                  (p + kTamanhoDados + 3 > b.size() || b.substr(p + kTamanhoDados, 3) == "\x16\x16\x16") &&
                  Digitos(b.substr(p + 10, kFimAliquotasDados - 10))) {
@@ -1207,8 +1212,10 @@ std::string EntradaLegivel(const std::string& e) {
 }
 
 // See ConfereImagemComFita; the end of the last reduction read.
-size_t PoeAliquotasDasReducoes(std::string& imagem, int tipoModelo, const std::string& tabelaFita,
+size_t PoeAliquotasDasReducoes(std::string& imagem, int tipoModelo, const std::string& fluxo1,
                                std::vector<DanoDaImagem>& danos) {
+  int crzFita = -1;
+  const std::string tabelaFita = TabelaDaFita(fluxo1, &crzFita);
   const auto leitor = Leitor(tipoModelo);
   if (!leitor) return 0;
   auto* b = reinterpret_cast<unsigned char*>(imagem.data());
@@ -1228,8 +1235,10 @@ size_t PoeAliquotasDasReducoes(std::string& imagem, int tipoModelo, const std::s
   }
   for (const auto& reducoes : usuarios) {
     for (size_t i = 1; i < reducoes.size(); ++i) {
-      const bool ultima = i + 1 == reducoes.size() && &reducoes == &usuarios.back();
-      if (i + 1 == reducoes.size() && (!ultima || tabelaFita.size() != 80)) continue;
+      // The tape's table stands after the last reduction only where the tape holds it.
+      const bool ultima = i + 1 == reducoes.size() && &reducoes == &usuarios.back() && tabelaFita.size() == 80 &&
+                          crzFita == Bcd(b[reducoes[i] + 6]) * 100 + Bcd(b[reducoes[i] + 7]);
+      if (i + 1 == reducoes.size() && !ultima) continue;
       for (size_t k = 0; k < 16; ++k) {
         const size_t e = reducoes[i] + 202 + 2 * k;
         const std::string antes = EntradaDaReducao(b + reducoes[i - 1] + 202 + 2 * k);
@@ -1537,7 +1546,7 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
   // The reductions' rate entries (two bytes at 202 for each slot: the rate, ISSQN's plus 100, and
   // its hundredths; 0xFE free). A slot is programmed once per user, never changed: an entry
   // between two that agree is theirs; the last reduction's neighbour after it is the tape's table.
-  const size_t fimReducoes = PoeAliquotasDasReducoes(imagem, tipoModelo, TabelaDaFita(fluxo1), danos);
+  const size_t fimReducoes = PoeAliquotasDasReducoes(imagem, tipoModelo, fluxo1, danos);
   if (imagem != original) {
     const int fd = ::open(platform::ResolvePath(copia).c_str(), O_WRONLY | O_CLOEXEC);
     errno = 0;
