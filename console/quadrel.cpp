@@ -417,6 +417,8 @@ void Quadrel::CleanWorkFolder() {
     const std::string caminho = Resolve(t + pasta);
     if (fs::is_directory(caminho, ec)) fs::remove_all(caminho, ec);
   }
+  // The decoders' repair trials of a run killed while they ran.
+  platform::RemoveTrialFolders(t);
 }
 
 void Quadrel::CreateWorkFolders() {
@@ -641,7 +643,7 @@ bool Quadrel::PassoMF() {
   if (tipoEntrada_ == kTDM && Existe(Membro(".2"))) {
     int erro = 0;
     danosImagem = ConfereImagemComFita(mfBin, Membro(".1"), Membro(".2"), opcoes_.nomeBase, opcoes_.nomeBase + ".1",
-                                       opcoes_.nomeBase + ".2", &erro);
+                                       opcoes_.nomeBase + ".2", &erro, tipoModelo_);
     if (erro != 0) {
       ShowError("Erro ao gravar " + mfBin, true, erro);
       return false;

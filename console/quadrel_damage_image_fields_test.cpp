@@ -49,6 +49,16 @@ TEST_F(QuadrelCamposDaImagem, ABadByteInTheImagesFieldsIsPutRightFromTheTapeOrCo
       {"the software version's day, 00", 518, 0x00, "E07"},
       {"the currency symbol's day, 00", 774, 0x00, "E06"},
       {"the device's user, a user the image has not", 2068, 0x00, "E08"},
+      {"a blank after the model's name read as a digit", 25, '0', ""},
+      {"a blank far after the model's name read as a digit", 37, '0', ""},
+      {"the model's last digit read as a blank", 24, ' ', ""},
+      {"a digit of the current user's CNPJ read as no digit", 4113, '&', ""},
+      {"the current user's CNPJ's last digit read as no digit", 4122, ')', ""},
+      {"a digit of the software version read as no digit", 513, '!', ""},
+      {"a blank after the device's serial read as a digit: nothing tells which is damaged", 2067, '0', "E08"},
+      {"a blank after the device's serial read as a sign no serial holds", 2067, '!', ""},
+      {"a rate's hundredths in a reduction between two that agree", 10445, 0x02, ""},
+      {"a free rate slot of the last reduction, the tape's table free too", 11492, 0xEE, ""},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -77,6 +87,27 @@ TEST_F(QuadrelCamposDaImagem, ABadByteInTheImagesFieldsIsPutRightFromTheTapeOrCo
     EXPECT_EQ(testkit::LinhasEmOrdem(), esperadas);
   }
   testkit::WriteFile("inst/mfd/QM510_12345678.4", quatro);
+}
+
+class QuadrelCamposDaImagemCompleta : public testkit::QuadrelConjuntoCompletoBase {};
+
+TEST_F(QuadrelCamposDaImagemCompleta, AModelOrAReductionsRateTheTapeContradictsIsPutRightOnTheFullSet) {
+  const auto sadias = testkit::LinhasEmOrdem();
+  const struct {
+    const char* nome;
+    size_t byte;
+    int bit;
+  } casos[] = {
+      {"a blank after the model's name read as a digit", 32, 4},
+      {"a rate slot's entry in a reduction between two that agree", 10966, 7},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", testkit::BitVirado(this->c.quatro, c.byte, c.bit));
+    EXPECT_EQ(RodaMembros(this->c.um, this->c.dois), 2) << saida;
+    EXPECT_NE(saida.find("em QM510_12345678.4, byte " + std::to_string(c.byte)), std::string::npos) << saida;
+    EXPECT_EQ(testkit::LinhasEmOrdem(), sadias);
+  }
 }
 
 TEST_F(QuadrelCamposDaImagem, ATapeTextOutOfItsSequenceLeavesTheImagesValueAndNamesTheTapesByte) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -190,3 +191,26 @@ TEST_F(DecodificaRZDanoFluxo1, AByteLostInAFramesFileIsNamedByTheBlockItWasLostI
 }
 
 }  // namespace
+
+// The repair trials copy stream 1 into a private folder beside it, in the work folder: they run
+// with no system temporary folder, and leave nothing behind.
+TEST_F(DecodificaRZDanoFluxo1, TheRepairTrialsRunInTheWorkFolderAndLeaveNothingThere) {
+  testkit::CaptureWriterRZ w;
+  const Marcos m = Captura(w);
+  std::string danificado = w.Fluxos().fluxo1();
+  danificado.erase(m.cupom12 + 5, 1);
+  const char* antes = std::getenv("TMPDIR");
+  const std::string tmpdir = antes != nullptr ? antes : "";
+  ::setenv("TMPDIR", "/sem/pasta/temporaria", 1);
+  const auto [r, linhas] = Roda(danificado, w.Fluxos().fluxo2());
+  if (antes != nullptr) ::setenv("TMPDIR", tmpdir.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  EXPECT_EQ(r, 1);
+  EXPECT_TRUE(Avisou("registro retirado (byte perdido): o resto lido em passo ate o fim dos dois fluxos em "
+                     "QM510_12345678.5"))
+      << (mensagens.empty() ? std::string() : mensagens.front());
+  std::error_code ec;
+  for (fs::directory_iterator it("temp", ec), fim; !ec && it != fim; it.increment(ec))
+    EXPECT_FALSE(it->path().filename().string().starts_with("reparo_")) << it->path();
+  EXPECT_TRUE(fs::exists("temp")) << "the work folder is temp";
+}

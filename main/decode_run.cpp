@@ -718,7 +718,7 @@ bool DecodeRun::DecodificaMF(std::vector<Saida>& saidas) {
     if (registro_.tipoFonte == kTipoTDM && platform::FileExists(Membro(".2"))) {
       int erro = 0;
       danosImagem = ConfereImagemComFita(mfBin, Membro(".1"), Membro(".2"), registro_.conjunto,
-                                         registro_.conjunto + ".1", registro_.conjunto + ".2", &erro);
+                                         registro_.conjunto + ".1", registro_.conjunto + ".2", &erro, tipoModelo_);
       if (erro != 0) {
         Envia(kErro, ComCausa("Erro ao gravar " + mfBin, erro) + ".");
         return false;

@@ -243,6 +243,22 @@ std::string ModeloDoCabecalho(const std::string& fluxo1, uint64_t* byte = nullpt
   return ordalix::NomeModelo(std::string(cabecalho + 7, 5), modelo) ? modelo : std::string();
 }
 
+// The software version the first stream's header states (six digits, after the counters):
+// empty where the header is not in step or the field is not digits.
+std::string VersaoDoCabecalho(const std::string& fluxo1) {
+  char cabecalho[kPrimeiroRegistro + 3] = {};
+  const int fd = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t lidos = fd >= 0 ? ::pread(fd, cabecalho, sizeof cabecalho, 0) : -1;
+  if (fd >= 0) ::close(fd);
+  constexpr size_t kVersao = kInicioAliquotas - 8;
+  std::string_view versao;
+  if (lidos == static_cast<ssize_t>(sizeof cabecalho) && MarcadoEmPasso(cabecalho))
+    versao = std::string_view(cabecalho + kVersao, 6);
+  else if (lidos >= static_cast<ssize_t>(kCamposSemMarcas) && Digitos(std::string_view(cabecalho, kCamposSemMarcas)))
+    versao = std::string_view(cabecalho + kVersao - 7, 6);
+  return Digitos(versao) ? std::string(versao) : std::string();
+}
+
 }  // namespace
 
 std::string DefeitoImagemMF(const ImagemMF& v, const std::string& membro) {
@@ -1144,11 +1160,119 @@ DanoDaImagem TomaDaFita(std::string& imagem, size_t e, size_t d, const std::stri
                     ForaDaSequencia(lida, d), registros, arquivo, linha);
 }
 
+// The rate table the marked first stream states last: the header's, then each printer-data
+// record's in step; empty where a record that may change the table follows the last statement.
+// *crz: the CRZ of the tape's last reduction (-1 none): the image may go on past the tape.
+std::string TabelaDaFita(const std::string& fluxo1, int* crz) {
+  std::string tabela;
+  *crz = -1;
+  const int fd = ::open(platform::ResolvePath(fluxo1).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return tabela;
+  char cabecalho[kPrimeiroRegistro + 3];
+  if (::pread(fd, cabecalho, sizeof cabecalho, 0) == static_cast<ssize_t>(sizeof cabecalho) &&
+      MarcadoEmPasso(cabecalho) && Digitos(std::string_view(cabecalho + kInicioAliquotas, 80))) {
+    tabela.assign(cabecalho + kInicioAliquotas, 80);
+    bool mudou = false;
+    PercorreMarcas(fd, kTamanhoDados + 3, 10, nullptr, [&](uint64_t, std::string_view b, size_t p) {
+      const std::string_view tipo = b.substr(p + 7, 3);
+      if (tipo == "053" || tipo == "011" || tipo == "020" || tipo == "004" || tipo == "005" || tipo == "065") {
+        mudou = true;
+      } else if (tipo == "002" && p + kFimCampos <= b.size() && b.substr(p + kTipoReducao, 5) == "00201") {
+        const std::string_view numero = b.substr(p + kCRZReducao, 4);
+        *crz = Digitos(numero) ? std::stoi(std::string(numero)) : -1;
+      } else if (tipo == "001" && p + kFimAliquotasDados <= b.size() &&
+                 (p + kTamanhoDados + 3 > b.size() || b.substr(p + kTamanhoDados, 3) == "\x16\x16\x16") &&
+                 Digitos(b.substr(p + 10, kFimAliquotasDados - 10))) {
+        tabela.assign(b.substr(p + kAliquotasDados, 80));
+        mudou = false;
+      }
+      return true;
+    });
+    if (mudou) tabela.clear();
+  }
+  ::close(fd);
+  return tabela;
+}
+
+// An entry of the reductions' table as the tape writes it: the kind digit and four ("00000" free);
+// "?" for no rate.
+std::string EntradaDaReducao(const unsigned char* e) {
+  if (e[0] >= 0xFE) return "00000";
+  const unsigned inteiro = e[0] >= 100 ? e[0] - 100u : e[0];
+  if (inteiro > 99 || e[1] > 99) return "?";
+  char t[8];
+  std::snprintf(t, sizeof t, "%c%02u%02u", e[0] >= 100 ? '2' : '1', inteiro, static_cast<unsigned>(e[1]));
+  return t;
+}
+
+std::string EntradaLegivel(const std::string& e) {
+  if (e == "00000") return "livre";
+  if (e == "?") return "sem aliquota";
+  return std::string(e[0] == '1' ? "T" : "S") + e.substr(1, 2) + "," + e.substr(3, 2) + "%";
+}
+
+// See ConfereImagemComFita; the end of the last reduction read.
+size_t PoeAliquotasDasReducoes(std::string& imagem, int tipoModelo, const std::string& fluxo1,
+                               std::vector<DanoDaImagem>& danos) {
+  int crzFita = -1;
+  const std::string tabelaFita = TabelaDaFita(fluxo1, &crzFita);
+  const auto leitor = Leitor(tipoModelo);
+  if (!leitor) return 0;
+  auto* b = reinterpret_cast<unsigned char*>(imagem.data());
+  // The reductions of each user, in order, by their start.
+  std::vector<std::vector<size_t>> usuarios(1);
+  size_t fim = 0;
+  for (size_t n = 0; n < leitor->maximo; ++n) {
+    const size_t inicio = kReducoes + n * leitor->tamanho;
+    if (inicio + leitor->tamanho > imagem.size() || b[inicio] == 0xFF) break;
+    fim = inicio + leitor->tamanho;
+    if (b[inicio] == 0) continue;
+    if (b[inicio + 13] >= 0xA0) {
+      if (b[inicio + 13] >= 0xB0) usuarios.emplace_back();
+      continue;
+    }
+    usuarios.back().push_back(inicio);
+  }
+  for (const auto& reducoes : usuarios) {
+    for (size_t i = 1; i < reducoes.size(); ++i) {
+      // The tape's table stands after the last reduction only where the tape holds it.
+      const bool ultima = i + 1 == reducoes.size() && &reducoes == &usuarios.back() && tabelaFita.size() == 80 &&
+                          crzFita == Bcd(b[reducoes[i] + 6]) * 100 + Bcd(b[reducoes[i] + 7]);
+      if (i + 1 == reducoes.size() && !ultima) continue;
+      for (size_t k = 0; k < 16; ++k) {
+        const size_t e = reducoes[i] + 202 + 2 * k;
+        const std::string antes = EntradaDaReducao(b + reducoes[i - 1] + 202 + 2 * k);
+        const std::string depois =
+            ultima ? tabelaFita.substr(5 * k, 5) : EntradaDaReducao(b + reducoes[i + 1] + 202 + 2 * k);
+        const std::string lida = EntradaDaReducao(b + e);
+        if (antes != depois || antes == "?" || lida == antes) continue;
+        const unsigned char certa[2] = {
+            antes == "00000" ? static_cast<unsigned char>(0xFE)
+                             : static_cast<unsigned char>(std::stoi(antes.substr(1, 2)) + (antes[0] == '2' ? 100 : 0)),
+            antes == "00000" ? static_cast<unsigned char>(0xFE) : static_cast<unsigned char>(std::stoi(antes.substr(3, 2)))};
+        const size_t byte = e + (b[e] == certa[0] ? 1 : 0);
+        char crz[8];
+        std::snprintf(crz, sizeof crz, "%04d", Bcd(b[reducoes[i] + 6]) * 100 + Bcd(b[reducoes[i] + 7]));
+        char posicao[4];
+        std::snprintf(posicao, sizeof posicao, "%02zu", k + 1);
+        b[e] = certa[0];
+        b[e + 1] = certa[1];
+        danos.push_back({byte, "aliquota " + std::string(posicao) + " da reducao Z CRZ " + crz, EntradaLegivel(lida),
+                         EntradaLegivel(antes),
+                         ultima ? "a reducao Z anterior e a tabela da fita" : "a reducao Z anterior e a seguinte"});
+        danos.back().tomado = "gravada com a delas";
+      }
+    }
+  }
+  return fim;
+}
+
 }  // namespace
 
 std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const std::string& fluxo1,
                                               const std::string& fluxo2, const std::string& nomeConjunto,
-                                              const std::string& membro1, const std::string& membro2, int* erro) {
+                                              const std::string& membro1, const std::string& membro2, int* erro,
+                                              int tipoModelo) {
   std::vector<DanoDaImagem> danos;
   std::string imagem;
   if (!LeImagemInteira(copia, imagem)) return danos;
@@ -1173,6 +1297,7 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
   }
   if (cnpj.size() != 14) cnpj.clear();
   const auto registros = TextosDosDadosImpressora(fluxo1, fluxo2, kTextoSerie + 2);
+  const std::string versaoFita = VersaoDoCabecalho(fluxo1);
 
   // The model: the name's, the header code's and the serial's against the image's.
   const std::string campoModelo(imagem, kModelo, kLarguraModelo);
@@ -1190,10 +1315,30 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
   vota(daImagem, "");
   const std::string modelo = platform::MaisVotado(votos, 2);
   const size_t fimModelo = daImagem.size();
-  if (!modelo.empty() && modelo != daImagem) {
-    if (const auto d = UmaDiferenca(daImagem, modelo)) {
+  if (!modelo.empty() && modelo.size() <= kLarguraModelo) {
+    if (const auto d = UmaDiferenca(daImagem, modelo); d && modelo != daImagem) {
       danos.push_back({kModelo + *d, "modelo", daImagem, modelo, Fontes(quem[modelo])});
       imagem.replace(kModelo, modelo.size(), modelo);
+    } else {
+      // A blank read as a character, or one as a blank, moves the name's end: the whole field
+      // against the model and its blanks differs in that one place.
+      const auto branco = [](char c) { return c == ' ' || c == '\0' || c == '\xFF'; };
+      std::string esperado = modelo;
+      esperado.resize(kLarguraModelo, ' ');
+      std::optional<size_t> um;
+      bool mais = false;
+      for (size_t i = 0; i < kLarguraModelo && !mais; ++i) {
+        if (campoModelo[i] == esperado[i] || (branco(campoModelo[i]) && branco(esperado[i]))) continue;
+        mais = um.has_value();
+        um = i;
+      }
+      const auto c = static_cast<unsigned char>(campoModelo[um.value_or(0)]);
+      const bool doCampo = std::isalnum(c) || c == ' ' || c == '-' || c == '_' || c == '.' || c == '/' || c == 0 || c == 0xFF;
+      // A character no model field holds is the check below's.
+      if (um && !mais && (*um < fimModelo || doCampo)) {
+        danos.push_back({kModelo + *um, "modelo", SerieLegivel(Aparado(campoModelo)), modelo, Fontes(quem[modelo])});
+        b[kModelo + *um] = static_cast<unsigned char>(esperado[*um]);
+      }
     }
   }
   // After the model's name a model field holds words of letters, digits and joins, and blanks.
@@ -1225,7 +1370,11 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
     const auto d = UmaDiferenca(digitos, cnpj);
     const std::string campo = "CNPJ do usuario " + std::to_string(usuarios);
     const std::string lido = Aparado(original.substr(texto, 20));
-    if (Digitos(digitos) && !zero && d && !Digitos(cnpj)) {
+    if (!Digitos(digitos) && Digitos(cnpj) && d) {
+      // Out of its form where the tape's is in it: the tape's stands.
+      for (size_t k = 0; k < 14; ++k) b[texto + kDigitosCnpj[k]] = static_cast<unsigned char>(cnpj[k]);
+      danos.push_back({texto + kDigitosCnpj[*d], campo, SerieLegivel(lido), Aparado(imagem.substr(texto, 20)), membro2});
+    } else if (Digitos(digitos) && !zero && d && !Digitos(cnpj)) {
       DanoDaImagem dano{byteCnpj + *d, campo, SerieLegivel(cnpj), lido, "a memoria fiscal"};
       dano.membro = membro2;
       danos.push_back(dano);
@@ -1309,6 +1458,24 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
       danos.push_back(TomaDaFita(imagem, e, *d, "simbolo da moeda", lido, moeda, byteMoeda, membro2,
                                  PelosRegistros(registros, kTextoTabelaGT + 1, lido, moeda), 6, moedas - 1));
   }
+  // The software version is six digits; the current one the tape's header states again.
+  for (size_t i = 0; i < versoes; ++i) {
+    const size_t e = kVersoes + 16 * i;
+    const std::string lida(imagem, e, 6);
+    if (Digitos(lida)) continue;
+    const auto d = i + 1 == versoes ? UmaDiferenca(lida, versaoFita) : std::nullopt;
+    if (d && Digitos(versaoFita)) {
+      imagem.replace(e, 6, versaoFita);
+      danos.push_back({e + *d, "versao do software basico", SerieLegivel(lida), versaoFita, membro1});
+      continue;
+    }
+    size_t k = 0;
+    while (k < 5 && std::isdigit(static_cast<unsigned char>(lida[k]))) ++k;
+    DanoDaImagem dano{e + k, "versao do software basico", SerieLegivel(lida), "", "versao que nao e de digitos"};
+    dano.arquivo = 7;
+    dano.linha = static_cast<int>(i);
+    danos.push_back(dano);
+  }
   const auto dataInvalida = [&](size_t entrada, size_t data, int arquivo, size_t linha, const char* campo) {
     const int k = ByteDataInvalida(b + entrada + data);
     if (k < 0) return;
@@ -1341,19 +1508,50 @@ std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const s
   if (dispositivos > 0 && !serieMfd.empty()) {
     const size_t e = kDispositivos + 32 * (dispositivos - 1);
     const std::string lida = Aparado(imagem.substr(e, 20));
-    if (const auto d = UmaDiferenca(lida, serieMfd))
+    if (const auto d = UmaDiferenca(lida, serieMfd)) {
       danos.push_back(
           TomaDaFita(imagem, e, *d, "numero de serie do dispositivo", lida, serieMfd, byteSerieMfd, membro2,
                      ForaDaSequencia(serieMfd, *d) || ForaDoSerial(serieMfd, lida, *d),
                      ForaDaSequencia(lida, *d) || ForaDoSerial(lida, serieMfd, *d),
                      PelosRegistros(registros, kTextoSerie - 1, lida, serieMfd), 8, dispositivos - 1));
+    } else if (std::max(lida.size(), serieMfd.size()) < 20 + 1 &&
+               (lida.size() == serieMfd.size() + 1 || serieMfd.size() == lida.size() + 1)) {
+      // A blank at the serial's end read as a character, or its last one as a blank: the form
+      // does not tell which, only a character no serial holds or the records' statements do.
+      std::string comBranco = lida, daFita = serieMfd;
+      comBranco.resize(20, ' ');
+      daFita.resize(20, ' ');
+      const size_t fim = std::min(lida.size(), serieMfd.size());
+      if (comBranco.compare(0, fim, daFita, 0, fim) == 0) {
+        // A serial holds capitals and digits: any other character there is the damage.
+        const auto controle = [](char c) {
+          return c != ' ' && !std::isupper(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c));
+        };
+        DanoDaImagem dano = TomaDaFita(imagem, e, fim, "numero de serie do dispositivo", comBranco, daFita,
+                                       byteSerieMfd, membro2, controle(daFita[fim]), controle(comBranco[fim]),
+                                       PelosRegistros(registros, kTextoSerie - 1, lida, serieMfd), 8,
+                                       dispositivos - 1);
+        if (dano.membro.empty()) {
+          dano.lido = SerieLegivel(lida);
+          dano.certo = serieMfd;
+        } else {
+          dano.lido = SerieLegivel(serieMfd);
+          dano.certo = lida;
+        }
+        danos.push_back(dano);
+      }
+    }
   }
 
+  // The reductions' rate entries (two bytes at 202 for each slot: the rate, ISSQN's plus 100, and
+  // its hundredths; 0xFE free). A slot is programmed once per user, never changed: an entry
+  // between two that agree is theirs; the last reduction's neighbour after it is the tape's table.
+  const size_t fimReducoes = PoeAliquotasDasReducoes(imagem, tipoModelo, fluxo1, danos);
   if (imagem != original) {
     const int fd = ::open(platform::ResolvePath(copia).c_str(), O_WRONLY | O_CLOEXEC);
     errno = 0;
-    const bool ok = fd >= 0 && ::pwrite(fd, imagem.data(), kUsuarios + 80 * kMaxUsuarios, 0) ==
-                                   static_cast<ssize_t>(kUsuarios + 80 * kMaxUsuarios);
+    const size_t tamanho = std::max(fimReducoes, kUsuarios + 80 * kMaxUsuarios);
+    const bool ok = fd >= 0 && ::pwrite(fd, imagem.data(), tamanho, 0) == static_cast<ssize_t>(tamanho);
     if (!ok && erro != nullptr) *erro = errno != 0 ? errno : EIO;
     if (fd >= 0) ::close(fd);
   }
@@ -1484,7 +1682,7 @@ std::string AvisoDanoDaImagem(const DanoDaImagem& d, const std::string& membroIm
            " retirado, a memoria fiscal pode estar danificada";
   if (d.certo.empty()) return t + ": " + d.fonte + ", tomado como branco, a memoria fiscal pode estar danificada";
   return t + ", onde " + d.fonte + (d.fonte.find(" e ") != std::string::npos ? " trazem " : " traz ") + d.certo +
-         ": mantido o da MFD, a memoria fiscal pode estar danificada";
+         ": " + d.tomado + ", a memoria fiscal pode estar danificada";
 }
 
 namespace {

@@ -80,13 +80,17 @@ struct DanoDaImagem {
   // The current user's CNPJ in such a tie: its digits as the copy holds them, left blank in
   // every record line that carries them (E01, E02, E05, E06, E08).
   std::string cnpjEmBranco = {};
+  std::string tomado = "mantido o da MFD";  // what the warning says was put in its place
 };
 // Checks the image's work copy against the tape's first and second streams and the capture's
 // name (membro1, membro2: the members as the user has them), and puts right in the copy what
-// the tape states. *erro is an errno when the copy could not be written.
+// the tape states. With the model's reader (tipoModelo), a reduction's rate entry that both
+// its neighbours contradict (the reductions around it, the last one's the tape's table) is
+// put right too: a slot is never reprogrammed, only programmed once. *erro is an errno when the copy could not be written.
 std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const std::string& fluxo1,
                                               const std::string& fluxo2, const std::string& nomeConjunto,
-                                              const std::string& membro1, const std::string& membro2, int* erro);
+                                              const std::string& membro1, const std::string& membro2, int* erro,
+                                              int tipoModelo = 0);
 // Its warning, naming the image's member (QM510_12345678.4) and the byte.
 std::string AvisoDanoDaImagem(const DanoDaImagem& d, const std::string& membroImagem);
 // Withdraws from the record files the image step wrote into `pasta` (E4.txt to E8.txt) the

@@ -207,6 +207,8 @@ void LimpaTrabalho() {
     platform::RemoveFile(CaminhoTemp(f));
   for (const char* p : {"", "efiles", "NFP", "NFP\\efiles"}) ApagaArquivosE(CaminhoTemp(p));
   for (const char* p : {"qm510", "MFDsplit"}) ApagaPasta(CaminhoTemp(p));
+  // The decoders' repair trials of a run killed while they ran.
+  platform::RemoveTrialFolders(kTemp);
 }
 
 void VarreTemporarios() {

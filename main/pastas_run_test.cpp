@@ -167,8 +167,10 @@ TEST(PastasRunTest, PartFilesAndRecordFiles) {
   EXPECT_FALSE(fs::exists("temp"));
   ASSERT_EQ(platform::PrepareWorkFolder(CaminhoTemp("")), 0);
   ASSERT_TRUE(CriaPastasTrabalho());
+  fs::create_directories("temp/reparo_Ab12Cd");
   for (const char* f : {"temp/MFDsplit/MFD_001.txt", "temp/MFDsplit/MFD_000.txt", "temp/MFDsplit/outro.bin",
-                        "temp/E1.txt", "temp/E21.txt", "temp/rz.bin", "temp/Ato.txt", "temp/qm510/mfd/MFD.mdb"})
+                        "temp/E1.txt", "temp/E21.txt", "temp/rz.bin", "temp/Ato.txt", "temp/qm510/mfd/MFD.mdb",
+                        "temp/reparo_Ab12Cd/MFD1.BIN"})
     testkit::WriteFile(f, f);
   EXPECT_EQ(PartesMFD(), (std::vector<std::string>{"MFD_000.txt", "MFD_001.txt"}));
   RecolheArquivosE(CaminhoTemp(""));
@@ -178,6 +180,7 @@ TEST(PastasRunTest, PartFilesAndRecordFiles) {
   EXPECT_FALSE(fs::exists("temp/Ato.txt"));
   EXPECT_FALSE(fs::exists("temp/qm510"));
   EXPECT_FALSE(fs::exists("temp/MFDsplit"));
+  EXPECT_FALSE(fs::exists("temp/reparo_Ab12Cd"));  // a killed run's repair trials
   EXPECT_FALSE(fs::exists("temp/efiles/E21.txt"));
   EXPECT_TRUE(fs::exists("temp/rz.bin"));  // the last scan stays
 }

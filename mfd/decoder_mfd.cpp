@@ -44,6 +44,7 @@
 #include "mfd/usuarios_imagem.h"
 #include "platform/paths.h"
 #include "platform/votos.h"
+#include "platform/work_folder.h"
 
 namespace kestro::mfd {
 
@@ -8081,10 +8082,10 @@ struct PastaReparoSemMarcas {
     if (!pasta.empty()) std::filesystem::remove_all(pasta, erro);
   }
   bool Copia(const std::string& origem) {
+    // Beside the stream it copies, in the work folder, where the next run's cleanup finds it.
+    pasta = platform::MakeTrialFolder(std::filesystem::path(origem).parent_path().string());
+    if (pasta.empty()) return false;
     std::error_code erro;
-    std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_mfd_XXXXXX").string();
-    if (erro || mkdtemp(modelo.data()) == nullptr) return false;
-    pasta = modelo + "/";
     std::filesystem::copy_file(origem, pasta + "MFD2.bin", erro);
     return !erro;
   }

@@ -34,6 +34,7 @@
 #include "mfd/slip_cabecalho.h"
 #include "mfd/valores_texto.h"
 #include "platform/paths.h"
+#include "platform/work_folder.h"
 
 namespace kestro::mfd {
 namespace {
@@ -1647,20 +1648,22 @@ Leitura FotoLeitura(const Decodificador::Julgamento& j, const std::string& corte
   return l;
 }
 
-// A folder of its own for a stream 1 put right, removed with it.
+// A folder of its own for a stream 1 put right, removed with it; made in `junto`, the members'
+// folder (the work folder), where the next run's cleanup finds one a killed run left.
 struct PastaReparo {
+  explicit PastaReparo(std::string pastaDosMembros) : junto(std::move(pastaDosMembros)) {}
+  PastaReparo(const PastaReparo&) = delete;
+  PastaReparo& operator=(const PastaReparo&) = delete;
+  std::string junto;
   std::string pasta;
   ~PastaReparo() {
     std::error_code erro;
     if (!pasta.empty()) std::filesystem::remove_all(pasta, erro);
   }
-  // A folder of its own under the temporary one; false when none could be made.
+  // False when none could be made.
   bool Cria() {
-    std::error_code erro;
-    std::string modelo = (std::filesystem::temp_directory_path(erro) / "kestro_rz_XXXXXX").string();
-    if (erro || mkdtemp(modelo.data()) == nullptr) return false;
-    pasta = modelo + "/";
-    return true;
+    pasta = platform::MakeTrialFolder(junto);
+    return !pasta.empty();
   }
   // A stream file of the folder written whole with these bytes.
   bool Grava(const char* nome, const char* dados, size_t tamanho) const {
@@ -2254,7 +2257,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   EstadoDecodificadorRZ().CasasProvadas.clear();
   CasasDoCabecalhoCorrigidas() = {};
   const char* const pastaMembro1 = pastaFluxo1;
-  PastaReparo cabecalho;
+  PastaReparo cabecalho{pastaMembro1};
   CorrigeCabecalho1(std::string(pastaFluxo1) + "MFD1.BIN", cabecalho);
   if (!cabecalho.pasta.empty()) pastaFluxo1 = cabecalho.pasta.c_str();
   DanosRecusados().clear();
@@ -2263,7 +2266,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   SemLeituraAposDano() = false;
   DefinePassagem(1);
   // Texts lost in the scan: the texts after them put back in step where the count allows.
-  PastaReparo textos;
+  PastaReparo textos{pastaMembro1};
   if (!textosAposDano.empty()) {
     SemLeituraAposDano() = true;
     if (RecolocaTextos(LeArquivo(std::string(pastaFluxo2) + "MFD2.bin"), std::string(pastaFluxo1) + "MFD1.BIN",
@@ -2280,7 +2283,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   }
   // Stream 2's first block damaged, nothing of it handed: its texts as far as the header proves
   // them.
-  PastaReparo textosDoCabecalho;
+  PastaReparo textosDoCabecalho{pastaMembro1};
   if (textosAposDano.empty() && !textosAntesDoDano.empty() &&
       LeArquivo(std::string(pastaFluxo2) + "MFD2.bin").empty() &&
       TextosDoCabecalhoProvados(textosAntesDoDano, textosDoCabecalho)) {
@@ -2318,14 +2321,14 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   if (CorteEmFimDeTexto() != UINT64_MAX) primeirasPassagens();
   // Header decimals of a value the printer never uses, the pair proved by the items' totals:
   // read again with it.
-  PastaReparo casas;
+  PastaReparo casas{pastaMembro1};
   if (CorrigeCasasDoCabecalho(std::string(pastaFluxo1) + "MFD1.BIN", std::string(pastaMembro1) + "MFD1.BIN", casas)) {
     pastaFluxo1 = casas.pasta.c_str();
     primeirasPassagens();
   }
   // Texts found damaged in a coded block of the frames: that block is lost, and the texts after it
   // put back in step as after one the decompressor could not decode.
-  PastaReparo textosDoBloco;
+  PastaReparo textosDoBloco{pastaMembro1};
   if (textosAposDano.empty() && corte.empty() && LacunaTextos().ate == 0) {
     if (const auto bloco = TextosDanificadosNosQuadros(std::string(pastaMembro1) + "MFD1.BIN", e.Danos.Avisos)) {
       std::string dois = LeArquivo(std::string(pastaFluxo2) + "MFD2.bin");
@@ -2358,7 +2361,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   }
   // Texts out of place in a whole stream 2: a text end turned into another byte is put back
   // where that alone reads the rest in step.
-  PastaReparo fimDeTexto;
+  PastaReparo fimDeTexto{pastaMembro1};
   if (textosAposDano.empty() && corte.empty() && LacunaTextos().ate == 0 && pasta2 == pastaFluxo2 &&
       julgamento.desalinhadosAte != 0) {
     bool tentou = false;
@@ -2442,7 +2445,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     }
   }
   // Ended at damage: a stream 1 with that one byte put right may read clean to the end.
-  PastaReparo reparo;
+  PastaReparo reparo{pastaMembro1};
   const char* pasta1 = pastaFluxo1;
   if (FimNoDano().inicio != UINT64_MAX && !julgamento.cabecalhoDuvidoso) {
     const DanoFinal dano = FimNoDano();

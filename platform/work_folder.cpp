@@ -153,4 +153,30 @@ bool FolderOfFileIsClosed(std::string_view systemPath) {
   return false;
 }
 
+std::string MakeTrialFolder(std::string_view folder) {
+  std::string path = WithoutTrailingSlash(ResolvePath(folder.empty() ? std::string_view(".") : folder));
+  path += std::string("/") + kTrialFolderPrefix + "XXXXXX";
+  // mkdtemp makes it 0700, whatever the umask.
+  if (::mkdtemp(path.data()) == nullptr) return {};
+  return path + "/";
+}
+
+void RemoveTrialFolders(std::string_view folder) {
+  const std::string path = WithoutTrailingSlash(ResolvePath(folder));
+  DIR* d = ::opendir(path.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> leftovers;
+  const std::string_view prefix(kTrialFolderPrefix);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name(e->d_name);
+    if (name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix) leftovers.emplace_back(name);
+  }
+  ::closedir(d);
+  for (const std::string& name : leftovers) {
+    std::error_code ec;
+    // remove_all removes a link itself, not what it leads to.
+    std::filesystem::remove_all(path + "/" + name, ec);
+  }
+}
+
 }  // namespace platform

@@ -44,4 +44,14 @@ PLATFORM_API int PrepareOutputFolder(std::string_view systemPath);
 // how to close it, said once on the standard error.
 PLATFORM_API bool FolderOfFileIsClosed(std::string_view systemPath);
 
+// A private folder (mode 0700) for a decoder's repair trials, made beside the stream files
+// they copy, in `folder` (a system path): kTrialFolderPrefix and six characters of its own.
+// Its path with a trailing '/'; empty with errno set when none could be made. A run killed
+// during the trials leaves it: RemoveTrialFolders at the next run's start takes it away.
+inline constexpr char kTrialFolderPrefix[] = "reparo_";
+PLATFORM_API std::string MakeTrialFolder(std::string_view folder);
+// Removes from `folder` (a system path) the trial folders earlier runs left; links of that
+// name are removed, never followed. Call it where no run can be using them: under the work-folder lock.
+PLATFORM_API void RemoveTrialFolders(std::string_view folder);
+
 }  // namespace platform
