@@ -712,6 +712,12 @@ std::vector<uint64_t>& CuponsEmPasso() {
   static std::vector<uint64_t> v;
   return v;
 }
+// A coupon that stream 1 ended right after, cut before its reduction: the record cut off may
+// have been its cancellation, which the printer writes directly after the coupon it cancels.
+uint64_t& CupomAntesDoCorte() {
+  static uint64_t inicio = UINT64_MAX;
+  return inicio;
+}
 bool Contem(const std::vector<uint64_t>& v, uint64_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 void AnotaFimNoDano(uint64_t inicio, bool tipo, const Decodificador::Julgamento* j) {
@@ -1289,6 +1295,8 @@ void Julga(Decodificador::Julgamento& j) {
       if (k > 0 && ECupom(r[k - 1].tipo) && !r[k - 1].retirado) r[k - 1].retirado = alterado[k - 1] = mudou = true;
     }
   }
+  for (auto& x : r)
+    if (x.inicio == CupomAntesDoCorte()) x.retirado = true;
   if (j.cabecalhoDuvidoso)
     for (auto& x : r) x.retirado = true;
   for (size_t i = 0; i < r.size(); ++i) {
@@ -1402,6 +1410,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   Interrupcao motivo = Interrupcao::Nenhuma;
   uint64_t tipo2 = UINT64_MAX;  // where the record just read started, when a type 2 kept
   int ultimoTipo = 0;            // of the last record read whole: a reduction ends the report
+  uint64_t inicioUltimo = 0;
   while (fim == FimDecodificacao::Continua) {
     motivo = julgamento != nullptr ? (InterrupcaoPendente() ? Interrupcao::Usuario : Interrupcao::Nenhuma)
                                    : PedidoInterrupcao();
@@ -1418,8 +1427,25 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
         AposDano().fimConjunto = RestoFluxoAlfanumerico() == 0 && !d.TextosPerdidos();
         FimRegistros() = {!d.TextosPerdidos(), PosicaoFluxo(2)};
       }
-      if (lido == Decodificador::Tipo::Fim) d.FimSemMarcas(ultimoTipo == 2 || ultimoTipo == 3);
-      else d.LiberaSemMarcas();
+      if (lido == Decodificador::Tipo::Fim) {
+        const bool reducao = ultimoTipo == 2 || ultimoTipo == 3;
+        // The coupon the first pass withdrew for the cut (below) reads as withdrawn in the second.
+        const bool cupomCortado = Passagem() == 2 && CupomAntesDoCorte() != UINT64_MAX;
+        const bool semReducao = !reducao && (ultimoTipo != 0 || cupomCortado);
+        d.FimSemMarcas(reducao, semReducao);
+        if (Passagem() == 1 && ECupom(ultimoTipo)) CupomAntesDoCorte() = inicioUltimo;
+        if (cupomCortado)
+          e.Danos.Avisos.push_back(
+              std::string("ultimo cupom retirado: o registro seguinte, que pode ser seu cancelamento, foi cortado em ") +
+              kMembroFluxo1 + ", byte " + std::to_string(PosicaoFluxo(1)));
+        // Both streams end on a record's edge, but a report's capture ends with its reduction:
+        // without one it was cut there.
+        if (Passagem() == 2 && semReducao && e.Danos.FluxoCortado == 0 && RestoFluxoAlfanumerico() == 0)
+          e.Danos.Avisos.push_back(std::string("captura cortada em ") + kMembroFluxo1 + ", byte " +
+                                   std::to_string(PosicaoFluxo(1)) + ": falta a reducao Z que encerra o relatorio");
+      } else {
+        d.LiberaSemMarcas();
+      }
       fim = FimDecodificacao::Entrada;
       break;
     }
@@ -1466,6 +1492,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
         ReducoesAntesDoDano().push_back(tipo2);
       const uint64_t reducaoAntes = tipo2;
       ultimoTipo = d.RegistroRetirado() ? 0 : tipo;
+      inicioUltimo = inicioTipo;
       tipo2 = tipo == 2 && !d.RegistroRetirado() ? inicioTipo : UINT64_MAX;
       if (d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoSoPelosTextos() && !d.RetiradoPeloJulgamento() &&
           !d.RetiradoEmPasso() && !d.CabecalhoDanificado()) {
@@ -2120,6 +2147,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     FimNoDano() = DanoFinal{};
     CuponsEmPasso().clear();
     FimRegistros() = FimDosRegistros{};
+    CupomAntesDoCorte() = UINT64_MAX;
     {
       const PassagemDeConferencia conferencia;
       LeFluxosRZ(pastaSaida, pasta2, pasta1, corte, &julgamento, nullptr);
