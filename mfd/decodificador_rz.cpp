@@ -1411,6 +1411,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   uint64_t tipo2 = UINT64_MAX;  // where the record just read started, when a type 2 kept
   int ultimoTipo = 0;            // of the last record read whole: a reduction ends the report
   uint64_t inicioUltimo = 0;
+  bool reducaoLida = false;
   while (fim == FimDecodificacao::Continua) {
     motivo = julgamento != nullptr ? (InterrupcaoPendente() ? Interrupcao::Usuario : Interrupcao::Nenhuma)
                                    : PedidoInterrupcao();
@@ -1431,14 +1432,14 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
         const bool reducao = ultimoTipo == 2 || ultimoTipo == 3;
         // The coupon the first pass withdrew for the cut (below) reads as withdrawn in the second.
         const bool cupomCortado = Passagem() == 2 && CupomAntesDoCorte() != UINT64_MAX;
-        const bool semReducao = !reducao && (ultimoTipo != 0 || cupomCortado);
+        const bool semReducao = !reducaoLida && (ultimoTipo != 0 || cupomCortado);
         d.FimSemMarcas(reducao, semReducao);
-        if (Passagem() == 1 && ECupom(ultimoTipo)) CupomAntesDoCorte() = inicioUltimo;
+        if (Passagem() == 1 && semReducao && ECupom(ultimoTipo)) CupomAntesDoCorte() = inicioUltimo;
         if (cupomCortado)
           e.Danos.Avisos.push_back(
               std::string("ultimo cupom retirado: o registro seguinte, que pode ser seu cancelamento, foi cortado em ") +
               kMembroFluxo1 + ", byte " + std::to_string(PosicaoFluxo(1)));
-        // Both streams end on a record's edge, but a report's capture ends with its reduction:
+        // Both streams end on a record's edge, but a report's capture holds its reduction:
         // without one it was cut there.
         if (Passagem() == 2 && semReducao && e.Danos.FluxoCortado == 0 && RestoFluxoAlfanumerico() == 0)
           e.Danos.Avisos.push_back(std::string("captura cortada em ") + kMembroFluxo1 + ", byte " +
@@ -1493,6 +1494,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       const uint64_t reducaoAntes = tipo2;
       ultimoTipo = d.RegistroRetirado() ? 0 : tipo;
       inicioUltimo = inicioTipo;
+      reducaoLida = reducaoLida || tipo == 2 || tipo == 3;
       tipo2 = tipo == 2 && !d.RegistroRetirado() ? inicioTipo : UINT64_MAX;
       if (d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoSoPelosTextos() && !d.RetiradoPeloJulgamento() &&
           !d.RetiradoEmPasso() && !d.CabecalhoDanificado()) {
