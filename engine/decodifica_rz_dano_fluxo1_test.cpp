@@ -125,6 +125,12 @@ TEST_F(DecodificaRZDanoFluxo1, AByteNextToARecordsEdgeCostsThatRecordNotTheDocum
       {"the first digit of the next coupon's time stamp lost", m.cupom12 + 5, true,
        "registro retirado (byte perdido): o resto lido em passo ate o fim dos dois fluxos em QM510_12345678.5",
        {"000012", "000013"}},
+      // A byte lost near the last coupon's end: it reads the reduction's first digit as its own.
+      // It goes; the reduction, of set widths, is read in step to the end of both streams.
+      {"a byte lost at the last coupon's end", m.reducao - 18, true,
+       "registro 026 retirado (byte perdido): o seguinte lido em passo ate o fim dos dois fluxos em "
+       "QM510_12345678.5",
+       {"000023"}},
       // The reduction's type read as a name register, which takes a text past the last one.
       {"the reduction's type turned into a register's", m.reducao + 1, false,
        "registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em QM510_12345678.5",
@@ -149,7 +155,6 @@ TEST_F(DecodificaRZDanoFluxo1, AByteNextToARecordsEdgeCostsThatRecordNotTheDocum
 // Stream 1 cut where a record starts: the documents before the cut are whole and stay, the
 // texts left in stream 2 being those of the records cut off. Only the coupon right before the
 // cut goes: its cancellation, which the printer writes directly after it, may have been cut off.
-// A capture ends with its reduction; both streams ending on a record's edge without it is a cut.
 TEST_F(DecodificaRZDanoFluxo1, AStreamCutWhereARecordStartsKeepsTheDocumentsBeforeIt) {
   testkit::CaptureWriterRZ w;
   const Marcos m = Captura(w);
@@ -177,15 +182,12 @@ TEST_F(DecodificaRZDanoFluxo1, AStreamCutWhereARecordStartsKeepsTheDocumentsBefo
       {"at a coupon after the supply", m.cupom21, desde(21), "captura cortada em MFD1.BIN, byte "},
       {"right after a coupon", m.cupom22, desde(21),
        "ultimo cupom retirado: o registro seguinte, que pode ser seu cancelamento, foi cortado em MFD1.BIN, byte "},
-      {"at the reduction, both streams on an edge", m.reducao, desde(23),
-       "captura cortada em MFD1.BIN, byte " + std::to_string(m.reducao) + ": falta a reducao Z"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     const auto [r, linhas] = RodaFluxos(um.substr(0, c.corte), dois);
     EXPECT_EQ(r, 1);
-    const std::string aviso = c.aviso.back() == ' ' ? c.aviso + std::to_string(c.corte) : c.aviso;
-    EXPECT_TRUE(Avisou(aviso)) << (mensagens.empty() ? std::string() : mensagens.front());
+    EXPECT_TRUE(Avisou(c.aviso + std::to_string(c.corte))) << (mensagens.empty() ? std::string() : mensagens.front());
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
     std::set<std::string> faltam;
     for (const std::string& l : sadias)

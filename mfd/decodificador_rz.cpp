@@ -1430,20 +1430,19 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       }
       if (lido == Decodificador::Tipo::Fim) {
         const bool reducao = ultimoTipo == 2 || ultimoTipo == 3;
-        // The coupon the first pass withdrew for the cut (below) reads as withdrawn in the second.
+        // Stream 1 ended on a record's edge with texts left and no reduction read: a report's
+        // capture holds its reduction, so stream 1 was cut there and the texts left are those of
+        // the records cut off. The coupon the first pass withdrew for it (below) reads as
+        // withdrawn in the second.
         const bool cupomCortado = Passagem() == 2 && CupomAntesDoCorte() != UINT64_MAX;
-        const bool semReducao = !reducaoLida && (ultimoTipo != 0 || cupomCortado);
-        d.FimSemMarcas(reducao, semReducao);
-        if (Passagem() == 1 && semReducao && ECupom(ultimoTipo)) CupomAntesDoCorte() = inicioUltimo;
+        const bool cortado =
+            !reducaoLida && RestoFluxoAlfanumerico() != 0 && (ultimoTipo != 0 || cupomCortado);
+        d.FimSemMarcas(reducao, cortado);
+        if (Passagem() == 1 && cortado && ECupom(ultimoTipo)) CupomAntesDoCorte() = inicioUltimo;
         if (cupomCortado)
           e.Danos.Avisos.push_back(
               std::string("ultimo cupom retirado: o registro seguinte, que pode ser seu cancelamento, foi cortado em ") +
               kMembroFluxo1 + ", byte " + std::to_string(PosicaoFluxo(1)));
-        // Both streams end on a record's edge, but a report's capture holds its reduction:
-        // without one it was cut there.
-        if (Passagem() == 2 && semReducao && e.Danos.FluxoCortado == 0 && RestoFluxoAlfanumerico() == 0)
-          e.Danos.Avisos.push_back(std::string("captura cortada em ") + kMembroFluxo1 + ", byte " +
-                                   std::to_string(PosicaoFluxo(1)) + ": falta a reducao Z que encerra o relatorio");
       } else {
         d.LiberaSemMarcas();
       }
@@ -1546,6 +1545,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
 struct Leitura {
   bool limpa = false;
   uint64_t registro = 0;  // the record withdrawn
+  int tipoRegistro = 0;   // its type
   std::vector<std::pair<uint64_t, int>> seguintes;
   std::array<int64_t, 6> contadores{};
   std::string crz;
@@ -1563,6 +1563,7 @@ Leitura FotoLeitura(const Decodificador::Julgamento& j, const std::string& corte
     if (r.inicio <= byte) {
       achou = true;
       l.registro = r.inicio;
+      l.tipoRegistro = r.tipo;
     }
   }
   for (const auto& r : j.registros)
@@ -1736,6 +1737,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   } emMemoria;
   std::string tentativa;
   std::vector<uint64_t> incertos;  // records (member offsets) the trials that read clean differ on
+  bool mesmoRegistro = true;       // every trial that reads clean reads the same record at the byte
   // false: a trial could not be made, or two that read clean disagree.
   const auto prova = [&](const std::vector<Candidato>& lista) {
     for (const Candidato& k : lista) {
@@ -1767,6 +1769,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
         };
         if (depois(l) != depois(referencia) || l.contadores != referencia.contadores || l.crz != referencia.crz)
           return false;
+        mesmoRegistro = mesmoRegistro && l.registro == referencia.registro && l.tipoRegistro == referencia.tipoRegistro;
         if (l.registro != referencia.registro) {
           for (const Leitura* x : {&l, &referencia}) {
             incertos.push_back(x->registro);
@@ -1786,6 +1789,20 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     soTipo = soTipoLongo && (primeiro.byte < dano.inicio + 3 || dano.tipoAnterior == 2);
   }
   FluxoNumericoEmMemoria(nullptr);
+  // The last record's type read a byte off, every trial on it reading it whole and the same to
+  // the end of both streams: the record before it ended a byte off and goes; this one, of set
+  // widths, stands.
+  const bool ultimoEmPasso = achou && soTipo && mesmoRegistro && referencia.seguintes.empty() && dano.tipo &&
+                             dano.anterior != 0 && referencia.registro == dano.inicio && !textosRetirados;
+  if (ultimoEmPasso) {
+    if (!grava(aplica(primeiro))) return false;
+    char texto[160];
+    std::snprintf(texto, sizeof texto,
+                  "registro %03d retirado (byte %s): o seguinte lido em passo ate o fim dos dois fluxos",
+                  dano.tipoAnterior % 1000, primeiro.modo == 2 ? "a mais" : primeiro.modo == 1 ? "perdido" : "trocado");
+    ReparoAtual() = {dano.anterior, primeiro.byte, texto, UINT64_MAX, {}};
+    return true;
+  }
   // With nothing after the record, there is nothing to read on to.
   if (!achou || (referencia.seguintes.empty() && !textosRetirados) || !grava(aplica(primeiro))) return false;
   char texto[128];
