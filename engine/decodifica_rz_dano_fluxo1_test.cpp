@@ -125,6 +125,13 @@ TEST_F(DecodificaRZDanoFluxo1, AByteNextToARecordsEdgeCostsThatRecordNotTheDocum
       {"the first digit of the next coupon's time stamp lost", m.cupom12 + 5, true,
        "registro retirado (byte perdido): o resto lido em passo ate o fim dos dois fluxos em QM510_12345678.5",
        {"000012", "000013"}},
+      // A byte lost near coupon 11's end: it reads coupon 12's first digit as its own and goes;
+      // coupon 12 is read from the same bytes wherever the byte was, and stays with its
+      // cancellation.
+      {"a byte lost at a coupon's end", m.cupom12 - 10, true,
+       "registro 026 retirado (byte perdido): o seguinte lido em passo ate o fim dos dois fluxos em "
+       "QM510_12345678.5",
+       {"000011"}},
       // A byte lost near the last coupon's end: it reads the reduction's first digit as its own.
       // It goes; the reduction, of set widths, is read in step to the end of both streams.
       {"a byte lost at the last coupon's end", m.reducao - 18, true,
