@@ -1789,12 +1789,14 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     soTipo = soTipoLongo && (primeiro.byte < dano.inicio + 3 || dano.tipoAnterior == 2);
   }
   FluxoNumericoEmMemoria(nullptr);
-  // A record's type read a byte off, every trial on its type digits reading it and what follows
+  // A record's type read a byte off (a byte lost or added, not one changed in place), the record
+  // before it not shown read in place, every trial on its type digits reading it and what follows
   // the same to the end of both streams: the record before it ended a byte off and goes; this
   // one is read from the same bytes whichever of them the byte was lost from, and stands (a
   // reduction only where it is the last: elsewhere a type 3 may read as a type 2).
   const bool reducao = referencia.tipoRegistro == 2 || referencia.tipoRegistro == 3;
-  const bool ultimoEmPasso = achou && soTipo && mesmoRegistro && dano.tipo && dano.anterior != 0 &&
+  const bool ultimoEmPasso = achou && soTipo && mesmoRegistro && primeiro.modo != 0 && !dano.anteriorEmPasso &&
+                             dano.tipo && dano.anterior != 0 &&
                              referencia.registro == dano.inicio && (!reducao || referencia.seguintes.empty()) &&
                              incertos.empty() && !textosRetirados;
   if (ultimoEmPasso) {
