@@ -30,6 +30,7 @@ constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
 // Where each coupon (COO 11, 12 and 21 to 23) starts in stream 1, and the reduction (COO 24).
 struct Marcos {
   size_t cupom12 = 0, reducao = 0;
+  size_t leituraX = 0, sangria = 0, cupom21 = 0, cupom22 = 0;  // COO 14, 19, 21, 22
 };
 
 // Coupon 11; coupon 12 with an adjusted item, a cancelled one and a cancelled surcharge, then
@@ -58,14 +59,20 @@ Marcos Captura(testkit::CaptureWriterRZ& w) {
     w.Fechamento(40, 550);
   }
   w.Documento(29, kCarimbo + 360);
+  m.leituraX = w.Fluxos().fluxo1().size();
   w.LeituraX(48, kCarimbo + 400);
   w.RelatorioGerencial(kCarimbo + 450, 1);
   w.Documento(38, kCarimbo + 500);
   w.Voucher(31, kCarimbo + 520, 2);
   w.EstornoVoucher(kCarimbo + 540);
+  m.sangria = w.Fluxos().fluxo1().size();
   w.Documento(41, kCarimbo + 560);
   w.Documento(57, kCarimbo + 580);
-  for (uint32_t i = 0; i < 3; ++i) testkit::CupomDeUmItem(w, kCarimbo + 590 + i, "", "CLIENTE " + std::to_string(i), "", 30);
+  for (uint32_t i = 0; i < 3; ++i) {
+    if (i == 0) m.cupom21 = w.Fluxos().fluxo1().size();
+    if (i == 1) m.cupom22 = w.Fluxos().fluxo1().size();
+    testkit::CupomDeUmItem(w, kCarimbo + 590 + i, "", "CLIENTE " + std::to_string(i), "", 30);
+  }
   m.reducao = w.Fluxos().fluxo1().size();
   w.ReducaoZComCRZ(kCarimbo + 700, 41);
   return m;
@@ -119,6 +126,19 @@ TEST_F(DecodificaRZDanoFluxo1, AByteNextToARecordsEdgeCostsThatRecordNotTheDocum
       {"the first digit of the next coupon's time stamp lost", m.cupom12 + 5, true,
        "registro retirado (byte perdido): o resto lido em passo ate o fim dos dois fluxos em QM510_12345678.5",
        {"000012", "000013"}},
+      // A byte lost near coupon 11's end: it reads coupon 12's first digit as its own and goes;
+      // coupon 12 is read from the same bytes wherever the byte was, and stays with its
+      // cancellation.
+      {"a byte lost at a coupon's end", m.cupom12 - 10, true,
+       "registro 026 retirado (byte perdido): o seguinte lido em passo ate o fim dos dois fluxos em "
+       "QM510_12345678.5",
+       {"000011"}},
+      // A byte lost near the last coupon's end: it reads the reduction's first digit as its own.
+      // It goes; the reduction, of set widths, is read in step to the end of both streams.
+      {"a byte lost at the last coupon's end", m.reducao - 18, true,
+       "registro 026 retirado (byte perdido): o seguinte lido em passo ate o fim dos dois fluxos em "
+       "QM510_12345678.5",
+       {"000023"}},
       // The reduction's type read as a name register, which takes a text past the last one.
       {"the reduction's type turned into a register's", m.reducao + 1, false,
        "registro retirado (byte trocado): o resto lido em passo ate o fim dos dois fluxos em QM510_12345678.5",
@@ -132,6 +152,50 @@ TEST_F(DecodificaRZDanoFluxo1, AByteNextToARecordsEdgeCostsThatRecordNotTheDocum
     const auto [r, linhas] = Roda(danificado, dois);
     EXPECT_EQ(r, 1);
     EXPECT_TRUE(Avisou(c.aviso)) << (mensagens.empty() ? std::string() : mensagens.front());
+    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
+    std::set<std::string> faltam;
+    for (const std::string& l : sadias)
+      if (!Coo(l).empty() && !linhas.count(l)) faltam.insert(Coo(l));
+    EXPECT_EQ(faltam, c.retirados);
+  }
+}
+
+// Stream 1 cut where a record starts: the documents before the cut are whole and stay, the
+// texts left in stream 2 being those of the records cut off. Only the coupon right before the
+// cut goes: its cancellation, which the printer writes directly after it, may have been cut off.
+TEST_F(DecodificaRZDanoFluxo1, AStreamCutWhereARecordStartsKeepsTheDocumentsBeforeIt) {
+  testkit::CaptureWriterRZ w;
+  const Marcos m = Captura(w);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, sadias] = RodaFluxos(um, dois);
+  ASSERT_EQ(r0, -1);
+  ASSERT_EQ(um.substr(m.leituraX, 3), "048");
+  ASSERT_EQ(um.substr(m.sangria, 3), "041");
+  ASSERT_EQ(um.substr(m.cupom21, 3), "026");
+  ASSERT_EQ(um.substr(m.cupom22, 3), "026");
+  const auto desde = [](int coo) {
+    std::set<std::string> s;
+    for (int c = coo; c <= 24; ++c) s.insert((c < 10 ? "00000" : "0000") + std::to_string(c));
+    return s;
+  };
+  struct Caso {
+    const char* nome;
+    size_t corte;
+    std::set<std::string> retirados;
+    std::string aviso;
+  };
+  const std::vector<Caso> casos = {
+      {"after the coupon's cancellation", m.leituraX, desde(14), "captura cortada em MFD1.BIN, byte "},
+      {"at a withdrawal", m.sangria, desde(19), "captura cortada em MFD1.BIN, byte "},
+      {"at a coupon after the supply", m.cupom21, desde(21), "captura cortada em MFD1.BIN, byte "},
+      {"right after a coupon", m.cupom22, desde(21),
+       "ultimo cupom retirado: o registro seguinte, que pode ser seu cancelamento, foi cortado em MFD1.BIN, byte "},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto [r, linhas] = RodaFluxos(um.substr(0, c.corte), dois);
+    EXPECT_EQ(r, 1);
+    EXPECT_TRUE(Avisou(c.aviso + std::to_string(c.corte))) << (mensagens.empty() ? std::string() : mensagens.front());
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
     std::set<std::string> faltam;
     for (const std::string& l : sadias)

@@ -1669,7 +1669,7 @@ void Decodificador::RetiraDesdeConferida() {
   }
 }
 
-void Decodificador::FimSemMarcas(bool fimDoRelatorio) {
+void Decodificador::FimSemMarcas(bool fimDoRelatorio, bool semFimDoRelatorio) {
   if (marcado_) return;
   if (medindoTextos_ && ressincronia_ && estado_.Danos.FluxoCortado == 0) {
     // First pass, read on from the earliest place the texts could stand: the records from the
@@ -1697,8 +1697,8 @@ void Decodificador::FimSemMarcas(bool fimDoRelatorio) {
   textosAlemDoFim_ = fimDoRelatorio && RestoFluxoAlfanumerico() != 0;
   // Stream 1 cut between two records, and nothing else damaged: the texts left are those of
   // the records cut off with it, not a sign that those held took theirs out of place.
-  const bool cortado =
-      !segueSemTextos_ && RestoFluxoAlfanumerico() != 0 && !estado_.Danos.Algum() && CortadoAntesDaImagem();
+  const bool cortado = RestoFluxoAlfanumerico() != 0 && !estado_.Danos.Algum() &&
+                       (semFimDoRelatorio || (!segueSemTextos_ && CortadoAntesDaImagem()));
   if (RestoFluxoAlfanumerico() != 0 && ((retidos_ > 0 && !cortado) || textosAlemDoFim_))
     TextosDesalinhados("textos alem do ultimo registro");
   else LiberaSemMarcas();

@@ -225,7 +225,9 @@ class Decodificador {
   // The input ended where a record ends: the held records go on when stream 2 was read to
   // its end, and are withdrawn when texts are left. fimDoRelatorio: the last record ends the
   // report (its reduction), so stream 1 is whole and texts left are stream 2's own damage.
-  void FimSemMarcas(bool fimDoRelatorio = false);
+  // semFimDoRelatorio: the layout ends every capture with its reduction and none came, so
+  // stream 1 stopped short and texts left are those of the records cut off with it.
+  void FimSemMarcas(bool fimDoRelatorio = false, bool semFimDoRelatorio = false);
   bool TextosAlemDoFim() const { return textosAlemDoFim_; }
   // Without marks, a register just withdrawn as damaged may have been read from the tail of a
   // document misread: the registers held before it go, and the document they follow (not one

@@ -721,6 +721,12 @@ std::vector<uint64_t>& CuponsEmPasso() {
   static std::vector<uint64_t> v;
   return v;
 }
+// A coupon that stream 1 ended right after, cut before its reduction: the record cut off may
+// have been its cancellation, which the printer writes directly after the coupon it cancels.
+uint64_t& CupomAntesDoCorte() {
+  static uint64_t inicio = UINT64_MAX;
+  return inicio;
+}
 bool Contem(const std::vector<uint64_t>& v, uint64_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 void AnotaFimNoDano(uint64_t inicio, bool tipo, const Decodificador::Julgamento* j) {
@@ -1373,6 +1379,8 @@ void Julga(Decodificador::Julgamento& j) {
       if (k > 0 && ECupom(r[k - 1].tipo) && !r[k - 1].retirado) r[k - 1].retirado = alterado[k - 1] = mudou = true;
     }
   }
+  for (auto& x : r)
+    if (x.inicio == CupomAntesDoCorte()) x.retirado = true;
   if (j.cabecalhoDuvidoso)
     for (auto& x : r) x.retirado = true;
   for (size_t i = 0; i < r.size(); ++i) {
@@ -1486,6 +1494,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   Interrupcao motivo = Interrupcao::Nenhuma;
   uint64_t tipo2 = UINT64_MAX;  // where the record just read started, when a type 2 kept
   int ultimoTipo = 0;            // of the last record read whole: a reduction ends the report
+  uint64_t inicioUltimo = 0;
+  bool reducaoLida = false;
   while (fim == FimDecodificacao::Continua) {
     motivo = julgamento != nullptr ? (InterrupcaoPendente() ? Interrupcao::Usuario : Interrupcao::Nenhuma)
                                    : PedidoInterrupcao();
@@ -1502,8 +1512,24 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
         AposDano().fimConjunto = RestoFluxoAlfanumerico() == 0 && !d.TextosPerdidos();
         FimRegistros() = {!d.TextosPerdidos(), PosicaoFluxo(2)};
       }
-      if (lido == Decodificador::Tipo::Fim) d.FimSemMarcas(ultimoTipo == 2 || ultimoTipo == 3);
-      else d.LiberaSemMarcas();
+      if (lido == Decodificador::Tipo::Fim) {
+        const bool reducao = ultimoTipo == 2 || ultimoTipo == 3;
+        // Stream 1 ended on a record's edge with texts left and no reduction read: a report's
+        // capture holds its reduction, so stream 1 was cut there and the texts left are those of
+        // the records cut off. The coupon the first pass withdrew for it (below) reads as
+        // withdrawn in the second.
+        const bool cupomCortado = Passagem() == 2 && CupomAntesDoCorte() != UINT64_MAX;
+        const bool cortado =
+            !reducaoLida && RestoFluxoAlfanumerico() != 0 && (ultimoTipo != 0 || cupomCortado);
+        d.FimSemMarcas(reducao, cortado);
+        if (Passagem() == 1 && cortado && ECupom(ultimoTipo)) CupomAntesDoCorte() = inicioUltimo;
+        if (cupomCortado)
+          e.Danos.Avisos.push_back(
+              std::string("ultimo cupom retirado: o registro seguinte, que pode ser seu cancelamento, foi cortado em ") +
+              kMembroFluxo1 + ", byte " + std::to_string(PosicaoFluxo(1)));
+      } else {
+        d.LiberaSemMarcas();
+      }
       fim = FimDecodificacao::Entrada;
       break;
     }
@@ -1554,6 +1580,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
         ReducoesAntesDoDano().push_back(tipo2);
       const uint64_t reducaoAntes = tipo2;
       ultimoTipo = d.RegistroRetirado() ? 0 : tipo;
+      inicioUltimo = inicioTipo;
+      reducaoLida = reducaoLida || tipo == 2 || tipo == 3;
       tipo2 = tipo == 2 && !d.RegistroRetirado() ? inicioTipo : UINT64_MAX;
       if (d.RegistroRetirado() && !d.EntradaEsgotada() && !d.RetiradoSoPelosTextos() && !d.RetiradoPeloJulgamento() &&
           !d.RetiradoEmPasso() && !d.CabecalhoDanificado()) {
@@ -1814,6 +1842,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   // stay in doubt after it.
   uint8_t emDuvida = 0;
   bool cancelamento = false;
+  bool mesmoRegistro = true;       // every trial that reads clean reads the same record at the byte
   // false: a trial could not be made, or two that read clean disagree.
   const auto prova = [&](const std::vector<Candidato>& lista) {
     for (const Candidato& k : lista) {
@@ -1848,6 +1877,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
         for (size_t c = 0; c < l.contadores.size(); ++c)
           if (l.contadores[c] != referencia.contadores[c]) emDuvida |= static_cast<uint8_t>(1u << c);
         if ((emDuvida & kCRZ) != 0) return false;
+        mesmoRegistro = mesmoRegistro && l.registro == referencia.registro && l.tipo == referencia.tipo;
         if (l.registro != referencia.registro) {
           for (const Leitura* x : {&l, &referencia}) {
             incertos.push_back(x->registro);
@@ -1868,6 +1898,25 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     soTipo = soTipoLongo && (primeiro.byte < dano.inicio + 3 || dano.tipoAnterior == 2);
   }
   FluxoNumericoEmMemoria(nullptr);
+  // A record's type read a byte off (a byte lost or added, not one changed in place), the record
+  // before it not shown read in place, every trial on its type digits reading it and what follows
+  // the same to the end of both streams: the record before it ended a byte off and goes; this
+  // one is read from the same bytes whichever of them the byte was lost from, and stands (a
+  // reduction only where it is the last: elsewhere a type 3 may read as a type 2).
+  const bool reducao = referencia.tipo == 2 || referencia.tipo == 3;
+  const bool ultimoEmPasso = achou && soTipo && mesmoRegistro && primeiro.modo != 0 && !dano.anteriorEmPasso &&
+                             dano.tipo && dano.anterior != 0 &&
+                             referencia.registro == dano.inicio && (!reducao || referencia.seguintes.empty()) &&
+                             incertos.empty() && emDuvida == 0 && !textosRetirados;
+  if (ultimoEmPasso) {
+    if (!grava(aplica(primeiro))) return false;
+    char texto[160];
+    std::snprintf(texto, sizeof texto,
+                  "registro %03d retirado (byte %s): o seguinte lido em passo ate o fim dos dois fluxos",
+                  dano.tipoAnterior % 1000, primeiro.modo == 2 ? "a mais" : primeiro.modo == 1 ? "perdido" : "trocado");
+    ReparoAtual() = {dano.anterior, primeiro.byte, texto, UINT64_MAX, {}};
+    return true;
+  }
   // With nothing after the record, there is nothing to read on to.
   if (!achou || (referencia.seguintes.empty() && !textosRetirados) || !grava(aplica(primeiro))) return false;
   char texto[256];
@@ -2246,6 +2295,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     FimNoDano() = DanoFinal{};
     CuponsEmPasso().clear();
     FimRegistros() = FimDosRegistros{};
+    CupomAntesDoCorte() = UINT64_MAX;
     {
       const PassagemDeConferencia conferencia;
       LeFluxosRZ(pastaSaida, pasta2, pasta1, corte, &julgamento, nullptr);
