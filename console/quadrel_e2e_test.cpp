@@ -388,6 +388,17 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
                    "ATENCAO: marca de sincronismo com deslocamento divergente em " + membro1 +
                        std::to_string(cupom.inicio1),
                    true});
+  // Far off, near the end of the capture, few marks ahead: the texts read on in step to the next
+  // mark, which agrees, so the damage is in the mark alone.
+  const auto& ultimoCancelamento = sa.Primeiro(29, 1);
+  for (const auto& [byte, bit] : {std::pair{3, 7}, std::pair{4, 0}})
+    casos.push_back({"a flipped bit far off in the last cancellation's mark offset",
+                     com(sa.um, ultimoCancelamento.inicio1 + byte,
+                         static_cast<char>(sa.um[ultimoCancelamento.inicio1 + byte] ^ (1 << bit))),
+                     sa.dois, &ultimoCancelamento,
+                     "ATENCAO: marca de sincronismo com deslocamento divergente em " + membro1 +
+                         std::to_string(ultimoCancelamento.inicio1),
+                     true});
   casos.push_back({"a flipped bit in a type digit", com(sa.um, cupom.inicio1 + 7, '1'), sa.dois, &cupom,
                    "ATENCAO: tipo de registro desconhecido '126' em " + membro1 + std::to_string(cupom.inicio1 + 7)});
   // The opening's time stamp: mark, type, sub-code, then ten digits.
