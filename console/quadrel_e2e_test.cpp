@@ -3971,8 +3971,8 @@ TEST_F(QuadrelE2E, WarningsAndErrorsGoToStandardErrorWithTheirExitCodes) {
          testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(1000, '\xFF'));
        },
        3, "Imagem QM510_12345678.4 de tamanho invalido (1000 bytes; esperado 1048576)"},
-      {"short .1", [] { testkit::WriteFile("inst/mfd/QM510_12345678.1", "curto"); }, 3,
-       "Erro de Limite: cabecalho de .\\mfd\\QM510_12345678.1 com menos de 256 bytes"},
+      {"short .1", [] { testkit::WriteFile("inst/mfd/QM510_12345678.1", "curto"); }, 2,
+       "ATENCAO: captura cortada em QM510_12345678.1, byte 5: cabecalho incompleto, nenhum documento pode ser gravado."},
       {"missing set", [] { fs::remove_all("inst/mfd"); fs::create_directories("inst/mfd"); }, 3,
        "[QM510_12345678] nao encontrado!"},
   };
