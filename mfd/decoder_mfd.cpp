@@ -1154,7 +1154,8 @@ void Decodificador::ConfereOrdemForaDaFolga() {
                                   : seguinteLido && seguinte + kRecuoRelogio >= carimbo &&
                                         seguinte + kRecuoRelogio < carimboAnterior_;
     if (!anteriorLido) return retira();
-    if (tipoAnterior_ != 1) {
+    // One withdrawn since, told so already, is not said to be written.
+    if (tipoAnterior_ != 1 && ondeCarimboAnterior_ != carimboRetirado_) {
       char anterior[64];
       std::snprintf(anterior, sizeof anterior, " (registro %03d): gravado com ela", tipoAnterior_ % 1000);
       Aviso("data fora dos dias dos registros que o cercam" + NoFluxo1(ondeCarimboAnterior_) + anterior);
@@ -5325,6 +5326,7 @@ void Decodificador::Retira(bool registroAberto) {
   pendentes_ = 0;
   cabecalhoPendente_ = false;
   anteriorPerdido_ = true;
+  if (!registroAberto) carimboRetirado_ = ondeCarimbo_;
   // Out of step: not withdrawn for a value alone.
   porValor_ = anteriorPorValor_ = false;
   if (!registroAberto && !emCabecalho_) AnotaCOORetirado(false);
