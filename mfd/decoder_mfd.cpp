@@ -793,16 +793,16 @@ void Decodificador::ConfereTextosNaMarca() {
     return;
   }
   if (!MarcaAdianteFora(valor)) return;
-  // The marks after it land on text starts as the texts stand: its own offset is the damage,
-  // not a shift. The record is held on it until the next mark shows the texts read in step.
-  if (const TextosNasMarcas r = ConfereTextosNasMarcas(fluxo1.c_str(), 0, 16, valor);
-      !r.falhou && (r.conferidas >= 3 || (r.conferidas == 2 && r.noFim)))
-    return;
   const int64_t desvio = DesvioDosTextos();
   if (desvio == 0) {
     TextosDanificadosAntesDaMarca(PosicaoFluxo(1), valor);
     return;
   }
+  // The marks after it land on text starts as the texts stand: its own offset is the damage,
+  // not a shift. The record is held on it until the next mark shows the texts read in step.
+  if (const TextosNasMarcas r = ConfereTextosNasMarcas(fluxo1.c_str(), 0, 16, valor);
+      !r.falhou && (r.conferidas >= 3 || (r.conferidas == 2 && r.noFim)))
+    return;
   // Read in step but for its texts: withdrawn for what it holds, as for a value; the texts after
   // it are read from where the mark puts them.
   DizTextosDeslocados(tipo_, inicioTextos_, valor, desvio);
