@@ -1407,6 +1407,12 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   passoMF_ = (tipoEntrada_ == kMF || tipoEntrada_ == kTDM) && opcoes_.textoMF;
   passoMFD_ = (tipoEntrada_ == kMFD || tipoEntrada_ == kTDM) && opcoes_.textoMFD;
   passoNF_ = passoMFD_ && opcoes_.uf != nullptr;
+  // A first member cut inside its header holds no reading interval to bound the image's records
+  // by, and no document: the detail-tape step tells the cut at its byte, and nothing is written.
+  if (passoMF_ && passoMFD_ && tipoEntrada_ == kTDM && Existe(Membro(".2"))) {
+    struct stat st {};
+    if (::stat(Resolve(Membro(".1")).c_str(), &st) == 0 && st.st_size < 256) passoMF_ = false;
+  }
   if (!passoMF_ && !passoMFD_) opcoes_.assinar = false;
   // The fiscal-memory calls have no reader for an unknown model: refused before any step.
   if (passoMF_ && tipoModelo_ == 0) return ShowError("[" + opcoes_.nomeBase + "] modelo desconhecido!");

@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 #include <string>
+#include <vector>
 
 #include "testing/quadrel_e2e.h"
 
@@ -83,6 +84,24 @@ TEST_F(QuadrelCarimboDoUltimo, AStampBackPastTheRecordBeforeAloneCostsBothOfThem
               std::string::npos)
         << saida;
     EXPECT_NE(saida.find(Aviso(coo - 1, "data depois da do registro seguinte", sangria[c.dia])), std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("gravado com ela"), std::string::npos) << saida;
+  }
+}
+
+// A digit lost in a coupon's stamp: the coupon reads on past its mark and goes for that, told
+// once. Its stamp, out of the days around it, is not then said to be written.
+TEST_F(QuadrelCarimboDoUltimo, AByteLostInACouponsStampIsToldOnlyAsItsWithdrawal) {
+  const std::vector<size_t> cupons = testkit::MarcasPorTipo(um).at("026");
+  ASSERT_EQ(cupons.size(), 15u);
+  // The coupon's mark, type, opening sub-code, then the stamp's second digit.
+  for (const size_t n : {1u, 6u, 10u, 11u}) {
+    const int coo = 102 + static_cast<int>(n % 5) + 9 * static_cast<int>(n / 5);
+    SCOPED_TRACE(coo);
+    SoPerdidos(std::string(um).erase(cupons[n] + 13, 1), {coo});
+    EXPECT_NE(saida.find("registro 026 retirado: nao termina na marca seguinte; dano em QM510_12345678.1 entre os bytes " +
+                         std::to_string(cupons[n] + 7) + " e "),
+              std::string::npos)
         << saida;
     EXPECT_EQ(saida.find("gravado com ela"), std::string::npos) << saida;
   }

@@ -131,24 +131,36 @@ TEST_F(QuadrelTextosCortados, TheFullSetKeepsTheCouponBeforeACutThatIsNoReversal
   }
 }
 
-// Cut inside the header's texts: every document carries the header's data (the serial among
-// them), and none can be written. The cut is told once, as what cost them.
+// Cut inside the header's texts, or the first member inside the header's digits: every
+// document carries the header's data (the serial among them), and none can be written. The cut
+// is told once, at its member and byte, as what cost them.
 TEST_F(QuadrelTextosCortados, ACutInsideTheHeadersTextsIsToldOnceAndWritesNothing) {
   const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
   const struct {
     bool semMarcas;
+    int membro;  // the member cut
     uint32_t corte;
-  } casos[] = {{false, 2}, {false, 23}, {false, 70}, {false, 250}, {true, 5}, {true, 23}};
+  } casos[] = {{false, 2, 2}, {false, 2, 23}, {false, 2, 70}, {false, 2, 250}, {true, 2, 5}, {true, 2, 23},
+               {false, 1, 3},  {false, 1, 122}, {true, 1, 81}, {true, 1, 212}};
   for (const auto& c : casos) {
-    SCOPED_TRACE((c.semMarcas ? "old layout, cut at " : "cut at ") + std::to_string(c.corte));
-    EXPECT_EQ(RodaMembros(c.semMarcas ? testkit::SemMarcas(um) : um, dois.substr(0, c.corte)), 2) << saida;
-    const std::string aviso = "ATENCAO: captura cortada em QM510_12345678.2, byte " + std::to_string(c.corte) +
-                              ": cabecalho incompleto, nenhum documento pode ser gravado.";
+    SCOPED_TRACE((c.semMarcas ? "old layout, " : "") + std::string("member ") + std::to_string(c.membro) + " cut at " +
+                 std::to_string(c.corte));
+    const std::string primeiro = c.semMarcas ? testkit::SemMarcas(um) : um;
+    EXPECT_EQ(RodaMembros(c.membro == 1 ? primeiro.substr(0, c.corte) : primeiro,
+                          c.membro == 2 ? dois.substr(0, c.corte) : dois),
+              2)
+        << saida;
+    const std::string aviso = "ATENCAO: captura cortada em QM510_12345678." + std::to_string(c.membro) + ", byte " +
+                              std::to_string(c.corte) + ": cabecalho incompleto, nenhum documento pode ser gravado.";
     const size_t i = saida.find(aviso);
     EXPECT_NE(i, std::string::npos) << saida;
     EXPECT_EQ(saida.find("captura cortada", i + aviso.size()), std::string::npos) << saida;
     EXPECT_EQ(saida.find("registros ignorados"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("Erro"), std::string::npos) << saida;
     EXPECT_TRUE(Arquivos("QZ").empty()) << saida;
+    // With no reading interval, nothing is made from the image.
+    if (c.membro == 1) EXPECT_TRUE(Arquivos("EMF_").empty()) << saida;
+    EXPECT_TRUE(testkit::Coos(testkit::LinhasDosDocumentos()).empty()) << saida;
   }
 }
 

@@ -388,6 +388,17 @@ TEST_F(QuadrelE2E, DamageOtherThanACutWritesOnlyThePrintersDocuments) {
                    "ATENCAO: marca de sincronismo com deslocamento divergente em " + membro1 +
                        std::to_string(cupom.inicio1),
                    true});
+  // Far off, near the end of the capture, few marks ahead: the texts read on in step to the next
+  // mark, which agrees, so the damage is in the mark alone.
+  const auto& ultimoCancelamento = sa.Primeiro(29, 1);
+  for (const auto& [byte, bit] : {std::pair{3, 7}, std::pair{4, 0}})
+    casos.push_back({"a flipped bit far off in the last cancellation's mark offset",
+                     com(sa.um, ultimoCancelamento.inicio1 + byte,
+                         static_cast<char>(sa.um[ultimoCancelamento.inicio1 + byte] ^ (1 << bit))),
+                     sa.dois, &ultimoCancelamento,
+                     "ATENCAO: marca de sincronismo com deslocamento divergente em " + membro1 +
+                         std::to_string(ultimoCancelamento.inicio1),
+                     true});
   casos.push_back({"a flipped bit in a type digit", com(sa.um, cupom.inicio1 + 7, '1'), sa.dois, &cupom,
                    "ATENCAO: tipo de registro desconhecido '126' em " + membro1 + std::to_string(cupom.inicio1 + 7)});
   // The opening's time stamp: mark, type, sub-code, then ten digits.
@@ -3960,8 +3971,8 @@ TEST_F(QuadrelE2E, WarningsAndErrorsGoToStandardErrorWithTheirExitCodes) {
          testkit::WriteFile("inst/mfd/QM510_12345678.4", std::string(1000, '\xFF'));
        },
        3, "Imagem QM510_12345678.4 de tamanho invalido (1000 bytes; esperado 1048576)"},
-      {"short .1", [] { testkit::WriteFile("inst/mfd/QM510_12345678.1", "curto"); }, 3,
-       "Erro de Limite: cabecalho de .\\mfd\\QM510_12345678.1 com menos de 256 bytes"},
+      {"short .1", [] { testkit::WriteFile("inst/mfd/QM510_12345678.1", "curto"); }, 2,
+       "ATENCAO: captura cortada em QM510_12345678.1, byte 5: cabecalho incompleto, nenhum documento pode ser gravado."},
       {"missing set", [] { fs::remove_all("inst/mfd"); fs::create_directories("inst/mfd"); }, 3,
        "[QM510_12345678] nao encontrado!"},
   };

@@ -799,6 +799,11 @@ void Decodificador::ConfereTextosNaMarca() {
     TextosDanificadosAntesDaMarca(PosicaoFluxo(1), valor);
     return;
   }
+  // The marks after it land on text starts as the texts stand: its own offset is the damage,
+  // not a shift. The record is held on it until the next mark shows the texts read in step.
+  if (const TextosNasMarcas r = ConfereTextosNasMarcas(fluxo1.c_str(), 0, 16, valor);
+      !r.falhou && (r.conferidas >= 3 || (r.conferidas == 2 && r.noFim)))
+    return;
   // Read in step but for its texts: withdrawn for what it holds, as for a value; the texts after
   // it are read from where the mark puts them.
   DizTextosDeslocados(tipo_, inicioTextos_, valor, desvio);
@@ -1150,7 +1155,8 @@ void Decodificador::ConfereOrdemForaDaFolga() {
                                   : seguinteLido && seguinte + kRecuoRelogio >= carimbo &&
                                         seguinte + kRecuoRelogio < carimboAnterior_;
     if (!anteriorLido) return retira();
-    if (tipoAnterior_ != 1) {
+    // One withdrawn since, told so already, is not said to be written.
+    if (tipoAnterior_ != 1 && ondeCarimboAnterior_ != carimboRetirado_) {
       char anterior[64];
       std::snprintf(anterior, sizeof anterior, " (registro %03d): gravado com ela", tipoAnterior_ % 1000);
       Aviso("data fora dos dias dos registros que o cercam" + NoFluxo1(ondeCarimboAnterior_) + anterior);
@@ -5365,6 +5371,7 @@ void Decodificador::Retira(bool registroAberto) {
   pendentes_ = 0;
   cabecalhoPendente_ = false;
   anteriorPerdido_ = true;
+  if (!registroAberto) carimboRetirado_ = ondeCarimbo_;
   // Out of step: not withdrawn for a value alone.
   porValor_ = anteriorPorValor_ = false;
   if (!registroAberto && !emCabecalho_) AnotaCOORetirado(false);

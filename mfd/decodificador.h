@@ -1280,6 +1280,7 @@ class Decodificador {
   // set since), and where the last one stands. A record dated before the one kept before it,
   // or after the one that follows it, had a date digit misread.
   uint64_t carimboAnterior_ = 0, carimboAntesDoAnterior_ = 0, ondeCarimboAnterior_ = 0;
+  uint64_t carimboRetirado_ = UINT64_MAX;  // where the stamp of the last record withdrawn after its close stands
   uint64_t primeiroCarimboDia_ = 0, reducaoAnterior_ = 0;
   // ... as they were before the last record that set the clock, should it prove misread.
   std::array<uint64_t, 4> relogioAntesDoAcerto_{};
