@@ -125,6 +125,49 @@ TEST_F(QuadrelTiposDoConjunto, AWithdrawalReadAsAReversalCostsItAlone) {
   }
 }
 
+// A coupon's cancellation with its type read as a voucher's ("039"): one of it and the coupon
+// before it was misread, so both go, and the coupons after it, numbered by a CCF the misread
+// type did not step. The day's reduction states the COO and CRZ the count reached and a GNF
+// one off, the step the misread type took: it is the printer's, and stays with its day file.
+TEST_F(QuadrelTiposDoConjunto, ACancellationReadAsAnotherKindsKeepsTheDaysReduction) {
+  for (const int dia : {0, 1}) {
+    const testkit::DocumentoCapturado& cancelamento = c.Primeiro(29, dia);
+    const testkit::DocumentoCapturado& reducao = c.Primeiro(2, dia);
+    const size_t byte = cancelamento.inicio1 + 7 + 1;
+    SCOPED_TRACE("day " + std::to_string(dia) + ", byte " + std::to_string(byte));
+    ASSERT_EQ(c.um.substr(byte - 1, 3), "029");
+    std::set<int> perdidos{cancelamento.coo};
+    for (const auto& d : c.documentos) {
+      if (d.fim1 == cancelamento.inicio1) perdidos.insert(d.coo);
+      if (d.tipo == 26 && d.inicio1 > cancelamento.inicio1 && d.inicio1 < reducao.inicio1) perdidos.insert(d.coo);
+    }
+    EXPECT_EQ(RodaMembros(testkit::BitVirado(c.um, byte, 0), c.dois), 2) << saida;
+    EXPECT_EQ(saida.find("reducao Z retirada"), std::string::npos) << saida;
+    EXPECT_NE(saida.find("o cancelamento seguinte e de outro tipo de documento em QM510_12345678.1, byte " +
+                         std::to_string(cancelamento.inicio1 + 7)),
+              std::string::npos)
+        << saida;
+    const std::set<std::string> linhas = LinhasDosDocumentos();
+    for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
+    std::set<int> esperados = Coos(som);
+    for (const int coo : perdidos) esperados.erase(coo);
+    EXPECT_EQ(Coos(linhas), esperados);
+    // The reduction's day file, with its E12 line as the sound run's.
+    std::string arquivo;
+    for (const std::string& l : som)
+      if (l.find('|') != std::string::npos && testkit::CooDaLinha(l) == std::to_string(1000000 + reducao.coo).substr(1))
+        arquivo = l.substr(0, l.find('|'));
+    ASSERT_FALSE(arquivo.empty());
+    size_t e12 = 0;
+    for (const std::string& l : som)
+      if (l.rfind(arquivo + "|E12", 0) == 0) {
+        EXPECT_EQ(linhas.count(l), 1u) << l;
+        ++e12;
+      }
+    EXPECT_EQ(e12, 1u);
+  }
+}
+
 // A byte made or lost in the last reduction's time stamp: its COO and CRZ, read a byte off,
 // state the count, so it was that reduction and no cancellation of the coupon before it, nor
 // a reversal lost. It goes alone.

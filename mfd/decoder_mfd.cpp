@@ -584,6 +584,7 @@ void Decodificador::AbreRegistro(bool retirado) {
     diaIncompleto_ = true;
   }
   malLido_ = tipo_ == 2 ? 0 : malLido_;
+  if (tipo_ == 2) cancelamentoTrocado_ = false;
   reducaoSemDia_ = tipo_ == 2 && diaComRetirada_ && !retirado && !segueSemTextos_;
   if (reducaoSemDia_) {
     // The day's totals are counted from its documents: without those withdrawn they are not
@@ -682,6 +683,7 @@ void Decodificador::FechaRegistro() {
     }
     diaComRetirada_ = diaIncompleto_ = false;
     malLido_ = 0;
+    cancelamentoTrocado_ = false;
     // The next day's totals start from zero, not from this day's.
     if (registroCortado_ && reducaoLida && !esgotada_) {
       Item(kestro::kItemReducaoRetirada, {});
@@ -697,12 +699,14 @@ void Decodificador::FechaRegistro() {
     // the consumer's count of the day's documents ends with it too.
     diaComRetirada_ = diaIncompleto_ = false;
     malLido_ = 0;
+    cancelamentoTrocado_ = false;
     if (registroCortado_ && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
   } else if (tipo_ == 1 && (marcado_ || dadosRessincronia_) && !registroCortado_) {
     // The consumer starts the day's totals again from printer data read whole: what was
     // withdrawn before it is no longer missing from the next reduction's.
     diaComRetirada_ = diaIncompleto_ = false;
     malLido_ = 0;
+    cancelamentoTrocado_ = false;
   } else if (registroCortado_ && tipo_ == 1 && dadosForaDePasso_ == inicioRegistro_) {
     // Printer data shown misread by a byte among its fields is no document: the day lacks none.
   } else if (registroCortado_ && semDocumento_ == inicioRegistro_) {
@@ -2599,6 +2603,7 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
     contados.CRZ = inicioPerdida[3] + 1;
     diaComRetirada_ = diaIncompleto_ = false;
     malLido_ = 0;
+    cancelamentoTrocado_ = false;
     cupomNoDia_ = false;
   }
   if (!reducaoPerdida) {
@@ -3572,8 +3577,11 @@ bool Decodificador::ReducaoConfereMalLido() const {
   };
   const auto& c = estado_.Contadores;
   const int32_t gnf = valor(36, 6);
-  return valor(12, 6) == (c.COO + 1) % 1000000 && valor(28, 4) == (c.CRZ + 1) % 10000 && gnf != 0 &&
-         gnf == c.GNF % 1000000;
+  // After a cancellation and the document before it of differing kinds, one of the two
+  // stepped the GNF where the other kind steps the CCF: the stated GNF may differ by that one.
+  const int32_t contado = c.GNF % 1000000;
+  const bool gnfConfere = gnf == contado || (cancelamentoTrocado_ && (gnf + 1 == contado || gnf == contado + 1));
+  return valor(12, 6) == (c.COO + 1) % 1000000 && valor(28, 4) == (c.CRZ + 1) % 10000 && gnf != 0 && gnfConfere;
 }
 
 bool Decodificador::ReducaoUmByteFora() const {
@@ -5221,6 +5229,7 @@ void Decodificador::ConfereSeguinte(int tipo) {
       porValor_ = false;
       RetiraCancelado(InicioTipo() - 3, "o cancelamento seguinte e de outro tipo de documento");
       retiraProximo_ = true;
+      cancelamentoTrocado_ = true;
       ContadoresIncertos(kCCF | kGRG);
       Duvidosa();
     } else if (ForaDosDias(tipo)) {
@@ -5764,6 +5773,8 @@ void Decodificador::Assenta(bool emPasso) {
     if (reducaoMalLida) {
       diaComRetirada_ = diaIncompleto_ = false;
       malLido_ = 0;
+      cancelamentoTrocado_ = false;
+    cancelamentoTrocado_ = false;
       // Closed already, its word to the consumer went with it: the next day's totals start
       // from zero all the same.
       if (!emPasso && !esgotada_) Item(kestro::kItemReducaoRetirada, {});

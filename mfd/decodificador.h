@@ -1331,6 +1331,9 @@ class Decodificador {
   // ... and, when that was only one misread whose kind the reduction's count shows (held
   // with tipoPeloGNF_), that record's offset.
   uint64_t malLido_ = 0;
+  // A cancellation of another kind than the document before it was met in the day: one of
+  // the two types was misread, and the GNF it stepped may be the CCF's step.
+  bool cancelamentoTrocado_ = false;
   // Whether the reduction about to be read states the COO, CRZ and GNF the count steps to.
   bool ReducaoConfereMalLido() const;
   // The open reduction's COO and CRZ, read one byte on or back (one lost or made in its time
