@@ -107,8 +107,11 @@ TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatIt
       // A non-fiscal cancellation with no non-fiscal voucher before it: the voucher alone.
       {"non-fiscal voucher 038 read as a cancellation 039", 583, 0, {"000016"}, 581, 583,
        "registro retirado (byte trocado)"},
-      // 041 takes two digits less: the report's index starts a register, and the report goes.
-      {"management report 045 read as a withdrawal 041", 568, 2, {"000015"}, 566, 581, "registro retirado (byte"},
+      // 041 takes two digits less: the report's index starts a register, and the report goes. One
+      // digit off 041, a report (GRG) and a credit voucher (CDC) both read to the end: the type is
+      // the place, and the vouchers numbered by CDC go.
+      {"management report 045 read as a withdrawal 041", 568, 2, {"000015", "000017", "000018"}, 566, 568,
+       soRegistro + "GRG, CDC"},
       // A copy's index out of its table, or a reversal's digits that nothing reads: the count
       // (COO, GNF, CDC) after it is in doubt.
       {"reversal 037 read as a copy 033", 611, 2,
