@@ -129,12 +129,10 @@ TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatIt
       // 009 takes a text: a cancellation or an intervention's reading (CCF in doubt).
       {"cancellation 029 read as the register 009", 541, 1, {"000012", "000013", "000021", "000022", "000023"}, 540,
        542, comCupom + "CCF"},
-      // 069 skips 572 digits and runs out: the rest is lost, and so is the coupon it may have
-      // cancelled, never written as not cancelled (told where the record ran out).
-      {"cancellation 029 read as the register 069", 541, 2,
-       {"000012", "000013", "000014", "000015", "000016", "000017", "000018", "000019", "000020", "000021", "000022",
-        "000023", "000024"},
-       540, um.size(), "captura cortada"},
+      // 069 skips 572 digits and runs out: not a cut, as its type put right reads to the end. The
+      // coupon it may have cancelled goes with it, never written as not cancelled.
+      {"cancellation 029 read as the register 069", 541, 2, {"000012", "000013"}, 540, 542,
+       "registro retirado (byte trocado)"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -1204,6 +1204,16 @@ bool TipoDeOutraContagem(int tipo) {
   return false;
 }
 
+bool PodeSerCurto(int tipo) {
+  return std::any_of(kCurtos.begin(), kCurtos.end(), [tipo](const Curto& c) { return c.tipo == tipo; });
+}
+bool UmDigitoDeCurto(int tipo) {
+  return std::any_of(kCurtos.begin(), kCurtos.end(), [tipo](const Curto& c) {
+    const int a = c.tipo, b = tipo;
+    return (a / 100 != b / 100) + (a / 10 % 10 != b / 10 % 10) + (a % 10 != b % 10) == 1;
+  });
+}
+
 uint8_t ContadoresNumerados(int tipo) {
   switch (tipo) {
     case 26: case 62: case 29: return kCOO | kCCF;
@@ -1587,6 +1597,12 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
           !d.RetiradoSoPelosTextos() && !d.CabecalhoDanificado()) {
         AposDano().falhou = true;
         AnotaFimNoDano(inicioTipo, false, julgamento);
+      } else if (Passagem() == 1 && d.RegistroRetirado() && d.EntradaEsgotada() && !d.DanoDeCampo() &&
+                 !d.RetiradoSoPelosTextos() && !d.CabecalhoDanificado() && !PodeSerCurto(tipo) &&
+                 UmDigitoDeCurto(tipo)) {
+        // A long record one digit off a short one's type, read on to the end of stream 1: its
+        // type may be the misread byte. Not a cut until a stream with that type put right shows it.
+        AnotaFimNoDano(inicioTipo, true, julgamento);
       }
     }
     fim = FimAposRegistro(d);
