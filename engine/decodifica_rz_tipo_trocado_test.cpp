@@ -107,8 +107,11 @@ TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatIt
       // A non-fiscal cancellation with no non-fiscal voucher before it: the voucher alone.
       {"non-fiscal voucher 038 read as a cancellation 039", 583, 0, {"000016"}, 581, 583,
        "registro retirado (byte trocado)"},
-      // 041 takes two digits less: the report's index starts a register, and the report goes.
-      {"management report 045 read as a withdrawal 041", 568, 2, {"000015"}, 566, 581, "registro retirado (byte"},
+      // 041 takes two digits less: the report's index starts a register, and the report goes. One
+      // digit off 041, a report (GRG) and a credit voucher (CDC) both read to the end: the type is
+      // the place, and the vouchers numbered by CDC go.
+      {"management report 045 read as a withdrawal 041", 568, 2, {"000015", "000017", "000018"}, 566, 568,
+       soRegistro + "GRG, CDC"},
       // A copy's index out of its table, or a reversal's digits that nothing reads: the count
       // (COO, GNF, CDC) after it is in doubt.
       {"reversal 037 read as a copy 033", 611, 2,
@@ -126,12 +129,10 @@ TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatIt
       // 009 takes a text: a cancellation or an intervention's reading (CCF in doubt).
       {"cancellation 029 read as the register 009", 541, 1, {"000012", "000013", "000021", "000022", "000023"}, 540,
        542, comCupom + "CCF"},
-      // 069 skips 572 digits and runs out: the rest is lost, and so is the coupon it may have
-      // cancelled, never written as not cancelled (told where the record ran out).
-      {"cancellation 029 read as the register 069", 541, 2,
-       {"000012", "000013", "000014", "000015", "000016", "000017", "000018", "000019", "000020", "000021", "000022",
-        "000023", "000024"},
-       540, um.size(), "captura cortada"},
+      // 069 skips 572 digits and runs out: not a cut, as its type put right reads to the end. The
+      // coupon it may have cancelled goes with it, never written as not cancelled.
+      {"cancellation 029 read as the register 069", 541, 2, {"000012", "000013"}, 540, 542,
+       "registro retirado (byte trocado)"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -1211,6 +1211,16 @@ bool TipoDeOutraContagem(int tipo) {
   return false;
 }
 
+bool PodeSerCurto(int tipo) {
+  return std::any_of(kCurtos.begin(), kCurtos.end(), [tipo](const Curto& c) { return c.tipo == tipo; });
+}
+bool UmDigitoDeCurto(int tipo) {
+  return std::any_of(kCurtos.begin(), kCurtos.end(), [tipo](const Curto& c) {
+    const int a = c.tipo, b = tipo;
+    return (a / 100 != b / 100) + (a / 10 % 10 != b / 10 % 10) + (a % 10 != b % 10) == 1;
+  });
+}
+
 uint8_t ContadoresNumerados(int tipo) {
   switch (tipo) {
     case 26: case 62: case 29: return kCOO | kCCF;
@@ -1616,6 +1626,12 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
           !d.RetiradoSoPelosTextos() && !d.CabecalhoDanificado()) {
         AposDano().falhou = true;
         AnotaFimNoDano(inicioTipo, false, julgamento);
+      } else if (Passagem() == 1 && d.RegistroRetirado() && d.EntradaEsgotada() && !d.DanoDeCampo() &&
+                 !d.RetiradoSoPelosTextos() && !d.CabecalhoDanificado() && !PodeSerCurto(tipo) &&
+                 UmDigitoDeCurto(tipo)) {
+        // A long record one digit off a short one's type, read on to the end of stream 1: its
+        // type may be the misread byte. Not a cut until a stream with that type put right shows it.
+        AnotaFimNoDano(inicioTipo, true, julgamento);
       }
     }
     fim = FimAposRegistro(d);
@@ -1938,7 +1954,47 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   // reaching into it: that record may have ended a byte off, unless its closing showed it in place.
   const bool antesDaJanela = primeiro.modo != 0 && referencia.anterior != 0 && referencia.anterior < janela &&
                              !referencia.anteriorEmPasso;
-  ReparoAtual() = {referencia.registro, primeiro.byte, texto,
+  // A byte lost or added put right past the record before, which goes as it may have ended a
+  // byte off: a digit of that record's type made another that reads the same records to the end
+  // may be the misread byte. The place named is that type, and the counts those readings differ
+  // on stay in doubt after it.
+  uint64_t nomeado = primeiro.byte;
+  if (antesDaJanela) {
+    uint8_t doTipo = 0;
+    std::vector<uint64_t> limpos;
+    for (uint64_t i = referencia.anterior; i < referencia.anterior + 3; ++i)
+      for (char c = '0'; c <= '9'; ++c) {
+        if (c == um[i]) continue;
+        tentativa = aplica({i, 0, c});
+        FluxoNumericoEmMemoria(&tentativa);
+        SemLeituraAposDano() = true;
+        const Leitura l = tenta(reparo.pasta, i);
+        FluxoNumericoEmMemoria(nullptr);
+        if (!l.limpa || l.registro != referencia.anterior || l.crz != referencia.crz) continue;
+        std::vector<std::pair<uint64_t, int>> depois, depoisReferencia;
+        for (const auto& r : l.seguintes)
+          if (r.first > referencia.registro) depois.push_back(r);
+        for (auto r : referencia.seguintes)
+          if (r.first > referencia.registro) depoisReferencia.push_back(r);
+        if (depois != depoisReferencia) continue;
+        for (size_t k = 0; k < l.contadores.size(); ++k)
+          if (l.contadores[k] != referencia.contadores[k]) doTipo |= static_cast<uint8_t>(1u << k);
+        if ((doTipo & kCRZ) != 0) return false;
+        cancelamento = cancelamento || l.tipo == 29;
+        if (!Contem(limpos, i)) limpos.push_back(i);
+      }
+    if (!limpos.empty()) nomeado = limpos.size() == 1 ? limpos.front() : referencia.anterior;
+    if (doTipo != 0) {
+      emDuvida |= doTipo;
+      std::string quais;
+      constexpr std::array<const char*, 5> kNomes{"COO", "GNF", "GRG", "CCF", "CDC"};
+      for (size_t k = 0; k < kNomes.size(); ++k)
+        if ((emDuvida & (1u << k)) != 0) quais += (quais.empty() ? "" : ", ") + std::string(kNomes[k]);
+      std::snprintf(texto, sizeof texto, "%s (tipo em duvida): tambem os seguintes numerados por %s",
+                    cancelamento ? "registro e cupom antes retirados" : "registro retirado", quais.c_str());
+    }
+  }
+  ReparoAtual() = {referencia.registro, nomeado, texto,
                    soTipo && anteriorDuvidoso ? dano.anterior : antesDaJanela ? referencia.anterior : UINT64_MAX, {},
                    emDuvida, emDuvida != 0 && cancelamento};
   const int64_t desvioPrimeiro = primeiro.modo == 1 ? 1 : primeiro.modo == 2 ? -1 : 0;
