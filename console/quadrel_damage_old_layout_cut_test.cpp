@@ -129,4 +129,50 @@ TEST_F(QuadrelDamageOldLayoutCut, ASecondMemberCutKeepsWholeTextsAndTheReduction
   }
 }
 
+// A byte lost inside the last reduction leaves its closing whole at the end, one byte early: the
+// damage is told at the reduction's bytes, not as a cut. A cut one byte short leaves the
+// closing's '1' where its '3' stands, and inside the closing the two cannot be told apart:
+// both stay a cut there. Either way only the reduction goes.
+TEST_F(QuadrelDamageOldLayoutCut, AByteLostInsideTheLastReductionIsToldAtItsBytes) {
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
+  const auto somPorArquivo = testkit::LinhasPorArquivo();
+  const size_t z = um.rfind("00201");
+  ASSERT_EQ(z + 5 + 720 + 9, um.size());
+  ASSERT_EQ(um.compare(um.size() - 9, 2, "13"), 0);
+  struct Caso {
+    const char* nome;
+    std::string um;
+    bool corte;  // told as a cut at the end
+  };
+  const auto sem = [&](size_t i) { return std::string(um).erase(i, 1); };
+  const std::vector<Caso> casos = {
+      {"in its time stamp", sem(z + 6), false},
+      {"in its fields", sem(5799), false},
+      {"in its last field", sem(z + 5 + 719), false},
+      {"in its closing", sem(um.size() - 5), true},
+      {"cut one byte short", um.substr(0, um.size() - 1), true},
+      {"cut inside its fields", um.substr(0, 5799), true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
+    const std::string perdido = "reducao Z retirada: um byte perdido em QM510_12345678.1 entre os bytes " +
+                                std::to_string(z) + " e " + std::to_string(um.size() - 1);
+    EXPECT_EQ(saida.find(perdido) != std::string::npos, !c.corte) << saida;
+    EXPECT_EQ(saida.find("captura cortada") != std::string::npos, c.corte) << saida;
+    if (c.corte) {
+      ConfereCorteDoUm(c.um.size(), 127, 2, somPorArquivo);
+      continue;
+    }
+    const std::set<int> escritos = testkit::CoosEscritos(som);
+    for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), coo < 127 ? 1u : 0u) << "COO " << coo;
+    const auto linhas = testkit::LinhasPorArquivo();
+    for (size_t d = 0; d < 2; ++d) {
+      const std::string dia = testkit::kDiasDaAmostra35[d];
+      ASSERT_EQ(linhas.count(dia), 1u) << dia << "\n" << saida;
+      EXPECT_EQ(linhas.at(dia), somPorArquivo.at(dia)) << dia;
+    }
+  }
+}
+
 }  // namespace

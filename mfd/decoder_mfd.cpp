@@ -2400,7 +2400,40 @@ void Decodificador::AnotaCorte(int fluxo) {
     corteNoCabecalho_ = lendoCabecalho_;
     danos.FluxoCortado = fluxo;
     danos.ByteCorte = PosicaoFluxo(fluxo);
+    if (fluxo == 1 && !marcado_ && registroAberto_ && tipo_ == 2 && ReducaoSemUmByte(danos.ByteCorte))
+      reducaoSemUmByte_ = danos.ByteCorte;
   }
+}
+
+void Decodificador::DizReducaoSemUmByte() {
+  auto& danos = estado_.Danos;
+  if (reducaoSemUmByte_ == 0 || danos.FluxoCortado != 1 || danos.ByteCorte != reducaoSemUmByte_) return;
+  // Not a cut: the damage is told at the reduction's bytes.
+  danos.FluxoCortado = 0;
+  danos.ByteCorte = 0;
+  Aviso("reducao Z retirada: um byte perdido em " + std::string(kMembro1) + " entre os bytes " +
+        std::to_string(inicioRegistro_) + " e " + std::to_string(reducaoSemUmByte_));
+}
+
+// Without marks, stream 1 ending inside a reduction with its closing whole at the end and its
+// fields a byte short: a byte was lost inside it, not cut off (a cut leaves the closing's '1'
+// where its '3' would stand).
+bool Decodificador::ReducaoSemUmByte(uint64_t corte) const {
+  std::string r;
+  if (inicioRegistro_ >= corte || !CopiaRestoArquivo(1, inicioRegistro_, 1u << 16, r) ||
+      inicioRegistro_ + r.size() != corte)
+    return false;
+  const auto digitos = [&r](size_t de, size_t n) {
+    if (de + n > r.size()) return false;
+    for (size_t i = de; i < de + n; ++i)
+      if (static_cast<unsigned char>(r[i] - '0') > 9) return false;
+    return true;
+  };
+  constexpr size_t kCamposMenosUm = 719;
+  if (r.compare(0, 3, "002") != 0 || !digitos(3, 2 + kCamposMenosUm)) return false;
+  size_t k = 5 + kCamposMenosUm;
+  while (r.compare(k, 2, "12") == 0 && digitos(k + 2, 10)) k += 12;
+  return r.compare(k, 2, "13") == 0 && digitos(k + 2, 7) && k + 9 == r.size();
 }
 
 void Decodificador::RegistraCorte(int fluxo) {
@@ -6096,6 +6129,7 @@ int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* mot
   auto& danos = kestro::EstadoMFD().Danos;
   uint64_t restoFluxo2 = 0;
   if (fim == FimDecodificacao::Entrada) {
+    d.DizReducaoSemUmByte();
     if (TotalBytes() == 0) {
       // Both streams empty: a capture that holds nothing, not one cut.
       danos.FluxoCortado = 0;

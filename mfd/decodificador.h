@@ -552,6 +552,8 @@ class Decodificador {
   // Where the texts of the records the last unknown type withdrew started in stream 2.
   uint64_t TextosDoDano() const { return textosDoDano_; }
   uint64_t InicioRegistro() const { return inicioRegistro_; }
+  // Stream 1 ended inside a reduction that lost a byte: told at its bytes, not as a cut.
+  void DizReducaoSemUmByte();
   uint64_t InicioTextos() const { return inicioTextos_; }
   // The open record ran on to the end after it was shown misread.
   bool CorteAposDano() const { return corteAposDano_; }
@@ -690,6 +692,7 @@ class Decodificador {
   bool TipoSeguinteValido();
   // The input ends here, in that stream; the open record is left as it is.
   void AnotaCorte(int fluxo);
+  bool ReducaoSemUmByte(uint64_t corte) const;
   // A stream-1 field of n bytes that are not all digits, read up to the stream offset fim.
   void DigitoDanificado(const char* campo, int n, uint64_t fim);
   // The open record (or the header) is damaged: withdrawn, and the state after it in doubt.
@@ -798,6 +801,7 @@ class Decodificador {
   bool textoEsgotadoNoRegistro_ = false;  // stream 2 ran out under the open record
   uint64_t retiradosSemTextos_ = 0;
   int tipo_ = 0;                   // type of the open record
+  uint64_t reducaoSemUmByte_ = 0;  // where stream 1 ended inside a reduction short of a byte
   uint64_t inicioRegistro_ = 0;    // stream-1 offset of its type
   uint32_t inicioTextos_ = 0;      // stream-2 offset where its texts start
   // A stream ran out inside the open record: a misread's, when a mark within what it read shows
