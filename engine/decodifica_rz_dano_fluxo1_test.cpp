@@ -190,6 +190,8 @@ TEST_F(DecodificaRZDanoFluxo1, AStreamCutWhereARecordStartsKeepsTheDocumentsBefo
       {"at a coupon after the supply", m.cupom21, desde(21), "captura cortada em MFD1.BIN, byte "},
       {"right after a coupon", m.cupom22, desde(21),
        "ultimo cupom retirado: o registro seguinte, que pode ser seu cancelamento, foi cortado em MFD1.BIN, byte "},
+      // Both streams end on a record's edge; the cancellation takes no texts, so the last coupon goes too.
+      {"at the reduction", m.reducao, desde(23), "captura cortada em MFD1.BIN, byte "},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

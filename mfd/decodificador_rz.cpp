@@ -1524,19 +1524,21 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       }
       if (lido == Decodificador::Tipo::Fim) {
         const bool reducao = ultimoTipo == 2 || ultimoTipo == 3;
-        // Stream 1 ended on a record's edge with texts left and no reduction read: a report's
-        // capture holds its reduction, so stream 1 was cut there and the texts left are those of
-        // the records cut off. The coupon the first pass withdrew for it (below) reads as
-        // withdrawn in the second.
+        // Stream 1 ended on a record's edge and no reduction read: a report's capture holds its
+        // reduction, so stream 1 was cut there and the texts left are those of the records cut
+        // off. The coupon the first pass withdrew for it (below) reads as withdrawn in the second.
         const bool cupomCortado = Passagem() == 2 && CupomAntesDoCorte() != UINT64_MAX;
-        const bool cortado =
-            !reducaoLida && RestoFluxoAlfanumerico() != 0 && (ultimoTipo != 0 || cupomCortado);
+        const bool cortado = !reducaoLida && (ultimoTipo != 0 || cupomCortado);
         d.FimSemMarcas(reducao, cortado);
         if (Passagem() == 1 && cortado && ECupom(ultimoTipo)) CupomAntesDoCorte() = inicioUltimo;
         if (cupomCortado)
           e.Danos.Avisos.push_back(
               std::string("ultimo cupom retirado: o registro seguinte, que pode ser seu cancelamento, foi cortado em ") +
               kMembroFluxo1 + ", byte " + std::to_string(PosicaoFluxo(1)));
+        // Both streams end on a record's edge: nothing else tells the cut.
+        if (Passagem() == 2 && cortado && e.Danos.FluxoCortado == 0 && RestoFluxoAlfanumerico() == 0)
+          e.Danos.Avisos.push_back(std::string("captura cortada em ") + kMembroFluxo1 + ", byte " +
+                                   std::to_string(PosicaoFluxo(1)) + ": falta a reducao Z que encerra o relatorio");
       } else {
         d.LiberaSemMarcas();
       }

@@ -68,6 +68,21 @@ std::vector<Item> Decodifica(const CaptureWriterRZ& w) {
   return DecodificaPasta(".\\");
 }
 
+// A report's capture ends with its reduction: the fixtures that check a sound read are closed
+// with one an hour later, and its item is left out of what they check.
+constexpr uint32_t kFimDoRelatorio = 318328200 + 3600;  // 01/02/2010 09:30:00
+
+std::vector<Item> DecodificaRelatorio(CaptureWriterRZ& w) {
+  w.ReducaoZ(kFimDoRelatorio);
+  std::vector<Item> itens = Decodifica(w);
+  for (auto i = itens.rbegin(); i != itens.rend(); ++i)
+    if (i->codigo == 2 && i->texto.rfind("01/02/2010 09:30:00", 0) == 0) {
+      itens.erase(std::next(i).base());
+      break;
+    }
+  return itens;
+}
+
 std::vector<int32_t> Codigos(const std::vector<Item>& itens) {
   std::vector<int32_t> v;
   for (const auto& i : itens) v.push_back(i.codigo);
@@ -137,7 +152,7 @@ TEST(DecodificadorRZ, CouponGivesItsItemsInOrderAndItsListing) {
   CaptureWriterRZ w;
   w.Cabecalho(Cabecalho());
   CupomSimples(w);
-  const std::vector<Item> itens = Decodifica(w);
+  const std::vector<Item> itens = DecodificaRelatorio(w);
 
   EXPECT_EQ(Junta({{998, 26, 1, 1}, Repete(2, 10), Repete(8, 4), Repete(10, 3), Repete(13, 3), {995, 999}}),
             Codigos(itens));
@@ -211,7 +226,7 @@ TEST(DecodificadorRZ, EveryCouponLineHasTheItemsItsConsumerTakes) {
   w.VendaBilhete(2, "INTEIRA", "01", 1000, '3', 100, 1100);
   w.CancelaItem(1, 1100, '3', 100);
   w.Fechamento(60, 1100);
-  const std::vector<Item> itens = Decodifica(w);
+  const std::vector<Item> itens = DecodificaRelatorio(w);
 
   std::vector<int32_t> linhas;
   size_t i = 0;
@@ -362,7 +377,9 @@ TEST(DecodificadorRZ, RecordTable) {
     CaptureWriterRZ w;
     w.Cabecalho(Cabecalho());
     c.registros(w);
-    const std::vector<Item> itens = Decodifica(w);
+    // A damaged case stops where the damage is: its capture is left as it ends.
+    const bool sadio = std::none_of(c.itens.begin(), c.itens.end(), [](const Item& i) { return i.codigo == 889; });
+    const std::vector<Item> itens = sadio ? DecodificaRelatorio(w) : Decodifica(w);
     ASSERT_FALSE(itens.empty()) << c.nome;
     EXPECT_EQ(998, itens[0].codigo) << c.nome;
     EXPECT_EQ(c.itens, std::vector<Item>(itens.begin() + 1, itens.end())) << c.nome;
@@ -390,7 +407,7 @@ TEST(DecodificadorRZ, CancelledCouponAndVoucherTexts) {
     cab.versao = c.versao;
     w.Cabecalho(cab);
     w.Documento(29, kCarimbo);
-    const std::vector<Item> itens = Decodifica(w);
+    const std::vector<Item> itens = DecodificaRelatorio(w);
     ASSERT_EQ(3u, itens.size());
     EXPECT_EQ((Item{29, Campos({"01/02/2010 08:30:00", c.ccf, "000011"})}), itens[1]) << c.versao;
   }
@@ -401,7 +418,7 @@ TEST(DecodificadorRZ, CancelledCouponAndVoucherTexts) {
   w.Voucher(31, kCarimbo, 2);
   w.Voucher(33, kCarimbo, 2);
   w.Documento(35, kCarimbo);
-  Decodifica(w);
+  DecodificaRelatorio(w);
   const std::string l = Listagem();
   const size_t reimpressao = l.rfind("COMPROVANTE CRÉDITO OU DÉBITO");
   ASSERT_NE(reimpressao, std::string::npos) << l;
@@ -434,7 +451,7 @@ TEST(DecodificadorRZ, ItemFlagsAndStoredItems) {
   w.VendaGuardada(19, posicao, 3000);  // the first item again, 3,000 x 2,50
   w.Totalizacao(1650, '0', 0, 1650);
   w.SubCodigo(0);  // the coupon ends without closing
-  const std::vector<Item> itens = Decodifica(w);
+  const std::vector<Item> itens = DecodificaRelatorio(w);
 
   EXPECT_EQ(Junta({{998, 26, 1, 1}, Repete(2, 30), Repete(8, 4), {996, 999}}), Codigos(itens));
   const std::vector<std::string> dois = Textos(itens, 2);
@@ -524,7 +541,7 @@ TEST(DecodificadorRZ, StoredItemsAfterTheStoreWrapsAreFoundWhereThePrinterPutThe
   w.Abertura(kCarimbo + 3600);
   for (const auto& [posicao, texto] : escolhidas) w.VendaGuardada(19, posicao, 1000);
   w.SubCodigo(0);
-  const std::vector<Item> itens = Decodifica(w);
+  const std::vector<Item> itens = DecodificaRelatorio(w);
 
   ASSERT_EQ((Item{999, ""}), itens.back());
   const std::vector<std::string> dois = Textos(itens, 2);
@@ -562,7 +579,7 @@ TEST(DecodificadorRZ, StoredClosingMessagesAfterTheStoreWrapsAreFound) {
     w.Abertura(kCarimbo + 200);
     w.FechamentoGuardado(1, 0, posicao);
   }
-  const std::vector<Item> itens = Decodifica(w);
+  const std::vector<Item> itens = DecodificaRelatorio(w);
   ASSERT_EQ((Item{999, ""}), itens.back());
   const std::vector<std::string> treze = Textos(itens, 13);
   ASSERT_EQ(3u * (80 + escolhidas.size()), treze.size());
@@ -590,7 +607,7 @@ TEST(DecodificadorRZ, CancellationsPaymentsAndStoredClosingMessage) {
   w.EstornoPagamento(300, 2, 1);
   w.Pagamento(1, 200);
   w.FechamentoGuardado(20, 500, mensagem);
-  const std::vector<Item> itens = Decodifica(w);
+  const std::vector<Item> itens = DecodificaRelatorio(w);
 
   EXPECT_EQ((std::vector<std::string>{Campos({"001"}), Campos({"0001000"}), Campos({"        2,50"})}),
             Textos(itens, 7));
@@ -633,7 +650,7 @@ TEST(DecodificadorRZ, ItemNumbersOfAnEarlierCouponAreGoneInTheNext) {
   w.Totalizacao(0, '0', 0, 0);
   w.Pagamento(1, 0);
   w.Fechamento(20, 0);
-  const std::vector<Item> itens = Decodifica(w);
+  const std::vector<Item> itens = DecodificaRelatorio(w);
   ASSERT_EQ(999, itens.back().codigo);
   const std::string l = Listagem();
   const size_t cancelamento = l.find("Canc Parcial item:\r\n");
@@ -657,7 +674,7 @@ TEST(DecodificadorRZ, CouponWithoutClosingAndPowerFailure) {
   w.FaltaEnergia(kCarimbo + 230);
   w.Pagamento(1, 500);  // no totalling: the payment writes the total line itself
   w.Fechamento(60, 500);
-  const std::vector<Item> itens = Decodifica(w);
+  const std::vector<Item> itens = DecodificaRelatorio(w);
   EXPECT_EQ(Junta({{998, 26, 1, 1}, Repete(8, 4), {996, 26, 1, 1}, Repete(2, 10), Repete(10, 3), Repete(13, 3),
                    {995, 999}}),
             Codigos(itens));
@@ -683,7 +700,7 @@ TEST(DecodificadorRZ, PassengerTicket) {
   w.Totalizacao(3500, '0', 0, 3500);
   w.Pagamento(1, 3500);
   w.Fechamento(10, 3500);
-  const std::vector<Item> itens = Decodifica(w);
+  const std::vector<Item> itens = DecodificaRelatorio(w);
   EXPECT_EQ(Junta({{998, 26, 1, 1}, Repete(2, 10), Repete(8, 4), Repete(10, 3), Repete(13, 3), {995, 999}}),
             Codigos(itens));
   EXPECT_EQ(Campos({"1234567", "MARIA", "RUA B"}), itens[3].texto);
@@ -707,7 +724,7 @@ TEST(DecodificadorRZ, TicketFareKeepsItsLastDigit) {
   w.AberturaBilhete(kCarimbo, CaptureWriterRZ::Viagem{});
   w.VendaBilhete(2, "SP-CAMPINAS", "01", 1234, '0', 0, 1234);
   w.SubCodigo(0);
-  const std::vector<Item> itens = Decodifica(w);
+  const std::vector<Item> itens = DecodificaRelatorio(w);
   ASSERT_EQ((Item{999, ""}), itens.back());
   EXPECT_EQ(Campos({"    12,34", "2"}), Textos(itens, 2).at(7));
   const std::string l = Listagem();
@@ -925,6 +942,7 @@ TEST(DecodificadorRZ, WithoutConsumerOnlyTheListingIsWrittenAndTheResultIsOne) {
   CaptureWriterRZ w;
   w.Cabecalho(Cabecalho());
   CupomSimples(w);
+  w.ReducaoZ(kFimDoRelatorio);
   w.Grava(".");
   std::filesystem::create_directories("out");
   EXPECT_EQ(1, Kestro_MFD_Decoder_SemBanco("out\\", ".\\", ".\\"));

@@ -12,6 +12,8 @@ using testkit::CabecalhoRZ;
 using testkit::CaptureWriterRZ;
 
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
+// A report's capture ends with its reduction: the captures of a sound read are closed so.
+constexpr uint32_t kFimDoRelatorio = kCarimbo + 3600;
 
 CabecalhoRZ Cabecalho() {
   CabecalhoRZ c;
@@ -86,6 +88,7 @@ TEST_F(MontagemRZ, ACancelledCouponGoesBackToItsOpening) {
   w.Pagamento(2, 500);
   w.Cancelado();
   w.Fechamento(60, 500, "", "", "", "CANCELADO");
+  w.ReducaoZ(kFimDoRelatorio);
   ASSERT_EQ(MontaCaptura(w), -1);
   EXPECT_TRUE(mensagens.Textos.empty());
 
@@ -121,6 +124,7 @@ TEST_F(MontagemRZ, AGrossAmountIsCutForAnItemMarkedTAndRoundedHalfToEvenOtherwis
     v.total = 13;
     w.VendaItem(2, v);
     w.Fechamento(60, 13);
+    w.ReducaoZ(kFimDoRelatorio);
     ASSERT_EQ(MontaCaptura(w), -1);
     EXPECT_EQ(Valor("Select * From CupomItens", "Trunc"), c.cortado ? "T" : "A");
     EXPECT_EQ(Valor("Select * From TotalizadoresFiscais", "VendaBrutaDiaria"), c.bruto)
@@ -137,6 +141,7 @@ TEST_F(MontagemRZ, ATicketsItemCancellationIsBookedOnce) {
   w.VendaBilhete(2, "INTEIRA", "01", 1000, '3', 100, 1100);
   w.CancelaItem(1, 1100, '3', 100);
   w.Fechamento(60, 0);
+  w.ReducaoZ(kFimDoRelatorio);
   ASSERT_EQ(MontaCaptura(w), -1);
   EXPECT_TRUE(mensagens.Textos.empty());
   // The surcharge's cancellation comes between the two hand-overs of the item's.
@@ -168,6 +173,7 @@ TEST_F(MontagemRZ, ATicketsFareCountsOneUnitInTheGrossAndTheCancelledQuantity) {
     w.VendaBilhete(2, "MEIA", "01", 625, '0', 0, 625);
     w.CancelaItem(2, 625);
     w.Fechamento(60, 1250);
+    w.ReducaoZ(kFimDoRelatorio);
     ASSERT_EQ(MontaCaptura(w), -1);
     EXPECT_TRUE(mensagens.Textos.empty());
     EXPECT_EQ(Linhas("Select * From CupomItens ORDER BY Item",
@@ -198,6 +204,7 @@ TEST_F(MontagemRZ, RecordsAfterACouponEndedWithoutItsClosingAreNotItsLines) {
   w.Totalizacao(500, '0', 0, 500);
   w.Pagamento(1, 500);
   w.Fechamento(60, 500);
+  w.ReducaoZ(kFimDoRelatorio);
   ASSERT_EQ(MontaCaptura(w), -1);
   EXPECT_TRUE(mensagens.Textos.empty()) << mensagens.Textos.front();
   EXPECT_EQ(Linhas("Select * From DadosEcf", {"Operador", "Loja"}), (Tabela{{"MARIA", "0002"}}));
