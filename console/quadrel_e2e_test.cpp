@@ -315,6 +315,10 @@ void ConfereLinhasEntre(const std::set<std::string>& linhas, const std::set<std:
     }
 }
 
+// The database's reason for a coupon withdrawn because records lost after it may have
+// reversed one of its payments.
+const std::string kPorEstornoPerdido = "pode ter sido alterado por um estorno de pagamento perdido";
+
 // Takes the last fiscal coupon's lines out of a run's lines (the records lost after it may
 // have reversed one of its payments) and gives its COO.
 std::string TiraUltimoCupom(std::set<std::string>& linhas) {
@@ -333,6 +337,11 @@ void ConfereCupomRetirado(const std::set<std::string>& linhas, const std::string
   ASSERT_FALSE(coo.empty());
   for (const std::string& l : linhas) EXPECT_NE(CooDaLinha(l), coo) << "the coupon a lost reversal could change written: " << l;
   EXPECT_NE(saida.find("podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado"),
+            std::string::npos)
+      << saida;
+  // No reversal of it was read: it is not told as changed by one withdrawn.
+  EXPECT_EQ(saida.find("Banco MFD " + std::to_string(std::stoi(coo)) +
+                       ": documento retirado: o estorno de pagamento que o alterou foi retirado"),
             std::string::npos)
       << saida;
 }
@@ -691,7 +700,10 @@ TEST_F(QuadrelE2E, ACutTakesTheDocumentsALostCancellationOrReversalCouldReach) {
     EXPECT_EQ(saida.find(" e seguintes podem conter um estorno de pagamento") != std::string::npos,
               c.estorno && c.perdidos)
         << saida;
-    EXPECT_EQ(saida.find(": documento retirado: o estorno") != std::string::npos, c.estorno) << saida;
+    // A reversal only feared lost is not told as one read and withdrawn.
+    EXPECT_EQ(saida.find(": documento retirado: o estorno") != std::string::npos, c.estorno && !c.perdidos) << saida;
+    EXPECT_EQ(saida.find(": documento retirado: " + kPorEstornoPerdido) != std::string::npos, c.estorno && c.perdidos)
+        << saida;
   }
 }
 

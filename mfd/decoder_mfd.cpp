@@ -2612,7 +2612,7 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
           " e seguintes podem conter um estorno de pagamento: o ultimo cupom fiscal antes deles e retirado");
     char coo[8];
     std::snprintf(coo, sizeof coo, "%06d", cooCupomNoDia_);
-    Item(kestro::kItemAlteradoRetirado, {"43", coo, ""});
+    Item(kestro::kItemAlteradoRetirado, {kestro::kAlteradoPorEstornoPerdido, coo, ""});
     diaIncompleto_ = true;
     cupomNoDia_ = false;
   }
@@ -4900,6 +4900,13 @@ void Decodificador::DizEstornosRetirados() {
         if (!diaEncerrado) diaIncompleto_ = true;
         continue;
       }
+      // One lost unseen ('!'): not a reversal read, only one that may have been.
+      if (!coo.empty() && coo[0] == '!') {
+        Item(kestro::kItemAlteradoRetirado,
+             {kestro::kAlteradoPorEstornoPerdido, std::string_view(coo).substr(1), diaEncerrado ? "Z" : ""});
+        if (!diaEncerrado) diaIncompleto_ = true;
+        continue;
+      }
       // Naming none, with no fiscal coupon of its day kept before it: it changed no document
       // written here.
       if (coo.empty() && marcado_) continue;
@@ -5129,7 +5136,7 @@ void Decodificador::EstornoPossivelPerdido(uint64_t onde) {
   // one withdrawn already (with its lost cancellation) takes no earlier one along.
   char coo[8];
   std::snprintf(coo, sizeof coo, "%06d", cooCupomAntesDaDuvida_ % 1000000);
-  estornosRetirados_.push_back({coo, false});
+  estornosRetirados_.push_back({std::string("!") + coo, false});
 }
 
 void Decodificador::RetemEstorno() {
@@ -6027,7 +6034,7 @@ void Decodificador::DescartaPendentes() {
       // Named: one the records held were withdrawn with is not written, and no earlier one goes.
       char coo[8];
       std::snprintf(coo, sizeof coo, "%06d", cooCupomNoDia_);
-      Item(kestro::kItemAlteradoRetirado, {"43", coo, ""});
+      Item(kestro::kItemAlteradoRetirado, {kestro::kAlteradoPorEstornoPerdido, coo, ""});
       diaIncompleto_ = true;
     }
     return;

@@ -18,5 +18,9 @@ inline constexpr const char* kAlteradoPorNaoFiscal = "N";
 // ... and for a fiscal coupon with an item in a totalizer its day's reduction holds nothing in:
 // the same fields, the type 26.
 inline constexpr const char* kAlteradoPorParcial = "P";
+// ... and for the day's last fiscal coupon when records lost after it may have held a payment
+// reversal of it (none read): the item names its COO, and "Z" when its day's reduction was read
+// since.
+inline constexpr const char* kAlteradoPorEstornoPerdido = "E";
 
 }  // namespace kestro

@@ -370,6 +370,15 @@ void RetiraDocumentoAlterado(MontagemMFD& m) {
                              campos >= 4 ? std::atoi(Campo(3).c_str()) : 26);
     return;
   }
+  if (Apara(Campo(0)) == kestro::kAlteradoPorEstornoPerdido) {
+    // No reversal was read: records lost after the coupon may have held one.
+    if (campos < 2) return;
+    const DocumentoCOO alvo = DocumentoAtual(CooSeisDigitos(Apara(Campo(1))));
+    if (alvo.Id != 0)
+      RetiraDocumentoEscrito(m, alvo, "pode ter sido alterado por um estorno de pagamento perdido",
+                             campos >= 3 && Apara(Campo(2)) == "Z");
+    return;
+  }
   const bool porNaoFiscal = Apara(Campo(0)) == kestro::kAlteradoPorNaoFiscal;
   if (porNaoFiscal || Apara(Campo(0)) == kestro::kAlteradoPorParcial) {
     // A value misread, as its day's reduction shows: its day not summed yet.
