@@ -42,22 +42,7 @@ Marcos Captura(testkit::CaptureWriterRZ& w) {
   Marcos m;
   testkit::CupomDeUmItem(w, kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1", 95);
   m.cupom12 = w.Fluxos().fluxo1().size();
-  {
-    testkit::CaptureWriterRZ::Venda v;
-    v.preco = 250;
-    v.quantidade = 2000;
-    v.total = 500;
-    w.Cupom(26);
-    w.Abertura(kCarimbo + 300, "123.456.789-09", "MARIA", "RUA B, 2");
-    w.VendaItem(2, v);
-    w.AcrescimoItem(1, '3', 50, 50);
-    w.VendaItem(2, v);
-    w.CancelaItem(2, 500);
-    w.Totalizacao(550, '3', 100, 650);
-    w.CancelaAcrescimoSubtotal('1', 100, 550);
-    w.Pagamento(1, 1000);
-    w.Fechamento(40, 550);
-  }
+  testkit::CupomComAjustes(w, kCarimbo + 300);
   w.Documento(29, kCarimbo + 360);
   m.leituraX = w.Fluxos().fluxo1().size();
   w.LeituraX(48, kCarimbo + 400);

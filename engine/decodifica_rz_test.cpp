@@ -272,22 +272,7 @@ std::vector<Posicao> CapturaCompleta(testkit::CaptureWriterRZ& w, int itemDoAcre
   std::vector<Posicao> p;
   PrimeiroCupom(w);
   const std::vector<std::function<void()>> documentos = {
-      [&] {
-        testkit::CaptureWriterRZ::Venda v;
-        v.preco = 250;
-        v.quantidade = 2000;
-        v.total = 500;
-        w.Cupom(26);
-        w.Abertura(kCarimbo + 300, "123.456.789-09", "MARIA", "RUA B, 2");
-        w.VendaItem(2, v);
-        w.AcrescimoItem(itemDoAcrescimo, '3', 50, 50);
-        w.VendaItem(2, v);
-        w.CancelaItem(2, 500);
-        w.Totalizacao(550, '3', 100, 650);
-        w.CancelaAcrescimoSubtotal('1', 100, 550);
-        w.Pagamento(1, 1000);
-        w.Fechamento(40, 550);
-      },
+      [&] { testkit::CupomComAjustes(w, kCarimbo + 300, itemDoAcrescimo); },
       [&] { w.Documento(29, kCarimbo + 360); },
       [&] { w.LeituraX(48, kCarimbo + 400); },
       [&] { w.RelatorioGerencial(kCarimbo + 450, 1); },

@@ -1719,13 +1719,25 @@ struct PastaReparo {
   }
 };
 
+// The warning of a record whose type the trials read as types of other counts: the counters
+// (ContadoresNumerados bits) that leaves in doubt.
+std::string TipoEmDuvida(uint8_t emDuvida, bool cancelamento) {
+  std::string quais;
+  constexpr std::array<const char*, 5> kNomes{"COO", "GNF", "GRG", "CCF", "CDC"};
+  for (size_t c = 0; c < kNomes.size(); ++c)
+    if ((emDuvida & (1u << c)) != 0) quais += (quais.empty() ? "" : ", ") + std::string(kNomes[c]);
+  return std::string(cancelamento ? "registro e cupom antes retirados" : "registro retirado") +
+         " (tipo em duvida): tambem os seguintes numerados por " + quais;
+}
+
 // Trials of stream 1 with one byte put right where the reading ended at damage: the byte that
 // is no digit made each digit, or dropped as one added; or, where every byte is a digit, each
 // digit lost, added or made another, from the record before the damaged one to where the
 // damage showed (with no record before it, the type's digits only). The record the byte is in
 // is withdrawn whatever the trial; the records after it stand only when at least one trial
-// reads clean to the end and every one that does reads the same records after it and ends
-// with the same counters: which of them was the printer's never changes what follows. The
+// reads clean to the end and every one that does reads the same records after it: which of
+// them was the printer's never changes what follows, save the counters they end with apart
+// (those counters' later documents go). The
 // first such trial's stream is left in reparo. Where no trial reads clean, or the stretch is
 // longer than the window (a coupon of many items), the bytes before where the damage showed
 // are tried too, up to a longer window: a byte lost or added in a record's fields is read a
@@ -1941,15 +1953,8 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   // (Which type the record had may differ between the trials: it is not named.)
   std::snprintf(texto, sizeof texto, "registro retirado (byte %s): o resto lido em passo ate o fim dos dois fluxos",
                 primeiro.modo == 2 ? "a mais" : primeiro.modo == 1 ? "perdido" : "trocado");
-  if (emDuvida != 0) {
-    std::string quais;
-    constexpr std::array<const char*, 5> kNomes{"COO", "GNF", "GRG", "CCF", "CDC"};
-    for (size_t c = 0; c < kNomes.size(); ++c)
-      if ((emDuvida & (1u << c)) != 0) quais += (quais.empty() ? "" : ", ") + std::string(kNomes[c]);
-    // (A warning keeps 120 characters: the place must fit.)
-    std::snprintf(texto, sizeof texto, "%s (tipo em duvida): tambem os seguintes numerados por %s",
-                  cancelamento ? "registro e cupom antes retirados" : "registro retirado", quais.c_str());
-  }
+  // (A warning keeps 120 characters: the place must fit.)
+  if (emDuvida != 0) std::snprintf(texto, sizeof texto, "%s", TipoEmDuvida(emDuvida, cancelamento).c_str());
   // A coupon before it whose closing showed its fields in place did not end a byte off.
   const bool anteriorDuvidoso = (deslocado && !dano.anteriorEmPasso) || dano.tipoAnterior == 2;
   // A byte lost or added read clean with the record before the repaired one left as read, no trial
@@ -1988,12 +1993,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     if (!limpos.empty()) nomeado = limpos.size() == 1 ? limpos.front() : referencia.anterior;
     if (doTipo != 0) {
       emDuvida |= doTipo;
-      std::string quais;
-      constexpr std::array<const char*, 5> kNomes{"COO", "GNF", "GRG", "CCF", "CDC"};
-      for (size_t k = 0; k < kNomes.size(); ++k)
-        if ((emDuvida & (1u << k)) != 0) quais += (quais.empty() ? "" : ", ") + std::string(kNomes[k]);
-      std::snprintf(texto, sizeof texto, "%s (tipo em duvida): tambem os seguintes numerados por %s",
-                    cancelamento ? "registro e cupom antes retirados" : "registro retirado", quais.c_str());
+      std::snprintf(texto, sizeof texto, "%s", TipoEmDuvida(emDuvida, cancelamento).c_str());
     }
   }
   ReparoAtual() = {referencia.registro, nomeado, texto,

@@ -332,4 +332,21 @@ void CupomDeUmItem(CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf,
   w.Fechamento(duracao, 500);
 }
 
+void CupomComAjustes(CaptureWriterRZ& w, uint32_t carimbo, int itemDoAcrescimo) {
+  CaptureWriterRZ::Venda v;
+  v.preco = 250;
+  v.quantidade = 2000;
+  v.total = 500;
+  w.Cupom(26);
+  w.Abertura(carimbo, "123.456.789-09", "MARIA", "RUA B, 2");
+  w.VendaItem(2, v);
+  w.AcrescimoItem(itemDoAcrescimo, '3', 50, 50);
+  w.VendaItem(2, v);
+  w.CancelaItem(2, 500);
+  w.Totalizacao(550, '3', 100, 650);
+  w.CancelaAcrescimoSubtotal('1', 100, 550);
+  w.Pagamento(1, 1000);
+  w.Fechamento(40, 550);
+}
+
 }  // namespace testkit

@@ -152,4 +152,9 @@ void CupomAteOTotal(CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf
 void CupomDeUmItem(CaptureWriterRZ& w, uint32_t carimbo, const std::string& cpf = "", const std::string& nome = "",
                    const std::string& endereco = "", uint32_t duracao = 30, const std::string& codigo = "");
 
+// A coupon opened at `carimbo` for MARIA: an item of 5,00 sold twice, a surcharge of 0,50 on item
+// `itemDoAcrescimo`, the second sale cancelled, a subtotal surcharge of 1,00 cancelled; 10,00
+// paid in cash on a total of 5,50.
+void CupomComAjustes(CaptureWriterRZ& w, uint32_t carimbo, int itemDoAcrescimo = 1);
+
 }  // namespace testkit
