@@ -5814,7 +5814,6 @@ void Decodificador::Assenta(bool emPasso) {
       diaComRetirada_ = diaIncompleto_ = false;
       malLido_ = 0;
       cancelamentoTrocado_ = false;
-    cancelamentoTrocado_ = false;
       // Closed already, its word to the consumer went with it: the next day's totals start
       // from zero all the same.
       if (!emPasso && !esgotada_) Item(kestro::kItemReducaoRetirada, {});
