@@ -608,6 +608,11 @@ std::vector<ReducaoDaImagem> Quadrel::ReducoesAoLado() const {
   return comImagem ? ReducoesDaImagemMF(Imagem(), tipoModelo_) : std::vector<ReducaoDaImagem>{};
 }
 
+bool Quadrel::PrimeiroMembroCurto() const {
+  struct stat st {};
+  return ::stat(Resolve(Membro(".1")).c_str(), &st) == 0 && st.st_size < 256;
+}
+
 bool Quadrel::PassoMF() {
   WriteLogLine("Decodificando MF...");
   std::array<char, 20> de{}, ate{};
@@ -618,8 +623,7 @@ bool Quadrel::PassoMF() {
     errno = 0;
     if (!ReadDataDate(de)) {
       // A member that is there but short has no system error to tell.
-      struct stat st {};
-      if (::stat(Resolve(Membro(".1")).c_str(), &st) == 0 && st.st_size < 256)
+      if (PrimeiroMembroCurto())
         ShowError("Erro de Limite: cabecalho de " + Membro(".1") + " com menos de 256 bytes");
       else
         ShowError("Erro de Limite", true, errno != 0 ? errno : EIO);
@@ -1409,10 +1413,8 @@ int Quadrel::ExecutaPassos(const std::vector<std::string>& argumentos) {
   passoNF_ = passoMFD_ && opcoes_.uf != nullptr;
   // A first member cut inside its header holds no reading interval to bound the image's records
   // by, and no document: the detail-tape step tells the cut at its byte, and nothing is written.
-  if (passoMF_ && passoMFD_ && tipoEntrada_ == kTDM && Existe(Membro(".2"))) {
-    struct stat st {};
-    if (::stat(Resolve(Membro(".1")).c_str(), &st) == 0 && st.st_size < 256) passoMF_ = false;
-  }
+  if (passoMF_ && passoMFD_ && tipoEntrada_ == kTDM && Existe(Membro(".2")) && PrimeiroMembroCurto())
+    passoMF_ = false;
   if (!passoMF_ && !passoMFD_) opcoes_.assinar = false;
   // The fiscal-memory calls have no reader for an unknown model: refused before any step.
   if (passoMF_ && tipoModelo_ == 0) return ShowError("[" + opcoes_.nomeBase + "] modelo desconhecido!");

@@ -161,6 +161,8 @@ class Quadrel {
   // The reductions of the image beside the tape, where the run takes the image as the tape's
   // (none otherwise).
   std::vector<ReducaoDaImagem> ReducoesAoLado() const;
+  // The first member is there but shorter than its 256-byte header.
+  bool PrimeiroMembroCurto() const;
   // The engine's messages in "-MSG1" mode: a console program's box is its error line.
   int CaixaDoMotor(std::string_view texto, unsigned estilo);
   // Whether the engine's boxes told this warning already.

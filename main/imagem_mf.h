@@ -86,7 +86,8 @@ struct DanoDaImagem {
 // name (membro1, membro2: the members as the user has them), and puts right in the copy what
 // the tape states. With the model's reader (tipoModelo), a reduction's rate entry that both
 // its neighbours contradict (the reductions around it, the last one's the tape's table) is
-// put right too: a slot is never reprogrammed, only programmed once. *erro is an errno when the copy could not be written.
+// put right too: a slot is never reprogrammed, only programmed once. *erro is an errno when the
+// copy could not be written.
 std::vector<DanoDaImagem> ConfereImagemComFita(const std::string& copia, const std::string& fluxo1,
                                               const std::string& fluxo2, const std::string& nomeConjunto,
                                               const std::string& membro1, const std::string& membro2, int* erro,
