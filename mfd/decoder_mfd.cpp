@@ -2557,6 +2557,8 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   if (porDados) {
     q = desde + registros.front();
     t = textos + inicios[inicios.size() - registros.size()];
+    // Texts paired anew: the earlier pick-up's are not carried across.
+    if (std::exchange(encadeia, false)) EncerraRessincronia();
   } else {
     if (!PontoNoDia(dano, desde, q, perda, contaCupom, contaVoucher, passos)) {
       contaCupom = contaVoucher = false;
