@@ -2,9 +2,11 @@
 // capture: a reduction whose COO or CRZ reads the count a byte off costs that reduction alone, and
 // the reading picks up at the next day; a record damaged in place past its opening (a report's
 // closing, a reduction's sub-code) costs itself alone; a digit of the header's CRZ is put right by
-// the first two reductions, as on the marked layout.
+// the first two reductions, as on the marked layout; a reduction damaged after a pick-up costs
+// itself alone, not the pick-up's documents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -104,6 +106,64 @@ TEST_F(QuadrelDamageOldLayoutMidcapture, ADamagedDigitOfTheHeadersCRZIsPutRightB
     const std::string danificado = testkit::BitVirado(um, kCRZ + digito, 0);
     EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
     testkit::CRZDoCabecalhoCorrigido(saida, danificado.substr(kCRZ, 4), crz, kCRZ + digito, som);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two damages far apart, the later in a reduction: a reduction takes no texts, so the pick-up
+// after the first is proved by its day's reduction and the texts to the end across it. Each
+// costs what it costs alone.
+TEST_F(QuadrelDamageOldLayoutMidcapture, ADamagedReductionAfterAPickUpCostsItselfAlone) {
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
+  const auto somPorArquivo = testkit::LinhasPorArquivo();
+  // Coupons 103 and 106, reductions 118 and 127 where the old layout holds them.
+  ASSERT_EQ(um.substr(462, 5), "02601");
+  ASSERT_EQ(um.substr(1239, 5), "02601");
+  ASSERT_EQ(um.substr(3469 + 15, 6), "000118");
+  ASSERT_EQ(um.substr(5464 + 15, 6), "000127");
+
+  struct Caso {
+    const char* nome;
+    size_t primeiro, segundo;
+    int bitSegundo;  // -1: both bytes lost; otherwise both flipped, the first at bit 4
+    std::set<int> perdidos;
+    std::vector<std::string> avisos;
+  };
+  const std::string retomada = "leitura retomada no documento em QM510_12345678.1, byte ";
+  const std::vector<Caso> casos = {
+      // A coupon's byte lost, then a byte of the last reduction: the capture ends inside it.
+      {"a coupon, then the last reduction a byte short", 1353, 6122, -1, {106, 127},
+       {"tipo de registro desconhecido '100' em QM510_12345678.1, byte 1379",
+        retomada + "1413 e em QM510_12345678.2, byte 855, confirmada pela contagem da reducao Z do dia",
+        "reducao Z retirada: um byte perdido em QM510_12345678.1 entre os bytes 5463 e 6196"}},
+      // A coupon's digit, then a reduction's: reading picks up again at the next day.
+      {"a coupon, then a reduction of the next day", 524, 4022, 7, {103, 118},
+       {"dado nao numerico em QM510_12345678.1, byte 524 (registro 026)",
+        "dado nao numerico em QM510_12345678.1, byte 4022 (registro 002)",
+        retomada + "679 e em QM510_12345678.2, byte 447, confirmada pela contagem da reducao Z do dia",
+        "registros perdidos em QM510_12345678.1, byte 3469 ate o byte 4202, a reducao Z CRZ 0006 entre eles: " +
+            retomada + "4203 e em QM510_12345678.2, byte 1519, confirmada pela contagem da reducao Z seguinte"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = um;
+    if (c.bitSegundo < 0) danificado.erase(c.segundo, 1).erase(c.primeiro, 1);
+    else danificado = testkit::BitVirado(testkit::BitVirado(um, c.segundo, c.bitSegundo), c.primeiro, 4);
+    EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
+    for (const std::string& aviso : c.avisos) EXPECT_NE(saida.find(aviso), std::string::npos) << aviso << "\n" << saida;
+    const std::set<int> escritos = testkit::CoosEscritos(som);
+    for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), c.perdidos.count(coo) ? 0u : 1u) << "COO " << coo;
+    // The days that lost nothing keep their files as in the sound run.
+    const auto dias = testkit::LinhasPorArquivo();
+    for (const char* dia : testkit::kDiasDaAmostra35) {
+      const auto doDia = [&](int coo) { return testkit::DiaDaAmostra35(coo) == std::string(dia); };
+      if (std::any_of(c.perdidos.begin(), c.perdidos.end(), doDia)) continue;
+      ASSERT_EQ(dias.count(dia), 1u) << dia;
+      EXPECT_EQ(dias.at(dia), somPorArquivo.at(dia)) << dia;
+    }
   }
 }
 

@@ -2413,6 +2413,9 @@ void Decodificador::DizReducaoSemUmByte() {
   danos.ByteCorte = 0;
   Aviso("reducao Z retirada: um byte perdido em " + std::string(kMembro1) + " entre os bytes " +
         std::to_string(inicioRegistro_) + " e " + std::to_string(reducaoSemUmByte_));
+  // A reduction takes no texts: a pick-up before it is proved by the texts to the end as
+  // without it.
+  if (ressincronia_) FimSemMarcas();
 }
 
 // Without marks, stream 1 ending inside a reduction with its closing whole at the end and its
@@ -2480,20 +2483,29 @@ uint32_t CampoNumerico(const std::string& r, size_t inicio, size_t n) {
 }  // namespace
 
 bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64_t textos, bool retiraAntes) {
-  EncerraRessincronia();
+  // A reduction damaged after a pick-up inside a day that its day's reduction showed: a reduction
+  // takes no texts, so they stay in step across it, and that pick-up's proof by the texts to the
+  // end goes on, with the next reduction's count for the records lost here.
+  bool encadeia = ressincronia_ && retomadaNoDia_ && ressincroniaConferida_ && !retomadaFalhou_ && !marcado_ &&
+                  tipo_ == 2 && !semTipo_ && inicioRegistro_ == dano;
+  if (!encadeia) EncerraRessincronia();
+  const auto recusa = [&] {
+    if (encadeia) EncerraRessincronia();
+    return false;
+  };
   if (marcado_ || segueSemTextos_ || textosPerdidos_ || (esgotada_ && !corteAposDano_) ||
       ressincronias_ >= kMaxRessincronias)
-    return false;
+    return recusa();
   const auto& dados = estado_.Dados;
   const std::string& serie = dados.NumeroSerie;
-  if (serie.empty() || serie.find('\xff') != std::string::npos) return false;
+  if (serie.empty() || serie.find('\xff') != std::string::npos) return recusa();
   // The texts the withdrawn records took were not theirs: they are looked through again.
   const uint64_t aquiTextos = PosicaoFluxo(2);
   if (textos > aquiTextos) textos = aquiTextos;
   std::string r1, r2;
   if (!CopiaRestoArquivo(1, desde, kLimiteRessincronia, r1) || r1.size() >= kLimiteRessincronia ||
       !CopiaRestoArquivo(2, textos, kLimiteRessincronia, r2) || r2.size() >= kLimiteRessincronia)
-    return false;
+    return recusa();
   // The printer restates every counter there: whole, of its ECF.
   constexpr uint64_t kAlem2031 = 1009843200;
   const auto dadosInteiros = [&](size_t i) {
@@ -2545,29 +2557,37 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   if (porDados) {
     q = desde + registros.front();
     t = textos + inicios[inicios.size() - registros.size()];
+    // Texts paired anew: the earlier pick-up's are not carried across.
+    if (std::exchange(encadeia, false)) EncerraRessincronia();
   } else {
     if (!PontoNoDia(dano, desde, q, perda, contaCupom, contaVoucher, passos)) {
       contaCupom = contaVoucher = false;
-      if (!PontoNoDiaSeguinte(dano, desde, q, perda, inicioPerdida)) return false;
+      if (!PontoNoDiaSeguinte(dano, desde, q, perda, inicioPerdida)) return recusa();
       reducaoNoDiaPerdida = true;
       passos = {0, 0, 0};
     }
+    if (encadeia && !reducaoNoDiaPerdida) {
+      EncerraRessincronia();
+      encadeia = false;
+    }
     const auto achado = textosDaRetomada.find(q);
-    if (achado != textosDaRetomada.end()) {
+    if (encadeia) {
+      t = textos;
+    } else if (achado != textosDaRetomada.end()) {
       t = achado->second;
     } else if (anotados_ != nullptr) {
       // A first pass reads them from the earliest place they can stand and counts them; the
       // first pass is then read again with them where the count puts them.
       t = textos;
     } else {
-      return false;
+      return recusa();
     }
   }
   const uint64_t aqui = PosicaoFluxo(1);
   if (!PosicionaFluxoNumerico(q) || !PosicionaFluxoAlfanumerico(static_cast<uint32_t>(t))) {
     PosicionaFluxoNumerico(aqui);
     PosicionaFluxoAlfanumerico(static_cast<uint32_t>(aquiTextos));
-    return false;
+    return recusa();
   }
   temAdiantado_ = false;
   if (esgotada_) {
@@ -2579,8 +2599,9 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
     danos.ByteCorte = byteCorteAntes_;
   }
   if (retiraAntes) RetiraAntesDoDano();
-  // What was held before the damage goes on, as when the rest is ignored.
-  LiberaSemMarcas();
+  // What was held before the damage goes on, as when the rest is ignored (held on across a
+  // damaged reduction: the earlier pick-up is not proved yet).
+  if (!encadeia) LiberaSemMarcas();
   if (q > aqui) RegistraIgnorados(aqui, q - aqui);
   // Inside a day, what the count shows the records lost were (or nothing read since stands):
   // none that steps the COO holds a cancellation; none that steps the GNF, a reversal or a
@@ -2616,7 +2637,7 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
     diaIncompleto_ = true;
     cupomNoDia_ = false;
   }
-  MarcaTextosConferidos();
+  if (!encadeia) MarcaTextosConferidos();
   // The skipped records may have used any non-fiscal totalizer: their counts are unknown now.
   if (perdeuNaoFiscal) DocumentosMFD().usoTotalizador.fill(-1);
   // A later CRZ restated: the day's reduction was among the records skipped, and its day ended
@@ -2648,7 +2669,15 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
     saida_.AguardaConsumidor();
     retiradosConsumidor_ = DocumentosRetiradosPeloConsumidor();
   }
+  if (encadeia) {
+    // The next reduction must show the count from here too.
+    ressincroniaConferida_ = false;
+    encadeadas_.push_back({perda, q, t, inicioPerdida[3] + 1});
+    ++ressincronias_;
+    return true;
+  }
   ressincronia_ = true;
+  encadeadas_.clear();
   dadosRessincronia_ = reducaoPerdida && !reducaoNoDiaPerdida;
   ressincroniaConferida_ = false;
   retomadaNoDia_ = !porDados;
@@ -2898,8 +2927,16 @@ void Decodificador::EncerraRessincronia() {
           ", byte " + std::to_string(inicioRessincronia_) + " e em " + kMembro2 + ", byte " +
           std::to_string(textosRessincronia_) + ", confirmada pela contagem da reducao Z " +
           (noDia ? "do dia" : "seguinte") + " e pelos textos ate o fim");
+    for (const RetomadaEncadeada& r : std::exchange(encadeadas_, {})) {
+      std::snprintf(reducao, sizeof reducao, ", a reducao Z CRZ %04d entre eles", r.crz);
+      Aviso("registros perdidos" + NoFluxo1(r.dano) + " ate o byte " + std::to_string(r.inicio - 1) + reducao +
+            ": leitura retomada no documento em " + kMembro1 +
+            ", byte " + std::to_string(r.inicio) + " e em " + kMembro2 + ", byte " + std::to_string(r.textos) +
+            ", confirmada pela contagem da reducao Z seguinte e pelos textos ate o fim");
+    }
     return;
   }
+  encadeadas_.clear();
   // Not shown in step by a stated count and texts that end with the records: they go, as
   // bytes that could not be read in step. The coupon before the pick-up went with its damage.
   RetiraDuvidosos();

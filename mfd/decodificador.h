@@ -1079,6 +1079,13 @@ class Decodificador {
   bool ressincronia_ = false, ressincroniaConferida_ = false, dadosRessincronia_ = false, corteAposDano_ = false;
   uint64_t inicioRessincronia_ = 0, textosRessincronia_ = 0, textosDoDano_ = 0, danoRessincronia_ = 0;
   int32_t reducaoRessincronia_ = 0;  // the CRZ of the reduction lost before it, if one was
+  // Pick-ups past a damaged reduction read on within an earlier one (which goes on to be proved
+  // with them): where each loss started, where reading picked up in each stream, the CRZ lost.
+  struct RetomadaEncadeada {
+    uint64_t dano, inicio, textos;
+    int32_t crz;
+  };
+  std::vector<RetomadaEncadeada> encadeadas_;
   // A pick-up inside a day (PontoNoDia): whether its reduction was read and disagreed, whether
   // texts were read since and one was proved in place by its form. The first pass reads the
   // texts from the earliest place they can stand (no check of their form), to pair them from
