@@ -1958,9 +1958,11 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   // A coupon before it whose closing showed its fields in place did not end a byte off.
   const bool anteriorDuvidoso = (deslocado && !dano.anteriorEmPasso) || dano.tipoAnterior == 2;
   // A byte lost or added read clean with the record before the repaired one left as read, no trial
-  // reaching into it: that record may have ended a byte off, unless its closing showed it in place.
+  // reaching into it: that record may have ended a byte off, unless its closing showed it in place,
+  // or the byte was put right past the repaired record's type (read in step, so the one before
+  // ended where it should).
   const bool antesDaJanela = primeiro.modo != 0 && referencia.anterior != 0 && referencia.anterior < janela &&
-                             !referencia.anteriorEmPasso;
+                             !referencia.anteriorEmPasso && primeiro.byte < referencia.registro + 3;
   // A byte lost or added put right past the record before, which goes as it may have ended a
   // byte off: a digit of that record's type made another that reads the same records to the end
   // may be the misread byte. The place named is that type, and the counts those readings differ
