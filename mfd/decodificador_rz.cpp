@@ -1221,12 +1221,13 @@ bool UmDigitoDeCurto(int tipo) {
   });
 }
 
+// (The report's record lines give a voucher its CDC and a management report its GRG, not the GNF.)
 uint8_t ContadoresNumerados(int tipo) {
   switch (tipo) {
     case 26: case 62: case 29: return kCOO | kCCF;
     case 2: case 3: return kCOO | kGNF | kCRZ;
-    case 31: case 32: case 33: case 35: case 37: return kCOO | kGNF | kCDC;
-    case 45: return kCOO | kGNF | kGRG;
+    case 31: case 32: case 33: case 35: case 37: return kCOO | kCDC;
+    case 45: return kCOO | kGRG;
     case 4: case 6: case 27: case 38: case 39: case 41: case 43: case 46: case 48: case 57: return kCOO | kGNF;
     default: return 0;
   }
