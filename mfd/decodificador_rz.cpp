@@ -727,6 +727,12 @@ uint64_t& CupomAntesDoCorte() {
   static uint64_t inicio = UINT64_MAX;
   return inicio;
 }
+// A reduction read whole and in step, with bytes after it too few for a type: the report ends
+// with its reduction, so they are no record cut off but a byte added that it read a digit off.
+uint64_t& ReducaoAntesDoCorte() {
+  static uint64_t inicio = UINT64_MAX;
+  return inicio;
+}
 bool Contem(const std::vector<uint64_t>& v, uint64_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 void AnotaFimNoDano(uint64_t inicio, bool tipo, const Decodificador::Julgamento* j) {
@@ -1391,7 +1397,7 @@ void Julga(Decodificador::Julgamento& j) {
     }
   }
   for (auto& x : r)
-    if (x.inicio == CupomAntesDoCorte()) x.retirado = true;
+    if (x.inicio == CupomAntesDoCorte() || x.inicio == ReducaoAntesDoCorte()) x.retirado = true;
   if (j.cabecalhoDuvidoso)
     for (auto& x : r) x.retirado = true;
   for (size_t i = 0; i < r.size(); ++i) {
@@ -1541,6 +1547,15 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
           e.Danos.Avisos.push_back(std::string("captura cortada em ") + kMembroFluxo1 + ", byte " +
                                    std::to_string(PosicaoFluxo(1)) + ": falta a reducao Z que encerra o relatorio");
       } else {
+        if (lido == Decodificador::Tipo::Cortado) {
+          if (Passagem() == 1 && reducaoLida && (ultimoTipo == 2 || ultimoTipo == 3)) ReducaoAntesDoCorte() = inicioUltimo;
+          if (Passagem() == 2 && ReducaoAntesDoCorte() != UINT64_MAX && inicioUltimo == ReducaoAntesDoCorte()) {
+            // One damage, one place: the reduction's, not the stream's end.
+            e.Danos.FluxoCortado = 0;
+            e.Danos.Avisos.push_back(std::string("reducao Z retirada (byte a mais): sobram bytes depois dela em ") + kMembroFluxo1 + ", byte " +
+                                     std::to_string(inicioUltimo));
+          }
+        }
         d.LiberaSemMarcas();
       }
       fim = FimDecodificacao::Entrada;
@@ -2357,6 +2372,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     CuponsEmPasso().clear();
     FimRegistros() = FimDosRegistros{};
     CupomAntesDoCorte() = UINT64_MAX;
+    ReducaoAntesDoCorte() = UINT64_MAX;
     {
       const PassagemDeConferencia conferencia;
       LeFluxosRZ(pastaSaida, pasta2, pasta1, corte, &julgamento, nullptr);
