@@ -1668,8 +1668,10 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
 struct Leitura {
   bool limpa = false;
   uint64_t registro = 0;  // the record withdrawn
+  uint64_t membro = 0;    // ... where it starts in the member (past a byte dropped at its start)
   int tipo = 0;           // ... and its type as the trial read it
   uint64_t anterior = 0;  // the record before it (0: none)
+  int tipoAnterior = 0;
   bool anteriorEmPasso = false;  // ... a coupon whose closing showed it read in place
   std::vector<std::pair<uint64_t, int>> seguintes;
   std::array<int64_t, 6> contadores{};
@@ -1688,6 +1690,7 @@ Leitura FotoLeitura(const Decodificador::Julgamento& j, const std::string& corte
     if (r.inicio <= byte) {
       achou = true;
       l.anterior = l.registro;
+      l.tipoAnterior = l.tipo;
       l.registro = r.inicio;
       l.tipo = r.tipo;
     }
@@ -1903,6 +1906,14 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
       // Offsets after the byte, as the member has them.
       const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
       for (auto& s : l.seguintes) s.first = static_cast<uint64_t>(static_cast<int64_t>(s.first) - desvio);
+      l.membro = k.modo == 2 && l.registro == k.byte ? l.registro + 1 : l.registro;
+      // A byte dropped where a record starts was read by the record before it: that record, not
+      // this one, is what this trial reads otherwise.
+      if (achou && l.membro != l.registro && l.anterior != 0) {
+        l.seguintes.insert(l.seguintes.begin(), {l.membro, l.tipo});
+        l.membro = l.registro = l.anterior;
+        l.tipo = l.tipoAnterior;
+      }
       if (k.modo != 0) deslocado = true;
       cancelamento = cancelamento || l.tipo == 29;
       if (!achou) {
@@ -1912,7 +1923,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
       } else {
         // Trials that put the byte in different records agree when what follows the later of
         // them reads the same: both records go, with any between them.
-        const uint64_t ultimo = std::max(l.registro, referencia.registro);
+        const uint64_t ultimo = std::max(l.membro, referencia.membro);
         const auto depois = [ultimo](const Leitura& x) {
           std::vector<std::pair<uint64_t, int>> v;
           for (const auto& r : x.seguintes)
@@ -1923,10 +1934,10 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
         for (size_t c = 0; c < l.contadores.size(); ++c)
           if (l.contadores[c] != referencia.contadores[c]) emDuvida |= static_cast<uint8_t>(1u << c);
         if ((emDuvida & kCRZ) != 0) return false;
-        mesmoRegistro = mesmoRegistro && l.registro == referencia.registro && l.tipo == referencia.tipo;
-        if (l.registro != referencia.registro) {
+        mesmoRegistro = mesmoRegistro && l.membro == referencia.membro && l.tipo == referencia.tipo;
+        if (l.membro != referencia.membro) {
           for (const Leitura* x : {&l, &referencia}) {
-            incertos.push_back(x->registro);
+            incertos.push_back(x->membro);
             for (const auto& r : x->seguintes)
               if (r.first <= ultimo) incertos.push_back(r.first);
           }
