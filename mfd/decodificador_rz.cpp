@@ -762,6 +762,7 @@ struct Reparo {
   // (ContadoresNumerados bits), and whether one read it as a coupon cancellation.
   uint8_t contadoresEmDuvida = 0;
   bool cancelamentoEmDuvida = false;
+  int64_t cooAnterior = -1;  // the COO of the record before, where it goes too (second pass)
 };
 Reparo& ReparoAtual() {
   static Reparo r;
@@ -1600,7 +1601,21 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       if (Passagem() == 1 && ECupom(tipo) && EstadoDecodificadorRZ().FechamentoConferido && !d.RegistroRetirado())
         CuponsEmPasso().push_back(inicioTipo);
       d.FechaRegistro();
-      if (Passagem() == 2 && inicioTipo == ReparoAtual().registro) d.CampoContraditado(ReparoAtual().como, ReparoAtual().byte);
+      if (Passagem() == 2 && inicioTipo == ReparoAtual().anterior && (ContadoresNumerados(tipo) & kCOO) != 0)
+        ReparoAtual().cooAnterior = e.Contadores.COO;
+      if (Passagem() == 2 && inicioTipo == ReparoAtual().registro) {
+        // The record before withdrawn with it is named by its COO.
+        std::string como = ReparoAtual().como;
+        const std::string simples = "registro retirado (byte ";
+        if (ReparoAtual().cooAnterior >= 0 && como.compare(0, simples.size(), simples) == 0) {
+          char texto[160];
+          std::snprintf(texto, sizeof texto, "registro e o anterior, COO %06lld, retirados (byte %s: resto lido em passo",
+                        static_cast<long long>(ReparoAtual().cooAnterior),
+                        como.substr(simples.size(), como.find(')') - simples.size() + 1).c_str());
+          como = texto;
+        }
+        d.CampoContraditado(como, ReparoAtual().byte);
+      }
       // Damage in the record right after a type 2 (a field out of step, or the input ending 4
       // digits on): that reduction may be a type 3 misread.
       if (Passagem() == 1 && tipo2 != UINT64_MAX && d.RegistroRetirado() && !d.RetiradoSoPelosTextos() &&
