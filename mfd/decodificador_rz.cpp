@@ -1601,7 +1601,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       if (Passagem() == 1 && ECupom(tipo) && EstadoDecodificadorRZ().FechamentoConferido && !d.RegistroRetirado())
         CuponsEmPasso().push_back(inicioTipo);
       d.FechaRegistro();
-      if (Passagem() == 2 && inicioTipo == ReparoAtual().anterior && (ContadoresNumerados(tipo) & kCOO) != 0)
+      if (Passagem() == 2 && inicioTipo == ReparoAtual().anterior && inicioTipo != ReparoAtual().registro &&
+          (ContadoresNumerados(tipo) & kCOO) != 0)
         ReparoAtual().cooAnterior = e.Contadores.COO;
       if (Passagem() == 2 && inicioTipo == ReparoAtual().registro) {
         // The record before withdrawn with it is named by its COO.
