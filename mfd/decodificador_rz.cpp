@@ -1549,12 +1549,13 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
                                    std::to_string(PosicaoFluxo(1)) + ": falta a reducao Z que encerra o relatorio");
       } else {
         if (lido == Decodificador::Tipo::Cortado) {
-          if (Passagem() == 1 && reducaoLida && (ultimoTipo == 2 || ultimoTipo == 3)) ReducaoAntesDoCorte() = inicioUltimo;
+          if (Passagem() == 1 && reducaoLida && (ultimoTipo == 2 || ultimoTipo == 3))
+            ReducaoAntesDoCorte() = inicioUltimo;
           if (Passagem() == 2 && ReducaoAntesDoCorte() != UINT64_MAX && inicioUltimo == ReducaoAntesDoCorte()) {
             // One damage, one place: the reduction's, not the stream's end.
             e.Danos.FluxoCortado = 0;
-            e.Danos.Avisos.push_back(std::string("reducao Z retirada (byte a mais): sobram bytes depois dela em ") + kMembroFluxo1 + ", byte " +
-                                     std::to_string(inicioUltimo));
+            e.Danos.Avisos.push_back(std::string("reducao Z retirada (byte a mais): sobram bytes depois dela em ") +
+                                     kMembroFluxo1 + ", byte " + std::to_string(inicioUltimo));
           }
         }
         d.LiberaSemMarcas();
