@@ -2,7 +2,8 @@
 // that has nothing to change where it stands, into one of another width or count, or into none.
 // The record is withdrawn; where the trials that read the rest in step count it otherwise, the
 // documents numbered by the counters they differ on go too (and the coupon a cancellation in doubt
-// may have cancelled). Never a clean result with a document lost or changed.
+// may have cancelled). Never a clean result with a document lost or changed. A byte lost or added
+// inside a short record costs that record, not the sound one before it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -101,16 +102,17 @@ TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatIt
       // (COO, GNF, CDC) after it is in doubt.
       {"reversal 037 read as a copy 033", 611, 2,
        {"000018", "000019", "000020", "000021", "000022", "000023", "000024"}, 609, 611, soRegistro + "COO, GNF, CDC"},
-      // A cancellation or a voucher (GNF, CCF in doubt); the coupon it may cancel goes.
+      // A cancellation or a voucher (GNF, CCF in doubt); the coupon it may cancel goes. The report
+      // (its line gives its GRG) and the credit vouchers (their CDC) carry no count in doubt.
       {"cancellation 029 read as a non-fiscal cancellation 039", 541, 0,
-       {"000012", "000013", "000014", "000015", "000016", "000017", "000018", "000019", "000020", "000021", "000022",
-        "000023", "000024"},
-       540, 542, comCupom + "GNF, CCF"},
-      // A type of no digit: a reading or a non-fiscal voucher (GNF in doubt); the coupons stay.
-      {"X reading's type out of form", 554, 7,
-       {"000014", "000015", "000016", "000017", "000018", "000019", "000020", "000024"}, 553, 555, soRegistro + "GNF"},
-      {"non-fiscal voucher's type out of form", 582, 3, {"000016", "000017", "000018", "000019", "000020", "000024"},
-       581, 583, soRegistro + "GNF"},
+       {"000012", "000013", "000014", "000016", "000019", "000020", "000021", "000022", "000023", "000024"}, 540, 542,
+       comCupom + "GNF, CCF"},
+      // A type of no digit: a reading or a non-fiscal voucher (GNF in doubt); the coupons, the
+      // report and the credit vouchers stay.
+      {"X reading's type out of form", 554, 7, {"000014", "000016", "000019", "000020", "000024"}, 553, 555,
+       soRegistro + "GNF"},
+      {"non-fiscal voucher's type out of form", 582, 3, {"000016", "000019", "000020", "000024"}, 581, 583,
+       soRegistro + "GNF"},
       // 009 takes a text: a cancellation or an intervention's reading (CCF in doubt).
       {"cancellation 029 read as the register 009", 541, 1, {"000012", "000013", "000021", "000022", "000023"}, 540,
        542, comCupom + "CCF"},
@@ -123,6 +125,67 @@ TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatIt
     SCOPED_TRACE(c.nome);
     std::string danificado = um;
     danificado[c.byte] = static_cast<char>(danificado[c.byte] ^ (1 << c.bit));
+    const auto [r, linhas] = RodaFluxos(danificado, dois);
+    EXPECT_EQ(r, 1);
+    std::string todas;
+    for (const std::string& m : mensagens) todas += m;
+    EXPECT_TRUE(NomeiaByte(c.de, c.ate)) << todas;
+    EXPECT_NE(todas.find(c.aviso), std::string::npos) << todas;
+    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
+    std::set<std::string> faltam;
+    for (const std::string& l : sadias)
+      if (!Coo(l).empty() && !linhas.count(l)) faltam.insert(Coo(l));
+    EXPECT_EQ(faltam, c.retirados);
+  }
+}
+
+// A byte lost or added in a short record: the trials that put it right read the rest in step;
+// the record it was in goes, and the one before only where the type after it was read a byte off.
+TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnly) {
+  const auto [um, dois] = Captura();
+  const auto [r0, sadias] = RodaFluxos(um, dois);
+  ASSERT_EQ(r0, -1);
+  ASSERT_EQ(um.substr(637, 3), "057");
+  ASSERT_EQ(um.substr(1049, 3), "003");
+  ASSERT_EQ(um.size(), 1066u);
+
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    char insere;  // put in before the byte; 0: the byte lost
+    std::set<std::string> retirados;
+    uint64_t de, ate;
+    std::string aviso;
+  };
+  const std::string perdido = "registro retirado (byte perdido): o resto lido em passo ate o fim dos dois fluxos";
+  const std::string aMais = "registro retirado (byte a mais): o resto lido em passo ate o fim dos dois fluxos";
+  const std::string reducao = "reducao Z retirada (byte a mais): sobram bytes depois dela";
+  const std::vector<Caso> casos = {
+      {"a digit of a report's time stamp lost", 575, 0, {"000015"}, 566, 580, perdido},
+      {"the last digit of a report's time stamp lost", 579, 0, {"000015"}, 566, 580, perdido},
+      {"a digit of a supply's time stamp lost", 645, 0, {"000020"}, 637, 649, perdido},
+      {"a digit put in an X reading's time stamp", 564, '6', {"000014"}, 553, 565, aMais},
+      // A type's first '0' lost: the record before it may have lost its last digit (the same
+      // stream), not the one before that.
+      {"a report's type lost its first digit", 566, 0, {"000014"}, 553, 565, perdido},
+      {"a credit voucher's type lost its first digit", 594, 0, {"000016"}, 581, 593, perdido},
+      // Put right in the type: the record before may have ended a byte off and goes, named.
+      {"a credit voucher's type lost its second digit", 595, 0, {"000016", "000017"}, 594, 596,
+       "registro e o anterior, COO 000016, retirados (byte perdido)"},
+      {"a digit put in before a supply's type", 637, '0', {"000019"}, 624, 636, aMais},
+      // Put in before a withdrawal's last digit: a trial drops that digit, reading the supply
+      // from the byte after it; both trials put the byte in the withdrawal.
+      {"a digit put in before a withdrawal's last digit", 636, '4', {"000019"}, 624, 636, aMais},
+      // The report ends with its reduction: a digit left after it is no record cut off, and the
+      // reduction read with the digit in is not written (its time and CRZ a digit off).
+      {"a digit put in the reduction's time stamp", 1060, '1', {"000024"}, 1049, 1049, reducao},
+      {"a digit put in the reduction's CRZ", 1064, '0', {"000024"}, 1049, 1049, reducao},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = um;
+    if (c.insere != 0) danificado.insert(c.byte, 1, c.insere);
+    else danificado.erase(c.byte, 1);
     const auto [r, linhas] = RodaFluxos(danificado, dois);
     EXPECT_EQ(r, 1);
     std::string todas;

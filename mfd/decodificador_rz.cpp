@@ -727,6 +727,12 @@ uint64_t& CupomAntesDoCorte() {
   static uint64_t inicio = UINT64_MAX;
   return inicio;
 }
+// A reduction read whole and in step, with bytes after it too few for a type: the report ends
+// with its reduction, so they are no record cut off but a byte added that it read a digit off.
+uint64_t& ReducaoAntesDoCorte() {
+  static uint64_t inicio = UINT64_MAX;
+  return inicio;
+}
 bool Contem(const std::vector<uint64_t>& v, uint64_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 void AnotaFimNoDano(uint64_t inicio, bool tipo, const Decodificador::Julgamento* j) {
@@ -756,6 +762,7 @@ struct Reparo {
   // (ContadoresNumerados bits), and whether one read it as a coupon cancellation.
   uint8_t contadoresEmDuvida = 0;
   bool cancelamentoEmDuvida = false;
+  int64_t cooAnterior = -1;  // the COO of the record before, where it goes too (second pass)
 };
 Reparo& ReparoAtual() {
   static Reparo r;
@@ -1221,12 +1228,13 @@ bool UmDigitoDeCurto(int tipo) {
   });
 }
 
+// (The report's record lines give a voucher its CDC and a management report its GRG, not the GNF.)
 uint8_t ContadoresNumerados(int tipo) {
   switch (tipo) {
     case 26: case 62: case 29: return kCOO | kCCF;
     case 2: case 3: return kCOO | kGNF | kCRZ;
-    case 31: case 32: case 33: case 35: case 37: return kCOO | kGNF | kCDC;
-    case 45: return kCOO | kGNF | kGRG;
+    case 31: case 32: case 33: case 35: case 37: return kCOO | kCDC;
+    case 45: return kCOO | kGRG;
     case 4: case 6: case 27: case 38: case 39: case 41: case 43: case 46: case 48: case 57: return kCOO | kGNF;
     default: return 0;
   }
@@ -1390,7 +1398,7 @@ void Julga(Decodificador::Julgamento& j) {
     }
   }
   for (auto& x : r)
-    if (x.inicio == CupomAntesDoCorte()) x.retirado = true;
+    if (x.inicio == CupomAntesDoCorte() || x.inicio == ReducaoAntesDoCorte()) x.retirado = true;
   if (j.cabecalhoDuvidoso)
     for (auto& x : r) x.retirado = true;
   for (size_t i = 0; i < r.size(); ++i) {
@@ -1540,6 +1548,16 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
           e.Danos.Avisos.push_back(std::string("captura cortada em ") + kMembroFluxo1 + ", byte " +
                                    std::to_string(PosicaoFluxo(1)) + ": falta a reducao Z que encerra o relatorio");
       } else {
+        if (lido == Decodificador::Tipo::Cortado) {
+          if (Passagem() == 1 && reducaoLida && (ultimoTipo == 2 || ultimoTipo == 3))
+            ReducaoAntesDoCorte() = inicioUltimo;
+          if (Passagem() == 2 && ReducaoAntesDoCorte() != UINT64_MAX && inicioUltimo == ReducaoAntesDoCorte()) {
+            // One damage, one place: the reduction's, not the stream's end.
+            e.Danos.FluxoCortado = 0;
+            e.Danos.Avisos.push_back(std::string("reducao Z retirada (byte a mais): sobram bytes depois dela em ") +
+                                     kMembroFluxo1 + ", byte " + std::to_string(inicioUltimo));
+          }
+        }
         d.LiberaSemMarcas();
       }
       fim = FimDecodificacao::Entrada;
@@ -1584,7 +1602,22 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       if (Passagem() == 1 && ECupom(tipo) && EstadoDecodificadorRZ().FechamentoConferido && !d.RegistroRetirado())
         CuponsEmPasso().push_back(inicioTipo);
       d.FechaRegistro();
-      if (Passagem() == 2 && inicioTipo == ReparoAtual().registro) d.CampoContraditado(ReparoAtual().como, ReparoAtual().byte);
+      if (Passagem() == 2 && inicioTipo == ReparoAtual().anterior && inicioTipo != ReparoAtual().registro &&
+          (ContadoresNumerados(tipo) & kCOO) != 0)
+        ReparoAtual().cooAnterior = e.Contadores.COO;
+      if (Passagem() == 2 && inicioTipo == ReparoAtual().registro) {
+        // The record before withdrawn with it is named by its COO.
+        std::string como = ReparoAtual().como;
+        const std::string simples = "registro retirado (byte ";
+        if (ReparoAtual().cooAnterior >= 0 && como.compare(0, simples.size(), simples) == 0) {
+          char texto[160];
+          std::snprintf(texto, sizeof texto, "registro e o anterior, COO %06lld, retirados (byte %s: resto lido em passo",
+                        static_cast<long long>(ReparoAtual().cooAnterior),
+                        como.substr(simples.size(), como.find(')') - simples.size() + 1).c_str());
+          como = texto;
+        }
+        d.CampoContraditado(como, ReparoAtual().byte);
+      }
       // Damage in the record right after a type 2 (a field out of step, or the input ending 4
       // digits on): that reduction may be a type 3 misread.
       if (Passagem() == 1 && tipo2 != UINT64_MAX && d.RegistroRetirado() && !d.RetiradoSoPelosTextos() &&
@@ -1652,8 +1685,10 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
 struct Leitura {
   bool limpa = false;
   uint64_t registro = 0;  // the record withdrawn
+  uint64_t membro = 0;    // ... where it starts in the member (past a byte dropped at its start)
   int tipo = 0;           // ... and its type as the trial read it
   uint64_t anterior = 0;  // the record before it (0: none)
+  int tipoAnterior = 0;
   bool anteriorEmPasso = false;  // ... a coupon whose closing showed it read in place
   std::vector<std::pair<uint64_t, int>> seguintes;
   std::array<int64_t, 6> contadores{};
@@ -1672,6 +1707,7 @@ Leitura FotoLeitura(const Decodificador::Julgamento& j, const std::string& corte
     if (r.inicio <= byte) {
       achou = true;
       l.anterior = l.registro;
+      l.tipoAnterior = l.tipo;
       l.registro = r.inicio;
       l.tipo = r.tipo;
     }
@@ -1887,6 +1923,14 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
       // Offsets after the byte, as the member has them.
       const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
       for (auto& s : l.seguintes) s.first = static_cast<uint64_t>(static_cast<int64_t>(s.first) - desvio);
+      l.membro = k.modo == 2 && l.registro == k.byte ? l.registro + 1 : l.registro;
+      // A byte dropped where a record starts was read by the record before it: that record, not
+      // this one, is what this trial reads otherwise.
+      if (achou && l.membro != l.registro && l.anterior != 0) {
+        l.seguintes.insert(l.seguintes.begin(), {l.membro, l.tipo});
+        l.membro = l.registro = l.anterior;
+        l.tipo = l.tipoAnterior;
+      }
       if (k.modo != 0) deslocado = true;
       cancelamento = cancelamento || l.tipo == 29;
       if (!achou) {
@@ -1896,7 +1940,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
       } else {
         // Trials that put the byte in different records agree when what follows the later of
         // them reads the same: both records go, with any between them.
-        const uint64_t ultimo = std::max(l.registro, referencia.registro);
+        const uint64_t ultimo = std::max(l.membro, referencia.membro);
         const auto depois = [ultimo](const Leitura& x) {
           std::vector<std::pair<uint64_t, int>> v;
           for (const auto& r : x.seguintes)
@@ -1907,10 +1951,10 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
         for (size_t c = 0; c < l.contadores.size(); ++c)
           if (l.contadores[c] != referencia.contadores[c]) emDuvida |= static_cast<uint8_t>(1u << c);
         if ((emDuvida & kCRZ) != 0) return false;
-        mesmoRegistro = mesmoRegistro && l.registro == referencia.registro && l.tipo == referencia.tipo;
-        if (l.registro != referencia.registro) {
+        mesmoRegistro = mesmoRegistro && l.membro == referencia.membro && l.tipo == referencia.tipo;
+        if (l.membro != referencia.membro) {
           for (const Leitura* x : {&l, &referencia}) {
-            incertos.push_back(x->registro);
+            incertos.push_back(x->membro);
             for (const auto& r : x->seguintes)
               if (r.first <= ultimo) incertos.push_back(r.first);
           }
@@ -1958,9 +2002,11 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   // A coupon before it whose closing showed its fields in place did not end a byte off.
   const bool anteriorDuvidoso = (deslocado && !dano.anteriorEmPasso) || dano.tipoAnterior == 2;
   // A byte lost or added read clean with the record before the repaired one left as read, no trial
-  // reaching into it: that record may have ended a byte off, unless its closing showed it in place.
+  // reaching into it: that record may have ended a byte off, unless its closing showed it in place,
+  // or the byte was put right past the repaired record's type (read in step, so the one before
+  // ended where it should).
   const bool antesDaJanela = primeiro.modo != 0 && referencia.anterior != 0 && referencia.anterior < janela &&
-                             !referencia.anteriorEmPasso;
+                             !referencia.anteriorEmPasso && primeiro.byte < referencia.registro + 3;
   // A byte lost or added put right past the record before, which goes as it may have ended a
   // byte off: a digit of that record's type made another that reads the same records to the end
   // may be the misread byte. The place named is that type, and the counts those readings differ
@@ -2354,6 +2400,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     CuponsEmPasso().clear();
     FimRegistros() = FimDosRegistros{};
     CupomAntesDoCorte() = UINT64_MAX;
+    ReducaoAntesDoCorte() = UINT64_MAX;
     {
       const PassagemDeConferencia conferencia;
       LeFluxosRZ(pastaSaida, pasta2, pasta1, corte, &julgamento, nullptr);
