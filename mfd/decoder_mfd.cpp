@@ -539,6 +539,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   if (porContador && (incertos_ & ContadoresDoTipo(tipo_)) != 0 &&
       !(anteriorPerdido_ && !anteriorPorValor_ && AlteraAnterior(tipo_)))
     porValor_ = true;
+  inicioAnterior_ = inicioRegistro_;
   inicioRegistro_ = PosicaoFluxo(1) - 3;  // its type's offset
   // The count stands, so no later count tells of it: it is told here, with what it changed.
   alteraRetiradoDito_ = retirado && porValor_ && anteriorPerdido_ && anteriorPorValor_ && AlteraAnterior(tipo_) &&
@@ -638,7 +639,8 @@ void Decodificador::FechaRegistro() {
   if (julgado_ != nullptr && !registroCortado_) AplicaJulgamento();
   saida_.EncerraRegistro();
   // Its items dropped, the consumer is told the document before it goes too.
-  const bool estorno = std::exchange(estornoLido_, false) && marcado_;
+  // Without marks only one withdrawn for its values read in step was surely a reversal.
+  const bool estorno = std::exchange(estornoLido_, false) && (marcado_ || (tipo_ == 43 && retiradoEmPasso_));
   alteradoDito_ = std::exchange(retiraAlterado_, false) && registroCortado_ && !esgotada_;
   if (alteradoDito_)
     Item(kestro::kItemAlteradoRetirado, {std::to_string(tipo_ % 1000)});
@@ -1418,8 +1420,12 @@ bool Decodificador::SemTextoAlemDoFimSemMarcas() {
   }
   // The end met is stream 2's alone: stream 1's own end is met as it is read.
   DefineFimDaEntrada(false);
-  if (std::exchange(ultimoAlemDoFimSemMarcas, inicioRegistro_) != inicioRegistro_) ++registrosAlemDoFimSemMarcas;
-  if (Cancela(tipo_) || tipo_ == 43) alteraAnteriorAlemDoFim = true;
+  if (const uint64_t ultimo = std::exchange(ultimoAlemDoFimSemMarcas, inicioRegistro_); ultimo != inicioRegistro_) {
+    ++registrosAlemDoFimSemMarcas;
+    // A cancellation of the record right before it, itself past the end, changes nothing kept.
+    // (A reversal withdrawn here takes the coupon it changed at its close.)
+    if (Cancela(tipo_) && ultimo != inicioAnterior_) alteraAnteriorAlemDoFim = true;
+  }
   if (!registroCortado_) {
     ++retiradosSemTextos_;
     Danifica();
@@ -2189,13 +2195,55 @@ void Decodificador::ConfereTextoNumerico(const std::string& cpf, const char* cam
   TextoForaDeLugar(std::string(campo) + " le '" + Legivel(cpf) + "'");
 }
 
-void Decodificador::TextosDadosImpressoraFora(uint64_t desde, uint64_t ate) {
+void Decodificador::TextosDadosImpressoraFora(uint64_t desde, uint64_t ate, bool realinhados) {
   if (!registroAberto_ || registroCortado_ || esgotada_) return;
   const std::string onde = desde == ate ? "byte " + std::to_string(ate)
                                         : "dano entre os bytes " + std::to_string(desde) + " e " + std::to_string(ate);
   Aviso(std::string("registro 001 com textos danificados ou fora de lugar em ") + kMembro2 + ", " + onde +
-        ": seus textos nao foram tomados, ficam os nomes e dados de antes");
+        ": seus textos nao foram tomados, ficam os nomes e dados de antes" +
+        (realinhados ? "; os textos seguintes foram realinhados pelos numeros de serie e inscricoes que ele repete"
+                     : ""));
   textosDadosForaDesde_ = desde + 1;
+}
+
+bool Decodificador::RealinhaTextosDados(uint64_t inicio, const std::vector<std::string>& repetidos, size_t onde,
+                                        size_t total) {
+  if (marcado_ || !registroAberto_ || registroCortado_ || esgotada_ || textosPerdidos_ || medindoTextos_ ||
+      segueSemTextos_)
+    return false;
+  // The serials and numbers it restates, found whole a few texts off where they stand: text ends
+  // lost or made among its texts before them. Its texts end that far off too.
+  const auto semBrancos = [](std::string_view t) { return t.substr(0, t.find_last_not_of(' ') + 1); };
+  if (std::all_of(repetidos.begin(), repetidos.end(), [&](const std::string& r) { return semBrancos(r).empty(); }))
+    return false;
+  constexpr size_t kFolga = 3;
+  std::string r2;
+  if (!CopiaRestoArquivo(2, inicio, 64u << 10, r2)) return false;
+  std::vector<size_t> fins;  // the end of each text from `inicio`
+  for (size_t f = r2.find('\xff'); f != std::string::npos && fins.size() < total + kFolga;
+       f = r2.find('\xff', f + 1))
+    fins.push_back(f);
+  const auto texto = [&](size_t i) {
+    const size_t de = i == 0 ? 0 : fins[i - 1] + 1;
+    return std::string_view(r2).substr(de, fins[i] - de);
+  };
+  const auto emLugar = [&](size_t primeiro) {
+    for (size_t k = 0; k < repetidos.size(); ++k)
+      if (semBrancos(texto(primeiro + k)) != semBrancos(repetidos[k])) return false;
+    return true;
+  };
+  int64_t desvio = 0;
+  int achados = 0;
+  for (size_t p = onde - kFolga; p <= onde + kFolga; ++p) {
+    if (p + total - onde > fins.size() || !emLugar(p)) continue;
+    desvio = static_cast<int64_t>(p) - static_cast<int64_t>(onde);
+    ++achados;
+  }
+  // In place, or found in two places: nothing shows where its texts end.
+  if (achados != 1 || desvio == 0) return false;
+  const size_t ultimo = static_cast<size_t>(static_cast<int64_t>(total) - 1 + desvio);
+  PosicionaFluxoAlfanumerico(static_cast<uint32_t>(inicio + fins[ultimo] + 1));
+  return true;
 }
 
 void Decodificador::NomeDadosImpressoraContradito(const std::string& qual, const std::string& lido,

@@ -182,7 +182,11 @@ class Decodificador {
   // A printer-data record whose texts do not restate the serials and CNPJ in force took them out
   // of place (or damaged) in stream 2's bytes desde to ate: they are not taken, the ones in force
   // stay.
-  void TextosDadosImpressoraFora(uint64_t desde, uint64_t ate);
+  void TextosDadosImpressoraFora(uint64_t desde, uint64_t ate, bool realinhados = false);
+  // Without marks: the printer data's texts read from `inicio`, whose restated texts stand at
+  // `onde` of `total`, found a few texts off; stream 2 put after its last text. False where
+  // nothing shows it.
+  bool RealinhaTextosDados(uint64_t inicio, const std::vector<std::string>& repetidos, size_t onde, size_t total);
   // A name of a printer-data record (`qual`: its table and slot) that the statements before it
   // (`votos` of them) contradict at stream 2's byte: damage, told. Against one it ties (`empate`)
   // and is left blank; against more the name in force stays.
@@ -803,6 +807,7 @@ class Decodificador {
   int tipo_ = 0;                   // type of the open record
   uint64_t reducaoSemUmByte_ = 0;  // where stream 1 ended inside a reduction short of a byte
   uint64_t inicioRegistro_ = 0;    // stream-1 offset of its type
+  uint64_t inicioAnterior_ = 0;    // the same of the record opened before it
   uint32_t inicioTextos_ = 0;      // stream-2 offset where its texts start
   // A stream ran out inside the open record: a misread's, when a mark within what it read shows
   // where the records go on. The cut noted before it, to be put back.

@@ -239,7 +239,11 @@ void Registro01(Decodificador& d) {
       }
       if (!t.lido.empty()) desde = t.inicio + t.lido.size() + 1;
     }
-    d.TextosDadosImpressoraFora(std::min(desde, byte), byte);
+    std::vector<std::string> repetidos;
+    for (size_t i = conferidos; i < textos.size(); ++i) repetidos.push_back(*textos[i].emVigor);
+    // Four texts and the promotional one follow them.
+    const bool realinhados = d.RealinhaTextosDados(textos.front().inicio, repetidos, conferidos, textos.size() + 5);
+    d.TextosDadosImpressoraFora(std::min(desde, byte), byte, realinhados);
     for (TextoDados& t : textos) *t.campo = *t.emVigor;
     dd.NomesRelatorios = emVigor.NomesRelatorios;
     dd.NomesFormasPagamento = emVigor.NomesFormasPagamento;

@@ -238,6 +238,35 @@ class QuadrelConjuntoCompletoBase : public QuadrelE2EBase {
   std::set<std::string> som;
 };
 
+// Quadrel runs on the full set in the old unmarked layout: its first stream without marks, its
+// second and its image as the set's.
+class QuadrelSemMarcasCompletoBase : public QuadrelE2EBase {
+ protected:
+  void SetUp() override {
+    QuadrelE2EBase::SetUp();
+    c = MontaConjuntoCompleto(2);
+    WriteFile("inst/mfd/QM510_12345678.4", c.quatro);
+    um = SemMarcas(c.um);
+  }
+
+  // The sound run, told as the old layout always is (exit 2): its document lines and their COOs.
+  void RodaSom() {
+    ASSERT_EQ(RodaMembros(um, c.dois), 2) << saida;
+    som = LinhasDosDocumentos();
+    coosSom = Coos(som);
+    ASSERT_EQ(coosSom.size(), 22u);
+  }
+
+  // The first document of a type of a day, and where its type stands in the old layout.
+  const DocumentoCapturado& Doc(int tipo, int dia = 0) const { return c.Primeiro(tipo, dia); }
+  size_t Tipo(int tipo, int dia = 0) const;
+
+  ConjuntoCompleto c;
+  std::string um;
+  std::set<std::string> som;
+  std::set<int> coosSom;
+};
+
 // Where a document's type stands in the old layout made of the set.
 inline size_t TipoSemMarcas(const ConjuntoCompleto& sa, const DocumentoCapturado& d) {
   size_t marcas = 0;
@@ -245,6 +274,8 @@ inline size_t TipoSemMarcas(const ConjuntoCompleto& sa, const DocumentoCapturado
     ++marcas;
   return d.inicio1 + 7 - 7 * marcas;
 }
+inline size_t QuadrelSemMarcasCompletoBase::Tipo(int tipo, int dia) const { return TipoSemMarcas(c, Doc(tipo, dia)); }
+
 inline std::set<int> CoosEscritos(const std::set<std::string>& todas) {
   std::set<int> escritos;
   for (const std::string& l : LinhasDosDocumentos()) {
