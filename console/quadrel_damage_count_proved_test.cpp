@@ -183,6 +183,10 @@ TEST_F(QuadrelContagemConferida, AReductionDamagedPastItsCountsStillProvesThemWi
       // The sample's last day: coupon 121's type, then its reduction 127.
       {"a coupon's type, the sample", false, marcas.at("026")[11] + 8, 4, zAmostra + 569, zAmostra, {121, 127}},
       {"the day's printer data's type, the sample", false, marcas.at(":58")[2] + 7, 3, zAmostra + 96, zAmostra, {127}},
+      // A byte lost among the first reduction's counts shifts its GNF: it proves nothing, and
+      // the count stated wrong is never taken (coupon 104's text, then reduction 109).
+      {"a byte lost among the reduction's counts, the sample", false, marcas.at("026")[2] + 22, 0,
+       marcas.at("002")[0] + 7 + 35, 0, {104, 109}},
       // The full set's first day: coupon 110's type (its cancellation 111 goes with it), then
       // reduction 113.
       {"a coupon's type, the full set", true, doCoo(110) + 9, 4, zCompleto + 207, zCompleto, {110, 111, 113}},

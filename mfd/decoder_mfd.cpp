@@ -5128,10 +5128,11 @@ void Decodificador::Confirma() {
 
 bool Decodificador::ReducaoProvadaPelaImagem() const {
   if (!marcado_ || tipo_ != 2 || semTipo_ || duvida_ != Duvida::Contagem || conferencia_ != Conferencia::Concorda ||
-      !crzConferido_ || !cooReducaoConcorda_ || gnfDeclarado_ == 0)
+      !crzConferido_ || !cooReducaoConcorda_ || gnfDeclarado_ == 0 || difGNF_ != 0)
     return false;
-  // The damaged record's own COO and CRZ agree with the count in doubt; the image, apart from
-  // the tape, shows the printer made that reduction at that COO.
+  // The damaged record's own COO, CRZ and GNF agree with the count in doubt (a byte lost among
+  // them shifts the ones after it); the image, apart from the tape, shows the printer made that
+  // reduction at that COO.
   const int32_t crz = estado_.Contadores.CRZ % 10000, coo = estado_.Contadores.COO % 1000000;
   const auto& reducoes = kestro::NaoFiscaisImagemAtuais();
   return std::any_of(reducoes.begin(), reducoes.end(), [&](const kestro::NaoFiscalDaImagem& z) {
