@@ -151,4 +151,76 @@ TEST_F(QuadrelContagemConferida, AByteLostBeforeAMarkCostsOnlyTheRecordItTouched
   }
 }
 
+// A record's type damaged puts the day's count in doubt; the day's reduction is then damaged
+// past the counts it states (COO, CRZ, GNF), so it goes. Its COO and CRZ agree with the count
+// and with the image's reduction of that CRZ: the documents held for the count are written, and
+// the pair costs what each damage costs alone, no more.
+TEST_F(QuadrelContagemConferida, AReductionDamagedPastItsCountsStillProvesThemWithTheImage) {
+  const auto [amostra1, amostra2] = Amostra("QM510_12345678", 3, 5);
+  const std::string amostra4 = testkit::ReadFile("inst/mfd/QM510_12345678.4");
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2);
+  const auto doCoo = [&sa](int coo) {
+    for (const auto& d : sa.documentos)
+      if (d.coo == coo) return d.inicio1;
+    ADD_FAILURE() << "COO " << coo;
+    return uint64_t{0};
+  };
+  const auto marcas = testkit::MarcasPorTipo(amostra1);
+  ASSERT_EQ(marcas.at("002").size(), 3u);
+  ASSERT_EQ(marcas.at(":58").size(), 3u);
+  const size_t zAmostra = marcas.at("002")[2] + 7, zCompleto = sa.Primeiro(2).inicio1 + 7;
+  const auto sem = [](const std::string& s, size_t i) { return s.substr(0, i) + s.substr(i + 1); };
+  struct Caso {
+    const char* nome;
+    bool completo;
+    size_t virado;  // the first damage: a bit turned
+    int bit;
+    size_t perdido;  // the second: a byte lost inside the day's reduction, past its GNF
+    size_t reducao;  // told there; 0: past the warnings shown
+    std::set<int> retirados;
+  };
+  const Caso casos[] = {
+      // The sample's last day: coupon 121's type, then its reduction 127.
+      {"a coupon's type, the sample", false, marcas.at("026")[11] + 8, 4, zAmostra + 569, zAmostra, {121, 127}},
+      {"the day's printer data's type, the sample", false, marcas.at(":58")[2] + 7, 3, zAmostra + 96, zAmostra, {127}},
+      // A byte lost among the first reduction's counts shifts its GNF: it proves nothing, and
+      // the count stated wrong is never taken (coupon 104's text, then reduction 109).
+      {"a byte lost among the reduction's counts, the sample", false, marcas.at("026")[2] + 22, 0,
+       marcas.at("002")[0] + 7 + 35, 0, {104, 109}},
+      // The full set's first day: coupon 110's type (its cancellation 111 goes with it), then
+      // reduction 113.
+      {"a coupon's type, the full set", true, doCoo(110) + 9, 4, zCompleto + 207, zCompleto, {110, 111, 113}},
+      // Voucher 105's sub-code (its cancellation 106 goes with it).
+      {"a voucher's sub-code, the full set", true, doCoo(105) + 11, 0, zCompleto + 89, 0, {105, 106, 113}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string um = c.completo ? sa.um : amostra1, dois = c.completo ? sa.dois : amostra2;
+    testkit::WriteFile("inst/mfd/QM510_12345678.4", c.completo ? sa.quatro : amostra4);
+    ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+    const std::set<int> coosSom = testkit::Coos(testkit::LinhasDosDocumentos());
+    ASSERT_EQ(RodaMembros(testkit::BitVirado(um, c.virado, c.bit), dois), 2) << saida;
+    const auto soPrimeiro = testkit::LinhasPorArquivo();
+    ASSERT_EQ(RodaMembros(sem(um, c.perdido), dois), 2) << saida;
+    const auto soSegundo = testkit::LinhasPorArquivo();
+    EXPECT_EQ(RodaMembros(sem(testkit::BitVirado(um, c.virado, c.bit), c.perdido), dois), 2) << saida;
+    if (c.reducao != 0) {
+      EXPECT_NE(saida.find("contagem conferida na reducao Z danificada e na memoria fiscal em QM510_12345678.1, byte " +
+                           std::to_string(c.reducao)),
+                std::string::npos)
+          << saida;
+    }
+    EXPECT_EQ(saida.find("ate o fim da captura"), std::string::npos) << saida;
+    // Every line as in both single runs; the documents withdrawn are those the two cost.
+    std::map<std::string, std::set<std::string>> ambos;
+    for (const auto& [nome, linhas] : soPrimeiro)
+      if (soSegundo.count(nome) != 0)
+        for (const std::string& l : linhas)
+          if (soSegundo.at(nome).count(l) != 0) ambos[nome].insert(l);
+    EXPECT_EQ(testkit::LinhasPorArquivo(), ambos);
+    const std::set<int> escritos = testkit::Coos(testkit::LinhasDosDocumentos());
+    for (int coo : coosSom) EXPECT_EQ(escritos.count(coo), c.retirados.count(coo) == 0 ? 1u : 0u) << "COO " << coo;
+  }
+}
+
 }  // namespace

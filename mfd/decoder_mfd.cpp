@@ -5118,7 +5118,7 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
 void Decodificador::Confirma() {
   bool tipoMostrado = true;
   uint8_t naoMostrados = 0;
-  if (registroAberto_ && tipo_ == 2) {
+  if ((registroAberto_ || reducaoPelaImagem_) && tipo_ == 2) {
     reducaoEmPasso_ = true;
     tipoMostrado = GNFMostraTipo();
     if (incertos_ != 0 && marcado_) naoMostrados = ProvaContadores();
@@ -5188,7 +5188,8 @@ void Decodificador::Confirma() {
     // The count stated agrees: no document was lost unseen, those held were numbered right.
     // Every record that steps CCF, GNF, GRG or CDC steps the COO: when what was lost stepped
     // nothing as it was read, none of them was lost either.
-    FimDaDuvida("contagem conferida na reducao Z");
+    FimDaDuvida(reducaoPelaImagem_ ? "contagem conferida na reducao Z danificada e na memoria fiscal"
+                                   : "contagem conferida na reducao Z");
     return;
   }
   if (duvida_ == Duvida::Contagem && conferencia_ == Conferencia::Discorda) {
@@ -5208,6 +5209,20 @@ void Decodificador::Confirma() {
     RetemEstorno();
     saida_.RetemConfirmados();
   }
+}
+
+bool Decodificador::ReducaoProvadaPelaImagem() const {
+  if (!marcado_ || tipo_ != 2 || semTipo_ || duvida_ != Duvida::Contagem || conferencia_ != Conferencia::Concorda ||
+      !crzConferido_ || !cooReducaoConcorda_ || gnfDeclarado_ == 0 || difGNF_ != 0)
+    return false;
+  // The damaged record's own COO, CRZ and GNF agree with the count in doubt (a byte lost among
+  // them shifts the ones after it); the image, apart from the tape, shows the printer made that
+  // reduction at that COO.
+  const int32_t crz = estado_.Contadores.CRZ % 10000, coo = estado_.Contadores.COO % 1000000;
+  const auto& reducoes = kestro::NaoFiscaisImagemAtuais();
+  return std::any_of(reducoes.begin(), reducoes.end(), [&](const kestro::NaoFiscalDaImagem& z) {
+    return z.crz % 10000 == crz && z.coo % 1000000 == coo;
+  });
 }
 
 void Decodificador::EstornoPossivelPerdido(uint64_t onde) {
@@ -5755,6 +5770,13 @@ void Decodificador::Assenta(bool emPasso) {
       periodoDuvidaTomado_ = true;
     }
     Confirma();
+  } else if (!emOrdem && ReducaoProvadaPelaImagem()) {
+    // Its COO, CRZ and GNF were read in step before the damage: it goes, and what it states
+    // settles the doubt as a sound reduction's would.
+    Retira(emPasso);
+    reducaoPelaImagem_ = true;
+    Confirma();
+    reducaoPelaImagem_ = false;
   } else if (!emOrdem || (!verificado && desacordoAntes) || (!concorda && desacordoAntes)) {
     // A record that did not end where its mark stands was misread: what it counted is unknown.
     // One misread that stepped no counter is as one lost unread.

@@ -708,6 +708,10 @@ class Decodificador {
   void Ressincroniza();
   void Confirma();
   void Retira(bool registroAberto);
+  // A reduction read in doubt and misread after the counts it states, those agreeing with the
+  // count and with the image's reduction of that CRZ: it proves the count as if read whole.
+  bool ReducaoProvadaPelaImagem() const;
+  bool reducaoPelaImagem_ = false;
   // The record (or header) held on a mark that disagreed with the texts it read, told once
   // the next mark shows which was damaged: verificada, that mark stood where due and could
   // check; marcaDanificada, it agreed with the decoder, so the first mark was the damage.
