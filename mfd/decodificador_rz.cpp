@@ -799,6 +799,17 @@ bool PodeSerCancelamento(const std::string& tipo) {
   for (size_t i = 0; i < tipo.size(); ++i) diferentes += tipo[i] != kCancelamento[i] ? 1 : 0;
   return diferentes <= 1;
 }
+// ... or, with a byte lost or added in it or in the record before it, read a place off: "29?",
+// "09?", "02?" (a byte lost), "?02", "0?2" (one added).
+bool PodeSerCancelamentoDeslocado(const std::string& tipo) {
+  if (tipo.size() != 3) return true;
+  const auto forma = [&tipo](const char* f) {
+    for (size_t i = 0; i < 3; ++i)
+      if (f[i] != '?' && f[i] != tipo[i]) return false;
+    return true;
+  };
+  return forma("29?") || forma("09?") || forma("02?") || forma("?02") || forma("0?2");
+}
 
 // The printer stamps its records in the order it writes them, and closes each before it opens
 // the next. Between two reductions it writes one day's documents (to the early hours of the
@@ -1549,7 +1560,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
     if (lido == Decodificador::Tipo::Vazio || tipo < 0) {
       // Damage where a type was due (or a type this layout does not have): without marks the
       // rest cannot be read in step. What came before it is kept.
-      if (Passagem() == 1 && !PodeSerCancelamento(tipoTexto)) PerdidosSemCancelamento().push_back(inicioTipo);
+      if (Passagem() == 1 && !PodeSerCancelamento(tipoTexto) && !PodeSerCancelamentoDeslocado(tipoTexto))
+        PerdidosSemCancelamento().push_back(inicioTipo);
       if (Passagem() == 1) AposDano().falhou = true;
       AnotaFimNoDano(inicioTipo, true, julgamento);
       d.TipoDanificado(inicioTipo, tipoTexto);
