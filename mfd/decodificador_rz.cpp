@@ -1877,7 +1877,9 @@ std::string TipoEmDuvida(uint8_t emDuvida, bool cancelamento) {
 // is withdrawn whatever the trial; the records after it stand only when at least one trial
 // reads clean to the end and every one that does reads the same records after it: which of
 // them was the printer's never changes what follows, save the counters they end with apart
-// (those counters' later documents go). The
+// (those counters' later documents go). Where none reads clean to the end, those that read in
+// step farthest up to a later damage (two whole records at least) stand so, if they agree: the
+// later damage is tried on its own after. The
 // first such trial's stream is left in reparo. Where no trial reads clean, or the stretch is
 // longer than the window (a coupon of many items), the bytes before where the damage showed
 // are tried too, up to a longer window: a byte lost or added in a record's fields is read a
@@ -2022,39 +2024,39 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   std::vector<Parcial> parciais;
   // false: two trials taken disagree.
   const auto junta = [&](const Candidato& k, Leitura l) {
-      // Offsets after the byte, as the member has them.
-      const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
-      for (auto& s : l.seguintes) s.first = static_cast<uint64_t>(static_cast<int64_t>(s.first) - desvio);
-      if (l.limite != UINT64_MAX) l.limite = static_cast<uint64_t>(static_cast<int64_t>(l.limite) - desvio);
-      if (k.modo != 0) deslocado = true;
-      cancelamento = cancelamento || l.tipo == 29;
-      if (!achou) {
-        achou = true;
-        primeiro = k;
-        referencia = std::move(l);
-      } else {
-        // Trials that put the byte in different records agree when what follows the later of
-        // them reads the same: both records go, with any between them.
-        const uint64_t ultimo = std::max(l.registro, referencia.registro);
-        const auto depois = [ultimo](const Leitura& x) {
-          std::vector<std::pair<uint64_t, int>> v;
-          for (const auto& r : x.seguintes)
-            if (r.first > ultimo) v.push_back(r);
-          return v;
-        };
-        if (depois(l) != depois(referencia) || l.crz != referencia.crz) return false;
-        for (size_t c = 0; c < l.contadores.size(); ++c)
-          if (l.contadores[c] != referencia.contadores[c]) emDuvida |= static_cast<uint8_t>(1u << c);
-        if ((emDuvida & kCRZ) != 0) return false;
-        mesmoRegistro = mesmoRegistro && l.registro == referencia.registro && l.tipo == referencia.tipo;
-        if (l.registro != referencia.registro) {
-          for (const Leitura* x : {&l, &referencia}) {
-            incertos.push_back(x->registro);
-            for (const auto& r : x->seguintes)
-              if (r.first <= ultimo) incertos.push_back(r.first);
-          }
+    // Offsets after the byte, as the member has them.
+    const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
+    for (auto& s : l.seguintes) s.first = static_cast<uint64_t>(static_cast<int64_t>(s.first) - desvio);
+    if (l.limite != UINT64_MAX) l.limite = static_cast<uint64_t>(static_cast<int64_t>(l.limite) - desvio);
+    if (k.modo != 0) deslocado = true;
+    cancelamento = cancelamento || l.tipo == 29;
+    if (!achou) {
+      achou = true;
+      primeiro = k;
+      referencia = std::move(l);
+    } else {
+      // Trials that put the byte in different records agree when what follows the later of
+      // them reads the same: both records go, with any between them.
+      const uint64_t ultimo = std::max(l.registro, referencia.registro);
+      const auto depois = [ultimo](const Leitura& x) {
+        std::vector<std::pair<uint64_t, int>> v;
+        for (const auto& r : x.seguintes)
+          if (r.first > ultimo) v.push_back(r);
+        return v;
+      };
+      if (depois(l) != depois(referencia) || l.crz != referencia.crz) return false;
+      for (size_t c = 0; c < l.contadores.size(); ++c)
+        if (l.contadores[c] != referencia.contadores[c]) emDuvida |= static_cast<uint8_t>(1u << c);
+      if ((emDuvida & kCRZ) != 0) return false;
+      mesmoRegistro = mesmoRegistro && l.registro == referencia.registro && l.tipo == referencia.tipo;
+      if (l.registro != referencia.registro) {
+        for (const Leitura* x : {&l, &referencia}) {
+          incertos.push_back(x->registro);
+          for (const auto& r : x->seguintes)
+            if (r.first <= ultimo) incertos.push_back(r.first);
         }
       }
+    }
     return true;
   };
   // false: a trial could not be made, or two that read clean disagree.
@@ -2068,8 +2070,12 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
       // A trial ends where it finds damage, at the latest at the stream's end.
       lido += std::min<uint64_t>(l.alcance, um.size() + 1);
       if (l.parcial) {
+        // Read in step past where the damage showed: two whole records after it at least.
         const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
-        parciais.push_back({k, l, static_cast<uint64_t>(static_cast<int64_t>(l.limite) - desvio)});
+        const auto alem = std::count_if(l.seguintes.begin(), l.seguintes.end(), [&](const auto& r) {
+          return static_cast<int64_t>(r.first) - desvio > static_cast<int64_t>(dano.inicio);
+        });
+        if (alem >= 2) parciais.push_back({k, l, static_cast<uint64_t>(static_cast<int64_t>(l.limite) - desvio)});
       }
       if (!l.limpa) continue;
       if (!junta(k, std::move(l))) return false;
