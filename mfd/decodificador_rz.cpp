@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -734,6 +735,11 @@ uint64_t& ReducaoAntesDoCorte() {
   return inicio;
 }
 bool Contem(const std::vector<uint64_t>& v, uint64_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+// The last record the first pass started with nothing found wrong before it.
+uint64_t& UltimoInicioLimpo() {
+  static uint64_t inicio = 0;
+  return inicio;
+}
 
 void AnotaFimNoDano(uint64_t inicio, bool tipo, const Decodificador::Julgamento* j) {
   if (Passagem() != 1 || FimNoDano().inicio != UINT64_MAX) return;
@@ -763,10 +769,80 @@ struct Reparo {
   uint8_t contadoresEmDuvida = 0;
   bool cancelamentoEmDuvida = false;
   int64_t cooAnterior = -1;  // the COO of the record before, where it goes too (second pass)
+  // The byte put right in the stream the trials read (1: a digit put in before it, -1: dropped),
+  // and whether the rest was read in step only up to the next damage, which is handled on its own.
+  uint64_t editado = 0;
+  int64_t desvio = 0;
+  bool parcial = false;
 };
 Reparo& ReparoAtual() {
   static Reparo r;
   return r;
+}
+// The bytes put right, in the order they were (each in the stream the one before left), and
+// the records each withdrew, as the last stream has them.
+std::vector<Reparo>& Reparos() {
+  static std::vector<Reparo> r;
+  return r;
+}
+std::vector<std::pair<uint64_t, int64_t>>& Edicoes() {
+  static std::vector<std::pair<uint64_t, int64_t>> e;
+  return e;
+}
+// A place of the last stream put right as the member has it.
+uint64_t NoMembro(uint64_t p) {
+  const auto& edicoes = Edicoes();
+  for (size_t i = edicoes.size(); i-- > 0;) {
+    const auto [byte, desvio] = edicoes[i];
+    if (desvio > 0 && p > byte) --p;
+    else if (desvio < 0 && p >= byte) ++p;
+  }
+  return p;
+}
+// ... and a place before the last byte put right as the stream after it has it.
+uint64_t Adiante(uint64_t p) {
+  const auto& edicoes = Edicoes();
+  if (!edicoes.empty() && p > edicoes.back().first) p = static_cast<uint64_t>(static_cast<int64_t>(p) + edicoes.back().second);
+  return p;
+}
+// Warnings of the second pass that name the member's bytes already (the bytes put right).
+std::vector<size_t>& AvisosNoMembro() {
+  static std::vector<size_t> v;
+  return v;
+}
+// A warning's bytes of stream 1 (after its member's mark: "byte N", "bytes A a B", "bytes A e B")
+// as the member has them.
+std::string BytesNoMembro(const std::string& aviso) {
+  const auto digito = [&aviso](size_t i) { return i < aviso.size() && static_cast<unsigned char>(aviso[i] - '0') < 10; };
+  std::string texto;
+  size_t i = 0;
+  while (i < aviso.size()) {
+    const size_t marca = aviso.find('\x01', i);
+    if (marca == std::string::npos) {
+      texto += aviso.substr(i);
+      break;
+    }
+    texto += aviso.substr(i, marca + 1 - i);
+    i = marca + 1;
+    const size_t fim = std::min(aviso.find('\x01', i), aviso.find('\x02', i));
+    size_t onde = aviso.find("byte", i);
+    if (onde == std::string::npos || onde >= fim) continue;
+    onde += aviso.compare(onde, 5, "bytes") == 0 ? 5 : 4;
+    texto += aviso.substr(i, onde - i);
+    i = onde;
+    for (int n = 0; n < 2 && i < aviso.size() && aviso[i] == ' ' && digito(i + 1); ++n) {
+      size_t k = i + 1;
+      uint64_t valor = 0;
+      for (; digito(k); ++k) valor = valor * 10 + static_cast<uint64_t>(aviso[k] - '0');
+      texto += " " + std::to_string(NoMembro(valor));
+      i = k;
+      if (n == 0 && (aviso.compare(i, 3, " a ") == 0 || aviso.compare(i, 3, " e ") == 0) && digito(i + 3)) {
+        texto += aviso.substr(i, 2);
+        i += 2;
+      }
+    }
+  }
+  return texto;
 }
 
 // Time stamps of the records the first pass kept: where the record starts, its type, its stamp
@@ -805,6 +881,17 @@ bool PodeSerCancelamento(const std::string& tipo) {
   int diferentes = 0;
   for (size_t i = 0; i < tipo.size(); ++i) diferentes += tipo[i] != kCancelamento[i] ? 1 : 0;
   return diferentes <= 1;
+}
+// ... or, with a byte lost or added in it or in the record before it, read a place off: "29?",
+// "09?", "02?" (a byte lost), "?02", "0?2" (one added).
+bool PodeSerCancelamentoDeslocado(const std::string& tipo) {
+  if (tipo.size() != 3) return true;
+  const auto forma = [&tipo](const char* f) {
+    for (size_t i = 0; i < 3; ++i)
+      if (f[i] != '?' && f[i] != tipo[i]) return false;
+    return true;
+  };
+  return forma("29?") || forma("09?") || forma("02?") || forma("?02") || forma("0?2");
 }
 
 // The printer stamps its records in the order it writes them, and closes each before it opens
@@ -1430,6 +1517,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   if (FimDeTextoReparado().byte != UINT64_MAX) d.FimDeTextoReparado(FimDeTextoReparado().inicio, FimDeTextoReparado().byte);
   d.AnotaJulgamento(julgamento);
   d.SegueJulgamento(julgado);
+  UltimoInicioLimpo() = 0;
   d.AbreCabecalho();
   uint64_t inicioCNPJ = 0, fimCNPJ = 0;
   bool serieApagada = false;
@@ -1524,6 +1612,9 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
     e.BufferLeitura.fill('\0');
     std::string tipoTexto;
     const uint64_t inicioTipo = d.InicioTipo();
+    if (Passagem() == 1 && e.Danos.BytesIgnorados == 0 && e.Danos.FluxoCortado == 0 && e.Danos.AvisosOmitidos == 0 &&
+        e.Danos.Avisos.size() == (corte.empty() ? 0u : 1u))
+      UltimoInicioLimpo() = inicioTipo;
     const Decodificador::Tipo lido = d.LeTipo(tipoTexto);
     if (lido != Decodificador::Tipo::Lido && lido != Decodificador::Tipo::Vazio) {
       if (lido == Decodificador::Tipo::Fim && Passagem() == 1) {
@@ -1567,7 +1658,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
     if (lido == Decodificador::Tipo::Vazio || tipo < 0) {
       // Damage where a type was due (or a type this layout does not have): without marks the
       // rest cannot be read in step. What came before it is kept.
-      if (Passagem() == 1 && !PodeSerCancelamento(tipoTexto)) PerdidosSemCancelamento().push_back(inicioTipo);
+      if (Passagem() == 1 && !PodeSerCancelamento(tipoTexto) && !PodeSerCancelamentoDeslocado(tipoTexto))
+        PerdidosSemCancelamento().push_back(inicioTipo);
       if (Passagem() == 1) AposDano().falhou = true;
       AnotaFimNoDano(inicioTipo, true, julgamento);
       d.TipoDanificado(inicioTipo, tipoTexto);
@@ -1602,22 +1694,25 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       if (Passagem() == 1 && ECupom(tipo) && EstadoDecodificadorRZ().FechamentoConferido && !d.RegistroRetirado())
         CuponsEmPasso().push_back(inicioTipo);
       d.FechaRegistro();
-      if (Passagem() == 2 && inicioTipo == ReparoAtual().anterior && inicioTipo != ReparoAtual().registro &&
-          (ContadoresNumerados(tipo) & kCOO) != 0)
-        ReparoAtual().cooAnterior = e.Contadores.COO;
-      if (Passagem() == 2 && inicioTipo == ReparoAtual().registro) {
-        // The record before withdrawn with it is named by its COO.
-        std::string como = ReparoAtual().como;
-        const std::string simples = "registro retirado (byte ";
-        if (ReparoAtual().cooAnterior >= 0 && como.compare(0, simples.size(), simples) == 0) {
-          char texto[160];
-          std::snprintf(texto, sizeof texto, "registro e o anterior, COO %06lld, retirados (byte %s: resto lido em passo",
-                        static_cast<long long>(ReparoAtual().cooAnterior),
-                        como.substr(simples.size(), como.find(')') - simples.size() + 1).c_str());
-          como = texto;
+      if (Passagem() == 2)
+        for (Reparo& rep : Reparos()) {
+          if (inicioTipo == rep.anterior && inicioTipo != rep.registro && (ContadoresNumerados(tipo) & kCOO) != 0)
+            rep.cooAnterior = e.Contadores.COO;
+          if (inicioTipo != rep.registro) continue;
+          // The record before withdrawn with it is named by its COO.
+          std::string como = rep.como;
+          const std::string simples = "registro retirado (byte ";
+          if (rep.cooAnterior >= 0 && como.compare(0, simples.size(), simples) == 0) {
+            char texto[160];
+            std::snprintf(texto, sizeof texto, "registro e o anterior, COO %06lld, retirados (byte %s: resto lido em passo",
+                          static_cast<long long>(rep.cooAnterior),
+                          como.substr(simples.size(), como.find(')') - simples.size() + 1).c_str());
+            como = texto;
+          }
+          const size_t antes = e.Danos.Avisos.size();
+          d.CampoContraditado(como, rep.byte);
+          if (e.Danos.Avisos.size() > antes) AvisosNoMembro().push_back(antes);
         }
-        d.CampoContraditado(como, ReparoAtual().byte);
-      }
       // Damage in the record right after a type 2 (a field out of step, or the input ending 4
       // digits on): that reduction may be a type 3 misread.
       if (Passagem() == 1 && tipo2 != UINT64_MAX && d.RegistroRetirado() && !d.RetiradoSoPelosTextos() &&
@@ -1676,6 +1771,15 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
                               d.TextosConferidosAte() == fimCNPJ;
   if (Passagem() == 1 && d.FimEmFimDeTexto() != UINT64_MAX && d.TextosPedidosAlemDoFim() >= 2)
     CorteEmFimDeTexto() = d.FimEmFimDeTexto();
+  // Read from a stream 1 with bytes put right: the places named as the member has them.
+  if (Passagem() == 2 && std::any_of(Edicoes().begin(), Edicoes().end(), [](const auto& x) { return x.second != 0; })) {
+    auto& avisos = e.Danos.Avisos;
+    for (size_t i = 0; i < avisos.size(); ++i)
+      if (!Contem(AvisosNoMembro(), i)) avisos[i] = BytesNoMembro(avisos[i]);
+    if (e.Danos.BytesIgnorados != 0) e.Danos.PrimeiroIgnorado = NoMembro(e.Danos.PrimeiroIgnorado);
+    if (e.Danos.FluxoCortado == 1) e.Danos.ByteCorte = NoMembro(e.Danos.ByteCorte);
+  }
+  AvisosNoMembro().clear();
   return EncerraDecodificacao(d, fim, TextoInterrupcao(motivo), {});
 }
 
@@ -1694,15 +1798,37 @@ struct Leitura {
   std::array<int64_t, 6> contadores{};
   std::string crz;
   uint64_t alcance = UINT64_MAX;  // where stream 1 stood when the trial ended at damage
+  // Not clean to the end, but in step up to the record before the next damage (limite), with
+  // at least two whole records read after the one withdrawn: those are in seguintes.
+  bool parcial = false;
+  uint64_t limite = UINT64_MAX;
 };
 // The record the byte put right is in: the last that starts at it or before.
 Leitura FotoLeitura(const Decodificador::Julgamento& j, const std::string& corte, uint64_t byte) {
   const auto& e = kestro::EstadoMFD();
   const auto& danos = e.Danos;
   Leitura l;
-  if (FimNoDano().inicio != UINT64_MAX) l.alcance = FimNoDano().ate;
+  const DanoFinal& dano = FimNoDano();
+  if (dano.inicio != UINT64_MAX) l.alcance = dano.ate;
+  // Where the first damage showed (the pass ended there, a record was withdrawn, or a warning
+  // told): the record before it may have been cut a byte off, and is no proof.
+  uint64_t problema = dano.inicio;
+  for (const auto& r : j.registros)
+    if (r.retirado || r.tipo < 0) {
+      problema = std::min(problema, r.inicio);
+      break;
+    }
+  if (danos.BytesIgnorados != 0 || danos.FluxoCortado != 0 || danos.AvisosOmitidos != 0 ||
+      danos.Avisos.size() != (corte.empty() ? 0u : 1u))
+    problema = std::min(problema, UltimoInicioLimpo());
+  if (problema != UINT64_MAX) {
+    l.limite = 0;
+    for (const auto& r : j.registros)
+      if (r.inicio < problema) l.limite = r.inicio;
+  }
   bool achou = false;
   for (const auto& r : j.registros) {
+    if (r.inicio >= l.limite) break;
     if (r.retirado || r.tipo < 0) return l;
     if (r.inicio <= byte) {
       achou = true;
@@ -1713,17 +1839,28 @@ Leitura FotoLeitura(const Decodificador::Julgamento& j, const std::string& corte
     }
   }
   for (const auto& r : j.registros)
-    if (r.inicio > l.registro) l.seguintes.emplace_back(r.inicio, r.tipo);
+    if (r.inicio > l.registro && r.inicio < l.limite) l.seguintes.emplace_back(r.inicio, r.tipo);
   l.anteriorEmPasso = l.anterior != 0 && Contem(CuponsEmPasso(), l.anterior);
+  // A stamp out of order well before the byte tried is damage of its own (the record goes for its
+  // value, the count goes on): it neither proves nor spoils the trial.
+  const uint64_t antes = byte != UINT64_MAX && l.anterior != 0 ? l.anterior : 0;
   // A trial's stamps follow each other, the clock's play aside, even across an intervention:
   // a digit put in or taken out of a stamp must not pass for a clock set back.
   const auto& carimbos = CarimbosLidos();
   for (size_t i = 1; i < carimbos.size(); ++i)
-    if (carimbos[i].carimbo + 3600 < carimbos[i - 1].carimbo) return l;
+    if (carimbos[i - 1].inicio >= antes && carimbos[i].inicio < l.limite &&
+        carimbos[i].carimbo + 3600 < carimbos[i - 1].carimbo)
+      return l;
+  const bool foraDeOrdem = std::none_of(CarimbosForaDeOrdem().begin(), CarimbosForaDeOrdem().end(),
+                                        [&](uint64_t x) { return x >= antes; });
   l.limpa = achou && AposDano().fimConjunto && AposDano().registros.empty() && FimNoDano().inicio == UINT64_MAX &&
-            CarimbosForaDeOrdem().empty() && !j.cabecalhoDuvidoso && j.retiradosPorTextos == 0 &&
+            foraDeOrdem && !j.cabecalhoDuvidoso && j.retiradosPorTextos == 0 &&
             danos.FluxoCortado == 0 && danos.BytesIgnorados == 0 && danos.AvisosOmitidos == 0 &&
             danos.Avisos.size() == (corte.empty() ? 0u : 1u);
+  l.parcial = !l.limpa && achou && l.limite != UINT64_MAX && l.seguintes.size() >= 2 &&
+              AposDano().registros.empty() && !j.cabecalhoDuvidoso && j.retiradosPorTextos == 0 &&
+              std::none_of(CarimbosForaDeOrdem().begin(), CarimbosForaDeOrdem().end(),
+                           [&](uint64_t x) { return x >= antes && x < l.limite; });
   const auto& c = e.Contadores;
   l.contadores = {c.COO, c.GNF, c.GRG, c.CCF, c.CDC, c.CRZ};
   l.crz = e.TextosCont.CRZ;
@@ -1773,7 +1910,9 @@ std::string TipoEmDuvida(uint8_t emDuvida, bool cancelamento) {
 // is withdrawn whatever the trial; the records after it stand only when at least one trial
 // reads clean to the end and every one that does reads the same records after it: which of
 // them was the printer's never changes what follows, save the counters they end with apart
-// (those counters' later documents go). The
+// (those counters' later documents go). Where none reads clean to the end, those that read in
+// step farthest up to a later damage (two whole records at least) stand so, if they agree: the
+// later damage is tried on its own after. The
 // first such trial's stream is left in reparo. Where no trial reads clean, or the stretch is
 // longer than the window (a coupon of many items), the bytes before where the damage showed
 // are tried too, up to a longer window: a byte lost or added in a record's fields is read a
@@ -1909,6 +2048,58 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   uint8_t emDuvida = 0;
   bool cancelamento = false;
   bool mesmoRegistro = true;       // every trial that reads clean reads the same record at the byte
+  // Trials in step only up to a later damage, with where that proof ends (as the member has it).
+  struct Parcial {
+    Candidato k;
+    Leitura l;
+    uint64_t ate;
+  };
+  std::vector<Parcial> parciais;
+  // false: two trials taken disagree.
+  const auto junta = [&](const Candidato& k, Leitura l) {
+    // Offsets after the byte, as the member has them.
+    const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
+    for (auto& s : l.seguintes) s.first = static_cast<uint64_t>(static_cast<int64_t>(s.first) - desvio);
+    if (l.limite != UINT64_MAX) l.limite = static_cast<uint64_t>(static_cast<int64_t>(l.limite) - desvio);
+    l.membro = k.modo == 2 && l.registro == k.byte ? l.registro + 1 : l.registro;
+    // A byte dropped where a record starts was read by the record before it: that record, not
+    // this one, is what this trial reads otherwise.
+    if (achou && l.membro != l.registro && l.anterior != 0) {
+      l.seguintes.insert(l.seguintes.begin(), {l.membro, l.tipo});
+      l.membro = l.registro = l.anterior;
+      l.tipo = l.tipoAnterior;
+    }
+    if (k.modo != 0) deslocado = true;
+    cancelamento = cancelamento || l.tipo == 29;
+    if (!achou) {
+      achou = true;
+      primeiro = k;
+      referencia = std::move(l);
+    } else {
+      // Trials that put the byte in different records agree when what follows the later of
+      // them reads the same: both records go, with any between them.
+      const uint64_t ultimo = std::max(l.membro, referencia.membro);
+      const auto depois = [ultimo](const Leitura& x) {
+        std::vector<std::pair<uint64_t, int>> v;
+        for (const auto& r : x.seguintes)
+          if (r.first > ultimo) v.push_back(r);
+        return v;
+      };
+      if (depois(l) != depois(referencia) || l.crz != referencia.crz) return false;
+      for (size_t c = 0; c < l.contadores.size(); ++c)
+        if (l.contadores[c] != referencia.contadores[c]) emDuvida |= static_cast<uint8_t>(1u << c);
+      if ((emDuvida & kCRZ) != 0) return false;
+      mesmoRegistro = mesmoRegistro && l.membro == referencia.membro && l.tipo == referencia.tipo;
+      if (l.membro != referencia.membro) {
+        for (const Leitura* x : {&l, &referencia}) {
+          incertos.push_back(x->membro);
+          for (const auto& r : x->seguintes)
+            if (r.first <= ultimo) incertos.push_back(r.first);
+        }
+      }
+    }
+    return true;
+  };
   // false: a trial could not be made, or two that read clean disagree.
   const auto prova = [&](const std::vector<Candidato>& lista) {
     for (const Candidato& k : lista) {
@@ -1919,57 +2110,44 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
       Leitura l = tenta(reparo.pasta, k.byte);
       // A trial ends where it finds damage, at the latest at the stream's end.
       lido += std::min<uint64_t>(l.alcance, um.size() + 1);
+      if (l.parcial) {
+        // Read in step past where the damage showed: two whole records after it at least.
+        const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
+        const auto alem = std::count_if(l.seguintes.begin(), l.seguintes.end(), [&](const auto& r) {
+          return static_cast<int64_t>(r.first) - desvio > static_cast<int64_t>(dano.inicio);
+        });
+        if (alem >= 2) parciais.push_back({k, l, static_cast<uint64_t>(static_cast<int64_t>(l.limite) - desvio)});
+      }
       if (!l.limpa) continue;
-      // Offsets after the byte, as the member has them.
-      const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
-      for (auto& s : l.seguintes) s.first = static_cast<uint64_t>(static_cast<int64_t>(s.first) - desvio);
-      l.membro = k.modo == 2 && l.registro == k.byte ? l.registro + 1 : l.registro;
-      // A byte dropped where a record starts was read by the record before it: that record, not
-      // this one, is what this trial reads otherwise.
-      if (achou && l.membro != l.registro && l.anterior != 0) {
-        l.seguintes.insert(l.seguintes.begin(), {l.membro, l.tipo});
-        l.membro = l.registro = l.anterior;
-        l.tipo = l.tipoAnterior;
-      }
-      if (k.modo != 0) deslocado = true;
-      cancelamento = cancelamento || l.tipo == 29;
-      if (!achou) {
-        achou = true;
-        primeiro = k;
-        referencia = std::move(l);
-      } else {
-        // Trials that put the byte in different records agree when what follows the later of
-        // them reads the same: both records go, with any between them.
-        const uint64_t ultimo = std::max(l.membro, referencia.membro);
-        const auto depois = [ultimo](const Leitura& x) {
-          std::vector<std::pair<uint64_t, int>> v;
-          for (const auto& r : x.seguintes)
-            if (r.first > ultimo) v.push_back(r);
-          return v;
-        };
-        if (depois(l) != depois(referencia) || l.crz != referencia.crz) return false;
-        for (size_t c = 0; c < l.contadores.size(); ++c)
-          if (l.contadores[c] != referencia.contadores[c]) emDuvida |= static_cast<uint8_t>(1u << c);
-        if ((emDuvida & kCRZ) != 0) return false;
-        mesmoRegistro = mesmoRegistro && l.membro == referencia.membro && l.tipo == referencia.tipo;
-        if (l.membro != referencia.membro) {
-          for (const Leitura* x : {&l, &referencia}) {
-            incertos.push_back(x->membro);
-            for (const auto& r : x->seguintes)
-              if (r.first <= ultimo) incertos.push_back(r.first);
-          }
-        }
-      }
+      if (!junta(k, std::move(l))) return false;
     }
     return true;
   };
   if (!prova(candidatos)) return false;
+  const size_t parciaisCurtos = parciais.size();
+  const bool soTipoCurto = soTipo;
+  const uint64_t janelaCurta = janela;
   if (!achou && !longos.empty()) {
     janela = janelaLonga;
     if (!prova(longos)) return false;
     // The record before ends where the damaged one's type was read: a byte put right past
     // that type leaves it as read.
     soTipo = soTipoLongo && (primeiro.byte < dano.inicio + 3 || dano.tipoAnterior == 2);
+  }
+  // None in step to the end of both streams: those in step the farthest, up to a later damage,
+  // stand as ones that read clean, where they agree (one that fails earlier never outweighs
+  // them); the short window's first, as above.
+  bool parcial = false;
+  if (!achou && !parciais.empty()) {
+    uint64_t longe = 0;
+    for (const Parcial& p : parciais) longe = std::max(longe, p.ate);
+    bool curta = false;
+    for (size_t i = 0; i < parciaisCurtos; ++i) curta = curta || parciais[i].ate == longe;
+    for (size_t i = curta ? 0 : parciaisCurtos; i < (curta ? parciaisCurtos : parciais.size()); ++i)
+      if (parciais[i].ate == longe && !junta(parciais[i].k, std::move(parciais[i].l))) return false;
+    parcial = true;
+    janela = curta ? janelaCurta : janelaLonga;
+    soTipo = curta ? soTipoCurto : soTipoLongo && (primeiro.byte < dano.inicio + 3 || dano.tipoAnterior == 2);
   }
   FluxoNumericoEmMemoria(nullptr);
   // A record's type read a byte off (a byte lost or added, not one changed in place), the record
@@ -1986,17 +2164,22 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     if (!grava(aplica(primeiro))) return false;
     char texto[160];
     std::snprintf(texto, sizeof texto,
-                  "registro %03d retirado (byte %s): o seguinte lido em passo ate o fim dos dois fluxos",
-                  dano.tipoAnterior % 1000, primeiro.modo == 2 ? "a mais" : primeiro.modo == 1 ? "perdido" : "trocado");
+                  "registro %03d retirado (byte %s): o seguinte lido em passo ate %s", dano.tipoAnterior % 1000,
+                  primeiro.modo == 2 ? "a mais" : primeiro.modo == 1 ? "perdido" : "trocado",
+                  parcial ? "o dano seguinte" : "o fim dos dois fluxos");
     ReparoAtual() = {dano.anterior, primeiro.byte, texto, UINT64_MAX, {}};
+    ReparoAtual().editado = primeiro.byte;
+    ReparoAtual().desvio = primeiro.modo == 1 ? 1 : primeiro.modo == 2 ? -1 : 0;
+    ReparoAtual().parcial = parcial;
     return true;
   }
   // With nothing after the record, there is nothing to read on to.
   if (!achou || (referencia.seguintes.empty() && !textosRetirados) || !grava(aplica(primeiro))) return false;
   char texto[256];
   // (Which type the record had may differ between the trials: it is not named.)
-  std::snprintf(texto, sizeof texto, "registro retirado (byte %s): o resto lido em passo ate o fim dos dois fluxos",
-                primeiro.modo == 2 ? "a mais" : primeiro.modo == 1 ? "perdido" : "trocado");
+  std::snprintf(texto, sizeof texto, "registro retirado (byte %s): o resto lido em passo ate %s",
+                primeiro.modo == 2 ? "a mais" : primeiro.modo == 1 ? "perdido" : "trocado",
+                parcial ? "o dano seguinte" : "o fim dos dois fluxos");
   // (A warning keeps 120 characters: the place must fit.)
   if (emDuvida != 0) std::snprintf(texto, sizeof texto, "%s", TipoEmDuvida(emDuvida, cancelamento).c_str());
   // A coupon before it whose closing showed its fields in place did not end a byte off.
@@ -2023,7 +2206,9 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
         SemLeituraAposDano() = true;
         const Leitura l = tenta(reparo.pasta, i);
         FluxoNumericoEmMemoria(nullptr);
-        if (!l.limpa || l.registro != referencia.anterior || l.crz != referencia.crz) continue;
+        if (!(parcial ? l.parcial && l.limite == referencia.limite : l.limpa) || l.registro != referencia.anterior ||
+            l.crz != referencia.crz)
+          continue;
         std::vector<std::pair<uint64_t, int>> depois, depoisReferencia;
         for (const auto& r : l.seguintes)
           if (r.first > referencia.registro) depois.push_back(r);
@@ -2046,6 +2231,9 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
                    soTipo && anteriorDuvidoso ? dano.anterior : antesDaJanela ? referencia.anterior : UINT64_MAX, {},
                    emDuvida, emDuvida != 0 && cancelamento};
   const int64_t desvioPrimeiro = primeiro.modo == 1 ? 1 : primeiro.modo == 2 ? -1 : 0;
+  ReparoAtual().editado = primeiro.byte;
+  ReparoAtual().desvio = desvioPrimeiro;
+  ReparoAtual().parcial = parcial;
   for (const uint64_t r : incertos)
     ReparoAtual().outros.push_back(r > primeiro.byte ? static_cast<uint64_t>(static_cast<int64_t>(r) + desvioPrimeiro) : r);
   return true;
@@ -2599,36 +2787,67 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       primeirasPassagens();
     }
   }
-  // Ended at damage: a stream 1 with that one byte put right may read clean to the end.
-  PastaReparo reparo{pastaMembro1};
+  // Ended at damage: a stream 1 with that one byte put right may read clean to the end, or in
+  // step up to a later damage, which is then tried on its own the same way.
+  std::deque<PastaReparo> reparos;
   const char* pasta1 = pastaFluxo1;
-  if (FimNoDano().inicio != UINT64_MAX && !julgamento.cabecalhoDuvidoso) {
+  Reparos().clear();
+  Edicoes().clear();
+  constexpr size_t kMaximoReparos = 8;
+  while (FimNoDano().inicio != UINT64_MAX && !julgamento.cabecalhoDuvidoso && Reparos().size() < kMaximoReparos) {
     const DanoFinal dano = FimNoDano();
     const bool textosRetirados = julgamento.retiradosPorTextos > 0;
-    if (ReparaByte(std::string(pastaFluxo1) + "MFD1.BIN", dano, textosRetirados, reparo,
-                   [&](const std::string& pasta, uint64_t byte) {
-          primeiraPassagem(pasta.c_str());
-          return FotoLeitura(julgamento, corte, byte);
-        })) {
-      pasta1 = reparo.pasta.c_str();
-      SemLeituraAposDano() = false;
+    reparos.emplace_back(pastaMembro1);
+    const bool reparado = ReparaByte(std::string(pasta1) + "MFD1.BIN", dano, textosRetirados, reparos.back(),
+                                     [&](const std::string& pasta, uint64_t byte) {
+                                       primeiraPassagem(pasta.c_str());
+                                       return FotoLeitura(julgamento, corte, byte);
+                                     });
+    SemLeituraAposDano() = false;
+    // A later byte put right must lie past the records the earlier ones withdrew.
+    Reparo rep = ReparoAtual();
+    ReparoAtual() = Reparo{};
+    const auto depoisDe = [&rep](const Reparo& x) {
+      uint64_t ultimo = x.registro;
+      if (x.anterior != UINT64_MAX) ultimo = std::max(ultimo, x.anterior);
+      for (const uint64_t o : x.outros) ultimo = std::max(ultimo, o);
+      return rep.editado > ultimo && (rep.anterior == UINT64_MAX || rep.anterior > ultimo) && rep.registro > ultimo;
+    };
+    if (!reparado || !std::all_of(Reparos().begin(), Reparos().end(), depoisDe)) {
       primeiraPassagem(pasta1);
-      const Reparo& rep = ReparoAtual();
-      uint64_t cupomAntes = UINT64_MAX;
-      for (auto& r : julgamento.registros) {
-        if (r.inicio == rep.registro || r.inicio == rep.anterior || Contem(rep.outros, r.inicio)) r.retirado = true;
-        // Counted after it by a count in doubt.
-        if (r.inicio > rep.registro && (ContadoresNumerados(r.tipo) & rep.contadoresEmDuvida) != 0) r.retirado = true;
-        if (r.inicio < rep.registro && ECupom(r.tipo)) cupomAntes = r.inicio;
-      }
-      // Read as a cancellation by one trial, the coupon before it may have been cancelled.
-      if (rep.cancelamentoEmDuvida)
-        for (auto& r : julgamento.registros)
-          if (r.inicio == cupomAntes) r.retirado = true;
-    } else {
-      SemLeituraAposDano() = false;
-      primeiraPassagem(pastaFluxo1);
+      break;
     }
+    // Named as the member has it.
+    rep.byte = NoMembro(rep.byte);
+    Edicoes().emplace_back(rep.editado, rep.desvio);
+    // The earlier ones' records as this stream has them.
+    for (Reparo& x : Reparos()) {
+      x.registro = Adiante(x.registro);
+      if (x.anterior != UINT64_MAX) x.anterior = Adiante(x.anterior);
+      for (uint64_t& o : x.outros) o = Adiante(o);
+    }
+    Reparos().push_back(rep);
+    pasta1 = reparos.back().pasta.c_str();
+    if (!rep.parcial) {
+      primeiraPassagem(pasta1);
+      break;
+    }
+    // Read again as the stream first was: a record withdrawn for its fields alone is read on after.
+    pastaFluxo1 = pasta1;
+    primeirasPassagens();
+  }
+  for (const Reparo& rep : Reparos()) {
+    uint64_t cupomAntes = UINT64_MAX;
+    for (auto& r : julgamento.registros) {
+      if (r.inicio == rep.registro || r.inicio == rep.anterior || Contem(rep.outros, r.inicio)) r.retirado = true;
+      // Counted after it by a count in doubt.
+      if (r.inicio > rep.registro && (ContadoresNumerados(r.tipo) & rep.contadoresEmDuvida) != 0) r.retirado = true;
+      if (r.inicio < rep.registro && ECupom(r.tipo)) cupomAntes = r.inicio;
+    }
+    // Read as a cancellation by one trial, the coupon before it may have been cancelled.
+    if (rep.cancelamentoEmDuvida)
+      for (auto& r : julgamento.registros)
+        if (r.inicio == cupomAntes) r.retirado = true;
   }
   Julga(julgamento);
   e = antes;
@@ -2640,6 +2859,8 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   FimDeTextoReparado() = FimReparado{};
   TextosProvadosAteCNPJ() = false;
   ReparoAtual() = Reparo{};
+  Reparos().clear();
+  Edicoes().clear();
   CamposEmDuvida().clear();
   SlipCabecalho() = SlipCabecalho1{};
   CasasDoCabecalhoCorrigidas() = {};
