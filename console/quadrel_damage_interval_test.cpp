@@ -253,8 +253,9 @@ TEST_F(QuadrelInicioDaLeitura, AReadingStartingInsideTheCaptureStaysAsAsked) {
 // A reading interval no printer writes (a month 13 or 32, a year outside 2000-2031, an end
 // before its start, a byte of no digit) is damage in the header, told naming the byte. Only what
 // the request surely holds is written: the sound bound's day, or around a byte of no digit the
-// nearest bound its other digits allow; where two bounds of form contradict, nothing shows which
-// is damaged and nothing is written. Never the whole capture.
+// nearest bound its other digits allow (a reading by COO: the tape starts at its start); where
+// two bounds of form contradict, nothing shows which is damaged and nothing is written. Never
+// the whole capture of a reading by date.
 TEST_F(QuadrelInicioDaLeitura, AnIntervalNoPrinterWritesIsToldAndOnlyWhatItSurelyAsksIsWritten) {
   const auto [amostra, dois] = Amostra("QM510_12345678", 3, 5);
   ASSERT_EQ(amostra.substr(204, 16), "0000010100999999");
@@ -290,7 +291,7 @@ TEST_F(QuadrelInicioDaLeitura, AnIntervalNoPrinterWritesIsToldAndOnlyWhatItSurel
       {"a byte of no digit in the end's month", kPorData, 216, 7,
        "fim da leitura em duvida: gravado so o dia 11/12/2010, que o pedido certamente inclui", false},
       {"a byte of no digit in a COO end", kPorCOO, 214, 7,
-       "fim da leitura em duvida: gravado so do COO 000108 ao COO 000120, que o pedido certamente inclui", false},
+       "fim da leitura em duvida: gravado do COO 000108 ao COO 000120", false},
       {"the end before the start", kPorData, 218, 0,
        "intervalo de leitura de '20101211' a '20101201' com o fim antes do inicio em QM510_12345678.1, bytes 204 e 212: "
        "nada mostra qual limite esta danificado, nenhum documento gravado",

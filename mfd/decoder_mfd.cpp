@@ -6930,12 +6930,39 @@ std::string DescreveLimite(const std::string& v, bool de = false) {
 // non-digit in the 16 bytes (-1: none), read as '0'.
 void ConfereIntervaloLeitura(Decodificador& d, uint64_t inicio, std::array<bool, 2> duvida, int naoNumerico) {
   auto& dd = kestro::EstadoMFD().Dados;
-  if (!duvida[0] && !duvida[1] && IntervaloLeituraNaForma(dd.LeituraIni, dd.LeituraFim)) return;
+  // (A header cut short is told by its cut.)
+  if (d.EntradaEsgotada() || (!duvida[0] && !duvida[1] && IntervaloLeituraNaForma(dd.LeituraIni, dd.LeituraFim))) return;
   const std::string lidos[2] = {dd.LeituraIni, dd.LeituraFim};
   const char* const nomes[2] = {"inicio da leitura", "fim da leitura"};
   const bool naForma[2] = {!duvida[0] && LimiteLeituraNaForma(lidos[0]), !duvida[1] && LimiteLeituraNaForma(lidos[1])};
   std::string texto;
   std::string ini, fim;  // what is written; both empty: nothing
+  const auto porCOO = [&](int i) { return lidos[i].empty() || lidos[i][0] == '0'; };
+  if (!(naForma[0] && naForma[1]) && ((porCOO(0) && porCOO(1)) || (duvida[0] && duvida[1]))) {
+    // A reading by COO: the printer writes the documents asked alone, from its start on, so the
+    // tape shows a bound in doubt: the start is the document after the header's COO, the end the
+    // tape's last (the nearest one its other digits allow around a byte of no digit). Both
+    // bounds in doubt after a slip show no kind: read as the tape runs, the same.
+    char primeiro[16];
+    std::snprintf(primeiro, sizeof primeiro, "%08d", kestro::EstadoMFD().Contadores.COO % 999999 + 1);
+    ini = naForma[0] ? lidos[0] : primeiro;
+    fim = naForma[1] ? lidos[1] : "00999999";
+    const int k = naoNumerico - 8;
+    if (!naForma[1] && k >= 0 && k < 8) {
+      std::string candidato = lidos[1];
+      for (char c = '0'; c <= '9'; ++c) {
+        candidato[static_cast<size_t>(k)] = c;
+        if (LimiteLeituraNaForma(candidato) && candidato[0] == '0' && candidato >= ini && candidato < fim) fim = candidato;
+      }
+    }
+    texto = !naForma[0] && !naForma[1] ? std::string("intervalo de leitura em duvida")
+                                       : std::string(nomes[naForma[0] ? 1 : 0]) + " em duvida";
+    texto += ": gravado " + DescreveLimite(ini, true) + " a" + DescreveLimite(fim);
+    dd.LeituraIni = ini;
+    dd.LeituraFim = fim;
+    if (Passagem() != 1) d.DanoCamposCabecalho(texto, false, false);
+    return;
+  }
   if (naForma[0] && naForma[1]) {
     texto = "intervalo de leitura de '" + lidos[0] + "' a '" + lidos[1] + "' com " +
             (lidos[0][0] != lidos[1][0] ? "limites de tipos diferentes" : "o fim antes do inicio") + " em " + kMembro1 +
