@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 
@@ -245,6 +246,74 @@ TEST_F(QuadrelInicioDaLeitura, AReadingStartingInsideTheCaptureStaysAsAsked) {
         if (coo >= std::atoi(c.inicio)) esperados.insert(coo);
       EXPECT_EQ(coos(), esperados);
       if (!c.imagem) testkit::WriteFile("inst/mfd/QM510_12345678.4", f.quatro);
+    }
+  }
+}
+
+// A reading interval no printer writes (a month 13 or 32, a year outside 2000-2031, an end
+// before its start, a byte of no digit) is damage in the header, told naming the byte. Only what
+// the request surely holds is written: the sound bound's day, or around a byte of no digit the
+// nearest bound its other digits allow (a reading by COO: the tape starts at its start); where
+// two bounds of form contradict, nothing shows which is damaged and nothing is written. Never
+// the whole capture of a reading by date.
+TEST_F(QuadrelInicioDaLeitura, AnIntervalNoPrinterWritesIsToldAndOnlyWhatItSurelyAsksIsWritten) {
+  const auto [amostra, dois] = Amostra("QM510_12345678", 3, 5);
+  ASSERT_EQ(amostra.substr(204, 16), "0000010100999999");
+  const auto pedido = [&, um = amostra](const char* intervalo) {
+    std::string r = um;
+    r.replace(204, 16, intervalo);
+    return r;
+  };
+  constexpr const char* kPorData = "2010121120101211";  // 11/12/2010, the capture's first day
+  constexpr const char* kPorCOO = "0000010800000120";
+  std::map<std::string, std::map<std::string, std::set<std::string>>> som;
+  for (const char* intervalo : {kPorData, kPorCOO}) {
+    ASSERT_EQ(RodaMembros(pedido(intervalo), dois), 0) << saida;
+    som[intervalo] = testkit::LinhasPorArquivo();
+    ASSERT_FALSE(som[intervalo].empty());
+  }
+  struct Caso {
+    const char* nome;
+    const char* intervalo;
+    size_t byte;
+    int bit;
+    std::string aviso;
+    bool nada;  // nothing written; else the sound reading's lines
+  };
+  const std::string m = " em QM510_12345678.1, byte ";
+  const Caso casos[] = {
+      {"the start's month 13", kPorData, 209, 0,
+       "inicio da leitura '20101311' fora da forma" + m + "208: gravado so o dia 11/12/2010, que o pedido certamente inclui",
+       false},
+      {"the end's month 32", kPorData, 216, 1,
+       "fim da leitura '20103211' fora da forma" + m + "216: gravado so o dia 11/12/2010, que o pedido certamente inclui",
+       false},
+      {"a byte of no digit in the end's month", kPorData, 216, 7,
+       "fim da leitura em duvida: gravado so o dia 11/12/2010, que o pedido certamente inclui", false},
+      {"a byte of no digit in a COO end", kPorCOO, 214, 7,
+       "fim da leitura em duvida: gravado do COO 000108 ao COO 000120", false},
+      {"the end before the start", kPorData, 218, 0,
+       "intervalo de leitura de '20101211' a '20101201' com o fim antes do inicio em QM510_12345678.1, bytes 204 e 212: "
+       "nada mostra qual limite esta danificado, nenhum documento gravado",
+       true},
+      {"the start's year after the end", kPorData, 207, 1,
+       "intervalo de leitura de '20121211' a '20101211' com o fim antes do inicio em QM510_12345678.1, bytes 204 e 212",
+       true},
+      {"the end read as a COO", kPorData, 212, 1,
+       "intervalo de leitura de '20101211' a '00101211' com limites de tipos diferentes em QM510_12345678.1, bytes 204 e "
+       "212",
+       true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(RodaMembros(testkit::BitVirado(pedido(c.intervalo), c.byte, c.bit), dois), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: " + c.aviso), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("periodo solicitado"), std::string::npos) << saida;
+    const auto linhas = testkit::LinhasPorArquivo();
+    if (c.nada) {
+      EXPECT_TRUE(testkit::Coos(testkit::LinhasDosDocumentos()).empty()) << saida;
+    } else {
+      EXPECT_EQ(linhas, som[c.intervalo]);
     }
   }
 }

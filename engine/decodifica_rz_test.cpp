@@ -645,6 +645,15 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
          "ATENCAO: fim de texto perdido antes do numero de serie do cabecalho em MFD2.bin, byte " +
              std::to_string(texto(kCNPJ)) + ": 8 campos apagados",
          true},
+        // Several empty names' ends lost: the serial and the CNPJ found among the last names.
+        {"three names' ends lost", std::string(dois).erase(texto(30) - 3, 3),
+         "ATENCAO: 3 fins de texto perdidos antes do numero de serie do cabecalho em MFD2.bin, byte " +
+             std::to_string(texto(kCNPJ - 1 + 3) - 3) + ": ",
+         true},
+        {"four names' ends lost", std::string(dois).erase(texto(30) - 4, 4),
+         "ATENCAO: 4 fins de texto perdidos antes do numero de serie do cabecalho em MFD2.bin, byte " +
+             std::to_string(texto(kCNPJ - 1 + 4) - 4) + ": ",
+         true},
         // One owner text read as two: the serial's slot holds the last name's (empty) text.
         {"a text end made in an owner text", com(dois, texto(2) + 3, '\xFF'),
          "ATENCAO: fim de texto a mais antes do numero de serie do cabecalho em MFD2.bin, byte " +

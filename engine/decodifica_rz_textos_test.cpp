@@ -1,5 +1,5 @@
-// The Z road's stream 2 (the report's texts) damaged by one byte: a character lost from a text,
-// or a text end added in one. What the printer did not record is never written, and the
+// The Z road's stream 2 (the report's texts) damaged: a character lost from a text, a text end
+// added in one, or a few bytes lost with text ends among them. What the printer did not record is never written, and the
 // documents whose texts lie before the damage stay.
 #include <gtest/gtest.h>
 
@@ -59,6 +59,7 @@ TEST_F(TextosRZ, ALostCharacterOrAnAddedTextEndIsNeverWrittenAndCostsOnlyFromThe
     bool insere;         // a text end added; else the byte is lost
     std::string aviso;   // the warning, naming the member and the byte
     bool soOCupom;       // only the damaged coupon goes; else those after it may go too
+    size_t perdidos = 1;  // bytes lost from byte on
   } casos[] = {
       {"a digit lost from the item's code", codigo + 5, false,
        "codigo do item '789124567895' com digito verificador que nao confere em MFD2.bin, byte " +
@@ -70,6 +71,13 @@ TEST_F(TextosRZ, ALostCharacterOrAnAddedTextEndIsNeverWrittenAndCostsOnlyFromThe
        true},
       {"a text end added in the consumer's name", nome + 3, true, "textos de MFD2.bin nao puderam ser alinhados", false},
       {"a text end added in the item's code", codigo + 4, true, "textos de MFD2.bin nao puderam ser alinhados", false},
+      // Two text ends lost leave two texts wanted at stream 2's end, as a cut on a text's end
+      // would: the name took the code's digits, and nothing since the last code in place is
+      // proved.
+      {"the name's end, its two text ends and the code's first digits lost", nome + 7, false,
+       "textos de MFD2.bin nao puderam ser alinhados", false, 6},
+      {"two text ends and the code's first digits lost", nome + 9, false, "textos de MFD2.bin nao puderam ser alinhados",
+       false, 4},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
@@ -77,14 +85,14 @@ TEST_F(TextosRZ, ALostCharacterOrAnAddedTextEndIsNeverWrittenAndCostsOnlyFromThe
     if (c.insere)
       danificado.insert(c.byte, 1, '\xFF');
     else
-      danificado.erase(c.byte, 1);
+      danificado.erase(c.byte, c.perdidos);
     const auto [r, linhas] = RodaFluxos(um, danificado);
     EXPECT_EQ(r, 1);
     std::string texto;
     for (const std::string& m : mensagens) texto += m;
     const size_t aviso = texto.find(c.aviso);
     ASSERT_NE(aviso, std::string::npos) << texto;
-    if (c.insere) {
+    if (c.aviso.rfind("textos de", 0) == 0) {
       // The damage lies in the bytes named.
       size_t de = 0, ate = 0;
       ASSERT_EQ(std::sscanf(texto.c_str() + aviso + c.aviso.size(), ", dano entre os bytes %zu e %zu", &de, &ate), 2)
@@ -102,6 +110,66 @@ TEST_F(TextosRZ, ALostCharacterOrAnAddedTextEndIsNeverWrittenAndCostsOnlyFromThe
       EXPECT_EQ(coos.size(), todos.size() - 1);
     }
   }
+}
+
+// A coupon whose second item has a shop code of letters: the first item's code end and unit
+// lost hand the first item the second's code as its unit and the second the payment's note. A
+// unit longer than the layout's three characters is another field's text: the texts slipped,
+// and the coupon that took them goes, told with the stream-2 bytes; none is written with a text
+// of another field, also where a later stored item's place, counted on the slipped texts,
+// leaves stream 1 unread to its end.
+TEST_F(TextosRZ, AUnitLongerThanTheLayoutsIsAnotherFieldsText) {
+  testkit::CaptureWriterRZ w;
+  testkit::CabecalhoRZ c = testkit::CabecalhoDeTeste();
+  c.campoImpressora = "010210";
+  w.Cabecalho(c);
+  testkit::CaptureWriterRZ::Venda v;
+  v.codigo = kCodigo;
+  v.unidade = "KG";
+  v.preco = 250;
+  v.quantidade = 2000;
+  v.total = 500;
+  w.Cupom(26);
+  w.Abertura(kCarimbo, "123.456.789-09", "ANA", "RUA C, 3");
+  w.VendaItem(2, v);
+  v.codigo = "ISENTO";
+  w.VendaItem(2, v);
+  w.Totalizacao(1000, '0', 0, 1000);
+  w.Pagamento(1, 1000, "NOTA");
+  w.Fechamento(40, 1000, "", "", "", "OBRIGADO PELA PREFERENCIA");
+  // The next coupon sells the first item again, and is cancelled inside.
+  v.codigo = kCodigo;
+  w.Cupom(26);
+  w.Abertura(kCarimbo + 100);
+  w.VendaItem(2, v);
+  w.CancelaItem(1, 500);
+  w.Totalizacao(0, '0', 0, 0);
+  w.Cancelado();
+  w.Fechamento(30, 0);
+  // One sells an item stored before: its place in the store counts the texts stored since.
+  w.Cupom(26);
+  w.Abertura(kCarimbo + 200);
+  w.VendaGuardada(19, w.VendaItem(2, v), 1000);
+  w.Totalizacao(750, '0', 0, 750);
+  w.Pagamento(1, 750);
+  w.Fechamento(20, 750);
+  testkit::CupomDeUmItem(w, kCarimbo + 300, "", "", "", 30, kCodigo);
+  w.ReducaoZComCRZ(kCarimbo + 3600, 41);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, referencia] = RodaFluxos(um, dois);
+  ASSERT_EQ(r0, -1);
+  ASSERT_EQ(CoosDosCupons(referencia).size(), 4u);
+  const size_t perda = dois.find(std::string(kCodigo) + "\xFFKG\xFFISENTO") + 10;
+  ASSERT_NE(perda, std::string::npos);
+  std::string danificado = dois;
+  danificado.erase(perda, 6);  // the code's last three digits, its end and the unit "KG"
+  const auto [r, linhas] = RodaFluxos(um, danificado);
+  EXPECT_EQ(r, 1);
+  std::string texto;
+  for (const std::string& m : mensagens) texto += m;
+  EXPECT_NE(texto.find("textos de MFD2.bin nao puderam ser alinhados, dano entre os bytes "), std::string::npos) << texto;
+  for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+  EXPECT_EQ(CoosDosCupons(linhas).count("000011"), 0u);
 }
 
 }  // namespace

@@ -1444,7 +1444,9 @@ void Decodificador::EsgotaTexto(uint64_t antes) {
     // inside a text: cut there, the texts before it in place. Stream 1 is whole and read on
     // past them either way (a longer stream 2 never keeps less): the end stream 2 met is not
     // the input's.
-    corteNoTexto_ = PosicaoFluxo(2) != antes || antes == corteEmFimDeTexto_;
+    // Shown cut on a text's end only where no text of substance was taken since the texts were
+    // last shown in place: text ends lost among them would have handed it another field's.
+    corteNoTexto_ = PosicaoFluxo(2) != antes || (antes == corteEmFimDeTexto_ && !cheioAposConferencia_);
     if (!corteNoTexto_ && segueSemTextos_ && fimEmFimDeTexto_ == UINT64_MAX) {
       fimEmFimDeTexto_ = antes;
       textosPedidosAlemDoFim_ = 1;
@@ -6970,11 +6972,8 @@ void DizSlipCabecalho(Decodificador& d) {
       case 34: dd.DataUsr.clear(); break;
       case 35: dd.HoraUsr.clear(); break;
       case 36: dd.CROUsr.clear(); break;
-      case 37: case 38:
-        // The interval the capture was read for: every document of the capture instead.
-        dd.LeituraIni = "00000000";
-        dd.LeituraFim = "00999999";
-        break;
+      // The interval the capture was read for: weighed by ConfereIntervaloLeitura, never widened.
+      case 37: case 38: break;
       default: break;
     }
   }
@@ -7000,6 +6999,117 @@ void DizSlipCabecalho(Decodificador& d) {
                                    : pelaImagem.empty() ? std::string(": campos conferidos")
                                                         : ": " + pelaImagem),
                           s.duvida[6] || s.decimaisPerdidos || (s.desvio == 0 && s.duvida[12]), s.duvida[5]);
+}
+
+// A bound of the reading interval as the printer writes it: a COO ('0' and seven digits), a
+// date (yyyymmdd, 2000-2031) or a CRZ ('3' and seven digits).
+// The place of its first part out of that form; -1: none.
+int LimiteLeituraForaDaForma(std::string_view v) {
+  if (v.size() != 8) return 0;
+  for (size_t i = 0; i < 8; ++i)
+    if (static_cast<unsigned char>(v[i] - '0') >= 10) return static_cast<int>(i);
+  if (v[0] != '2') return v[0] == '0' || v[0] == '3' ? -1 : 0;
+  const int ano = std::stoi(std::string(v.substr(0, 4))), mes = std::stoi(std::string(v.substr(4, 2))),
+            dia = std::stoi(std::string(v.substr(6, 2)));
+  return ano > 2031 ? 0 : mes < 1 || mes > 12 ? 4 : dia < 1 || dia > 31 ? 6 : -1;
+}
+bool LimiteLeituraNaForma(std::string_view v) { return LimiteLeituraForaDaForma(v) < 0; }
+
+// Both bounds of one kind, a date's or a CRZ's end not before its start (a COO's may run past
+// the counter's wrap).
+bool IntervaloLeituraNaForma(const std::string& ini, const std::string& fim) {
+  return LimiteLeituraNaForma(ini) && LimiteLeituraNaForma(fim) && ini[0] == fim[0] && (ini[0] == '0' || ini <= fim);
+}
+
+// "o dia 11/12/2010", "o COO 000108", "a CRZ 000041"; de: "do dia ...", "da CRZ ...".
+std::string DescreveLimite(const std::string& v, bool de = false) {
+  const std::string artigo = std::string(de ? "d" : "") + (v[0] == '3' ? "a " : "o ");
+  if (v[0] == '2') return artigo + "dia " + v.substr(6, 2) + "/" + v.substr(4, 2) + "/" + v.substr(0, 4);
+  return artigo + (v[0] == '0' ? "COO " : "CRZ ") + v.substr(2);
+}
+
+// The reading interval the header asks, one that no printer writes being damage in the header:
+// a bound of no form, of another kind than the other, or an end before the start. Only what the
+// request surely holds is written, never more: the sound bound alone (a date's day, a COO, a
+// CRZ); with a non-digit in the other, the nearest bound its digits read allow. Two bounds of
+// form that contradict each other show neither as the damaged one: nothing is written.
+// duvida: a bound the header's slip or a non-digit left in doubt; naoNumerico: the place of the
+// non-digit in the 16 bytes (-1: none), read as '0'.
+void ConfereIntervaloLeitura(Decodificador& d, uint64_t inicio, std::array<bool, 2> duvida, int naoNumerico) {
+  auto& dd = kestro::EstadoMFD().Dados;
+  // (A header cut short is told by its cut.)
+  if (d.EntradaEsgotada() || (!duvida[0] && !duvida[1] && IntervaloLeituraNaForma(dd.LeituraIni, dd.LeituraFim))) return;
+  const std::string lidos[2] = {dd.LeituraIni, dd.LeituraFim};
+  const char* const nomes[2] = {"inicio da leitura", "fim da leitura"};
+  const bool naForma[2] = {!duvida[0] && LimiteLeituraNaForma(lidos[0]), !duvida[1] && LimiteLeituraNaForma(lidos[1])};
+  std::string texto;
+  std::string ini, fim;  // what is written; both empty: nothing
+  const auto porCOO = [&](int i) { return lidos[i].empty() || lidos[i][0] == '0'; };
+  if (!(naForma[0] && naForma[1]) && ((porCOO(0) && porCOO(1)) || (duvida[0] && duvida[1]))) {
+    // A reading by COO: the printer writes the documents asked alone, from its start on, so the
+    // tape shows a bound in doubt: the start is the document after the header's COO, the end the
+    // tape's last (the nearest one its other digits allow around a byte of no digit). Both
+    // bounds in doubt after a slip show no kind: read as the tape runs, the same.
+    char primeiro[16];
+    std::snprintf(primeiro, sizeof primeiro, "%08d", kestro::EstadoMFD().Contadores.COO % 999999 + 1);
+    ini = naForma[0] ? lidos[0] : primeiro;
+    fim = naForma[1] ? lidos[1] : "00999999";
+    const int k = naoNumerico - 8;
+    if (!naForma[1] && k >= 0 && k < 8) {
+      std::string candidato = lidos[1];
+      for (char c = '0'; c <= '9'; ++c) {
+        candidato[static_cast<size_t>(k)] = c;
+        if (LimiteLeituraNaForma(candidato) && candidato[0] == '0' && candidato >= ini && candidato < fim) fim = candidato;
+      }
+    }
+    texto = !naForma[0] && !naForma[1] ? std::string("intervalo de leitura em duvida")
+                                       : std::string(nomes[naForma[0] ? 1 : 0]) + " em duvida";
+    texto += ": gravado " + DescreveLimite(ini, true) + " a" + DescreveLimite(fim);
+    dd.LeituraIni = ini;
+    dd.LeituraFim = fim;
+    if (Passagem() != 1) d.DanoCamposCabecalho(texto, false, false);
+    return;
+  }
+  if (naForma[0] && naForma[1]) {
+    texto = "intervalo de leitura de '" + lidos[0] + "' a '" + lidos[1] + "' com " +
+            (lidos[0][0] != lidos[1][0] ? "limites de tipos diferentes" : "o fim antes do inicio") + " em " + kMembro1 +
+            ", bytes " + std::to_string(inicio) + " e " + std::to_string(inicio + 8) + ": nada mostra qual limite esta danificado";
+  } else if (naForma[0] || naForma[1]) {
+    const int bom = naForma[0] ? 0 : 1, mau = 1 - bom;
+    const uint64_t byte = inicio + 8 * static_cast<uint64_t>(mau) +
+                          static_cast<uint64_t>(std::max(LimiteLeituraForaDaForma(lidos[mau]), 0));
+    texto = duvida[mau] ? std::string(nomes[mau]) + " em duvida"
+                        : std::string(nomes[mau]) + " '" + Legivel(lidos[mau]) + "' fora da forma" + NoFluxo1(byte);
+    ini = fim = lidos[bom];
+    // A non-digit read as '0' in it: the other digits stand, the nearest bound they allow does.
+    const int k = naoNumerico - 8 * mau;
+    if (duvida[mau] && k >= 0 && k < 8) {
+      std::string candidato = lidos[mau];
+      std::optional<std::string> perto;
+      for (char c = '0'; c <= '9'; ++c) {
+        candidato[static_cast<size_t>(k)] = c;
+        const std::string& a = mau == 0 ? candidato : lidos[bom];
+        const std::string& b = mau == 0 ? lidos[bom] : candidato;
+        if (!IntervaloLeituraNaForma(a, b) || (a[0] == '0' && a > b)) continue;
+        if (!perto || (mau == 0 ? candidato > *perto : candidato < *perto)) perto = candidato;
+      }
+      if (perto) (mau == 0 ? ini : fim) = *perto;
+    }
+  } else {
+    texto = std::string("intervalo de leitura '") + Legivel(lidos[0] + lidos[1]) + "' fora da forma" + NoFluxo1(inicio);
+  }
+  if (ini.empty()) {
+    texto += ", nenhum documento gravado";
+    // No date is day 00: every document falls outside.
+    dd.LeituraIni = dd.LeituraFim = "20000000";
+  } else {
+    texto += ": gravado so " + (ini == fim ? DescreveLimite(ini) : DescreveLimite(ini, true) +
+                                                (ini[0] == '3' ? " a " + DescreveLimite(fim).substr(2) : " a" + DescreveLimite(fim))) +
+             ", que o pedido certamente inclui";
+    dd.LeituraIni = ini;
+    dd.LeituraFim = fim;
+  }
+  if (Passagem() != 1) d.DanoCamposCabecalho(texto, false, false);
 }
 
 void LeCabecalho(Decodificador& d) {
@@ -7135,9 +7245,16 @@ void LeCabecalho(Decodificador& d) {
   dd.DataUsr = Invertida(d.Digitos(8));
   dd.HoraUsr = d.Digitos(6);
   dd.CROUsr = d.Digitos(3);
+  const uint64_t inicioLeitura = PosicaoFluxo(1);
   dd.LeituraIni = d.Digitos(8);
   dd.LeituraFim = d.Digitos(8);
-  if (!d.CabecalhoDanificado()) DizSlipCabecalho(d);
+  if (!d.CabecalhoDanificado()) {
+    DizSlipCabecalho(d);
+    const int naoNumerico = slipCabecalho.desvio == 0 && slipCabecalho.naoNumerico >= kTamanhoCamposCabecalho - 16
+                                ? slipCabecalho.naoNumerico - (kTamanhoCamposCabecalho - 16)
+                                : -1;
+    ConfereIntervaloLeitura(d, inicioLeitura, {slipCabecalho.duvida[37], slipCabecalho.duvida[38]}, naoNumerico);
+  }
 }
 
 // The first mark stands right where the header's texts end (fim), and they were read to

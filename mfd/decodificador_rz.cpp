@@ -296,14 +296,21 @@ void ApagaTextosIncertos(Decodificador& d, int desvio, const std::string& serieL
   for (const std::string* c : campos) lidos.push_back(*c);
   lidos.push_back(serieLida);
   size_t apagados = 0;
+  // desvio text ends lost: a field reads its own text or one up to desvio places on; one that
+  // reads as the desvio fields before it is the printer's either way.
+  const size_t n = static_cast<size_t>(std::abs(desvio));
   for (size_t i = 0; i < campos.size(); ++i) {
-    const bool certo = desvio > 0 ? i > 0 && lidos[i] == lidos[i - 1] : lidos[i] == lidos[i + 1];
+    const bool certo = desvio > 0 ? i >= n && std::all_of(lidos.begin() + static_cast<std::ptrdiff_t>(i - n),
+                                                          lidos.begin() + static_cast<std::ptrdiff_t>(i),
+                                                          [&](const std::string& l) { return l == lidos[i]; })
+                                  : lidos[i] == lidos[i + 1];
     if (certo) continue;
     campos[i]->clear();
     ++apagados;
   }
-  d.DanoTextosCabecalho(std::string(desvio > 0 ? "fim de texto perdido" : "fim de texto a mais") +
-                           " antes do numero de serie do cabecalho",
+  d.DanoTextosCabecalho(desvio > 1 ? std::to_string(desvio) + " fins de texto perdidos antes do numero de serie do cabecalho"
+                                   : std::string(desvio > 0 ? "fim de texto perdido" : "fim de texto a mais") +
+                                         " antes do numero de serie do cabecalho",
                        inicioSerie, ": " + std::to_string(apagados) + " campos apagados");
 }
 
@@ -337,8 +344,11 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
   for (size_t i = 0; i <= 17; ++i) Dados::Atribui(dd.NomesTotalizadores[i], d.Texto(), Dados::kSalaNomeTotalizador);
   for (size_t i = 0; i <= 18; ++i) Dados::Atribui(dd.NomesRelatorios[i], d.Texto(), Dados::kSalaNomeRelatorio);
   dd.NomesFormasPagamento[1] = "Dinheiro";
-  std::string ultimoNome;
+  // The last names as read: the serial and the texts after it, should text ends be lost before.
+  std::array<std::string, 4> ultimosNomes;
+  std::string& ultimoNome = ultimosNomes.back();
   for (size_t i = 2; i <= 20; ++i) {
+    std::rotate(ultimosNomes.begin(), ultimosNomes.begin() + 1, ultimosNomes.end());
     ultimoNome = d.Texto();
     Dados::Atribui(dd.NomesFormasPagamento[i], ultimoNome, Dados::kSalaNomeForma);
   }
@@ -367,11 +377,30 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
   std::string ie;
   bool ieLido = false;
   int desvio = 0;
+  std::vector<std::string> cauda;  // the IM, the message and the state code, read already
   if (!PareceSerie(serie) && !d.EntradaEsgotada() && !d.CabecalhoDanificado()) {
     // The serial read a text early: its own text, or the end before it turned into another
     // byte (the last name and the serial read as one).
     const bool serieAntes = PareceSerie(ultimoNome) || (ultimoNome.size() > 20 && PareceSerie(ultimoNome.substr(ultimoNome.size() - 20)));
-    if (serieAntes && PareceCNPJ(serie)) {
+    // Two to four text ends lost: the serial and the CNPJ among the last names, and the texts
+    // after them read in the names' places and the serial's and CNPJ's own (never past the
+    // header's: five lost would have taken a document's).
+    std::vector<std::string> lidos(ultimosNomes.begin(), ultimosNomes.end());
+    lidos.push_back(serie);
+    lidos.push_back(cnpj);
+    size_t p = 0;
+    while (p + 1 < ultimosNomes.size() && !(PareceSerie(lidos[p]) && PareceCNPJ(lidos[p + 1]))) ++p;
+    if (p + 1 < ultimosNomes.size() && !serieAntes) {
+      desvio = static_cast<int>(ultimosNomes.size() - p);
+      serie = lidos[p];
+      cnpj = lidos[p + 1];
+      // Both before where the serial was sought.
+      inicioCNPJ = fimCNPJ = inicioSerie;
+      ie = lidos[p + 2];
+      ieLido = true;
+      cauda.assign(lidos.begin() + static_cast<std::ptrdiff_t>(p) + 3, lidos.end());
+      while (cauda.size() < 3) cauda.push_back(d.Texto());
+    } else if (serieAntes && PareceCNPJ(serie)) {
       desvio = 1;
       ie = cnpj;
       ieLido = true;
@@ -458,9 +487,9 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
 
   Dados::Atribui(dd.CNPJ, cnpj, Dados::kSalaInscricao);
   Dados::Atribui(dd.IE, ieLido ? ie : d.Texto(), Dados::kSalaInscricao);
-  Dados::Atribui(dd.IM, d.Texto(), Dados::kSalaInscricao);
-  Dados::Atribui(dd.TextoPromocional, d.Texto(), Dados::kSalaPromocional);
-  dd.UFBilhete = d.Texto();
+  Dados::Atribui(dd.IM, cauda.empty() ? d.Texto() : cauda[0], Dados::kSalaInscricao);
+  Dados::Atribui(dd.TextoPromocional, cauda.empty() ? d.Texto() : cauda[1], Dados::kSalaPromocional);
+  dd.UFBilhete = cauda.empty() ? d.Texto() : cauda[2];
   if (desvio != 0) ApagaTextosIncertos(d, desvio, serieLida, inicioSerie);
   if (CaudaCabecalhoIncerta() || TextosProvadosAteCNPJ()) {
     // Texts found slipped later, with nothing after the CNPJ that showed them in place (or read
