@@ -790,6 +790,18 @@ void Decodificador::FechaRegistro() {
   }
 }
 
+bool Decodificador::DesvioExplicaOFim(int64_t desvio, uint32_t valor) const {
+  // Bytes made end the record's texts early by no more text ends than bytes made; bytes lost
+  // take it on into the next texts by no more ends than were lost. Anything else is no shift.
+  const int64_t aqui = PosicaoFluxoAlfanumerico(), fim = static_cast<int64_t>(valor) + desvio;
+  if (desvio > 0 ? aqui > fim : aqui < fim) return false;
+  const int64_t de = std::min(aqui, fim), n = std::abs(fim - aqui);
+  std::string entre;
+  if (n == 0 || !CopiaRestoArquivo(2, static_cast<uint64_t>(de + DesvioFluxoAlfanumerico()), static_cast<size_t>(n), entre))
+    return true;
+  return std::count(entre.begin(), entre.end(), '\xff') <= std::abs(desvio);
+}
+
 void Decodificador::ConfereTextosNaMarca() {
   // The mark after the record, where its fields ended, before it is read.
   uint32_t valor = 0;
@@ -805,9 +817,13 @@ void Decodificador::ConfereTextosNaMarca() {
   }
   // The marks after it land on text starts as the texts stand: its own offset is the damage,
   // not a shift. The record is held on it until the next mark shows the texts read in step.
+  // Where the shifted texts fit the marks ahead as well (empty texts before them), nothing shows
+  // the mark alone off: the record that read them goes, as for any shift.
   if (const TextosNasMarcas r = ConfereTextosNasMarcas(fluxo1.c_str(), 0, 16, valor);
-      !r.falhou && (r.conferidas >= 3 || (r.conferidas == 2 && r.noFim)))
-    return;
+      !r.falhou && (r.conferidas >= 3 || (r.conferidas == 2 && r.noFim))) {
+    const TextosNasMarcas s = ConfereTextosNasMarcas(fluxo1.c_str(), desvio, 16);
+    if (s.falhou || s.conferidas < r.conferidas || !DesvioExplicaOFim(desvio, valor)) return;
+  }
   // Read in step but for its texts: withdrawn for what it holds, as for a value; the texts after
   // it are read from where the mark puts them.
   DizTextosDeslocados(tipo_, inicioTextos_, valor, desvio);
@@ -1405,6 +1421,23 @@ void Decodificador::DizFimDosTextos() {
     Aviso(std::string("captura cortada em ") + kMembro2 + ", byte " + std::to_string(fimDosTextos_) + ": " +
           std::to_string(retiradosSemTextos_) + " registros que levam textos alem dele foram retirados");
   }
+}
+
+bool Decodificador::TextosSobramAposAUltimaReducao(uint64_t restoFluxo2) {
+  if (!marcado_ || cooTextosSemProva_ < 0 || tipo_ != 2 || registroCortado_ || esgotada_) return false;
+  const auto [crz, coo] = kestro::ContagemImagemAtual();
+  if (crz <= 0 || coo != estado_.Contadores.COO) return false;
+  const int32_t cupom = std::exchange(cooTextosSemProva_, -1);
+  char texto[64];
+  std::snprintf(texto, sizeof texto, "documento COO %06d retirado: ", cupom % 1000000);
+  Aviso(texto + std::string(kMembro2) + " tem " + std::to_string(restoFluxo2) +
+        " bytes alem do ultimo registro, a partir do byte " + std::to_string(PosicaoFluxo(2)) +
+        ": seus ultimos textos deslizaram");
+  char numero[12];
+  std::snprintf(numero, sizeof numero, "%06d", cupom % 1000000);
+  deslizadosRetirados_.push_back({numero, diaTextosSemProva_, tipoTextosSemProva_});
+  if (!diaTextosSemProva_) diaIncompleto_ = true;
+  return true;
 }
 
 bool Decodificador::SemTextoAlemDoFimSemMarcas() {
@@ -5876,7 +5909,11 @@ void Decodificador::Assenta(bool emPasso) {
       Danifica();
       Confirma();
     } else {
+      // A reversal kept at its close: the coupon it changed goes with it.
+      const bool estorno = tipo_ == 43 && estornoFechado_;
+      const std::string alterou = estorno ? EstornoAlterou() : std::string();
       Retira(false);
+      if (estorno) estornosRetirados_.push_back({alterou, false});
     }
   } else if (!emCabecalho_ && !leuTextos_ && registroCortado_ && porValor_ && !desacordoAntes && m.saltados == 0 &&
              m.resultado == R::Marca && !m.danificada && m.valor > posicao && duvida_ == Duvida::Nenhuma) {
@@ -6142,9 +6179,13 @@ int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* mot
       danos.ByteCorte = 0;
     } else if (danos.FluxoCortado == 0 && !d.CabecalhoDanificado() && !d.IgnorouResto() && !d.TextosPerdidos() &&
                !d.TextosAlemDoFim() && (restoFluxo2 = RestoFluxoAlfanumerico()) != 0) {
-      // Stream 1 ended between two records while stream 2 still holds texts: records lost.
-      danos.FluxoCortado = 1;
-      danos.ByteCorte = PosicaoFluxo(1);
+      if (d.TextosSobramAposAUltimaReducao(restoFluxo2)) {
+        restoFluxo2 = 0;
+      } else {
+        // Stream 1 ended between two records while stream 2 still holds texts: records lost.
+        danos.FluxoCortado = 1;
+        danos.ByteCorte = PosicaoFluxo(1);
+      }
     }
   }
   // What is still held was never confirmed by what follows it.
