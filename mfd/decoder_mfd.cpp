@@ -2142,6 +2142,16 @@ void Decodificador::ConfereDigitosCPF(std::string_view texto, const char* campo)
   } else if (digitos != 0 && digitos != 11 && digitos != 14) {
     Aviso(retirado + " com " + std::to_string(digitos) + " digitos em " + kMembro2 + ", byte " +
           std::to_string(inicio));
+    if (marcado_ && !textosPerdidos_ && !esgotada_) {
+      // Only bytes lost or made change a number's length: the texts after it are out of place
+      // until the marks ahead show where they stand, as for an item's unit out of form.
+      Danifica();
+      retiradoEmPasso_ = true;
+      textosDeslizados_ = true;
+      deslizadosNoRegistro_ = inicioRegistro_;
+      RetiraTextosSemProva(inicio);
+      return;
+    }
   } else {
     if (digitos == 0 || DocumentoValido(std::string(texto))) return;
     // The printer may take a number whose check digits fail: only one a digit off a right one
@@ -5861,8 +5871,11 @@ void Decodificador::Assenta(bool emPasso) {
     // The header's texts end at the mark, yet one of set form is out of it: a text end lost
     // among them, the one taken last being the first record's (empty). The second pass reads
     // them back to the byte before the mark, where they then end, and reads on from there.
-    fimTextosCabecalhoProvado = m.valor - 1;
-    desvioTextosCabecalho = -1;
+    // More than one end lost, the texts after them stand further back: the marks ahead show
+    // how far.
+    const int64_t perdidos = std::min<int64_t>(DesvioDosTextos(true), -1);
+    fimTextosCabecalhoProvado = static_cast<uint32_t>(static_cast<int64_t>(m.valor) + perdidos);
+    desvioTextosCabecalho = perdidos;
     Confirma();
   } else if (concorda && verificado && emOrdem && m.resultado == R::Marca && !emCabecalho_ && tipo_ == 1 &&
              textosDadosForaDesde_ != 0 && (desvioTextos = DesvioDosTextos()) < 0) {
@@ -7125,7 +7138,8 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes, bool
   const long desvio = static_cast<long>(campos.size()) - static_cast<long>(lidos.size());
   // Read back to where the marks put their end, the texts end right there.
   if (PosicaoFluxoAlfanumerico() != fim || d.EntradaEsgotada() || (desvio == 0 && !perdidoNoFim && bytes == 0) ||
-      (bytes != 0 && perdidoNoFim) || desvio > 2 || desvio < -2)
+      (bytes != 0 && perdidoNoFim) || std::abs(desvio) > std::max<int64_t>(2, std::abs(bytes)) ||
+      (bytes != 0 && desvio != 0 && (desvio > 0) != (bytes < 0)))
     return naoAlinha();
 
   const auto frente = [&](size_t i) -> const std::string* { return i < lidos.size() ? &lidos[i] : nullptr; };
