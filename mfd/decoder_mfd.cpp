@@ -477,6 +477,7 @@ void Decodificador::FechaCabecalho() {
 
 void Decodificador::AbreRegistro(bool retirado) {
   diaAntesDoRegistro_ = diaComRetirada_;
+  numeroForaDoTamanho_ = 0;
   textosDadosForaDesde_ = 0;
   estado_.PeriodoMudou = false;
   // Withdrawn only for a counter in doubt, read in step with its COO proven: see porValor_.
@@ -809,8 +810,26 @@ void Decodificador::ConfereTextosNaMarca() {
     RealinhaDeslizados();
     return;
   }
-  if (!MarcaAdianteFora(valor)) return;
-  const int64_t desvio = DesvioDosTextos();
+  if (!MarcaAdianteFora(valor)) {
+    // Its mark agrees all the same: the texts slipped by whole empty texts, which every mark
+    // ahead may stand after. They are out of place until the marks show where they stand, as
+    // for an item's unit out of form.
+    if (const uint64_t byte = std::exchange(numeroForaDoTamanho_, 0); byte != 0) {
+      textosDeslizados_ = true;
+      deslizadosNoRegistro_ = inicioRegistro_;
+      RetiraTextosSemProva(byte);
+      RealinhaDeslizados();
+    }
+    return;
+  }
+  int64_t desvio = DesvioDosTextos();
+  if (const int64_t alem = static_cast<int64_t>(PosicaoFluxoAlfanumerico()) - valor;
+      desvio == 0 && alem > 0 && alem <= kDesvioTextos && RestoFluxoAlfanumerico() == 0) {
+    // Its texts ran a few bytes past the mark to the end of stream 2, and no later record takes
+    // a text: bytes were made in them (a damaged offset is seldom that near).
+    const TextosNasMarcas r = ConfereTextosNasMarcas(fluxo1.c_str(), alem, 16);
+    if (!r.falhou && r.noFim) desvio = alem;
+  }
   if (desvio == 0) {
     TextosDanificadosAntesDaMarca(PosicaoFluxo(1), valor);
     return;
@@ -2142,16 +2161,8 @@ void Decodificador::ConfereDigitosCPF(std::string_view texto, const char* campo)
   } else if (digitos != 0 && digitos != 11 && digitos != 14) {
     Aviso(retirado + " com " + std::to_string(digitos) + " digitos em " + kMembro2 + ", byte " +
           std::to_string(inicio));
-    if (marcado_ && !textosPerdidos_ && !esgotada_) {
-      // Only bytes lost or made change a number's length: the texts after it are out of place
-      // until the marks ahead show where they stand, as for an item's unit out of form.
-      Danifica();
-      retiradoEmPasso_ = true;
-      textosDeslizados_ = true;
-      deslizadosNoRegistro_ = inicioRegistro_;
-      RetiraTextosSemProva(inicio);
-      return;
-    }
+    // Only bytes lost or made change a number's length: weighed at its mark.
+    if (marcado_ && !textosPerdidos_ && !esgotada_) numeroForaDoTamanho_ = inicio;
   } else {
     if (digitos == 0 || DocumentoValido(std::string(texto))) return;
     // The printer may take a number whose check digits fail: only one a digit off a right one

@@ -1032,6 +1032,8 @@ class Decodificador {
   // mark, and only the next record's texts show the slip. Its COO (-1: none, or proved), its
   // type, and whether a reduction ended its day since.
   int32_t cooTextosSemProva_ = -1;
+  // Where a consumer's number of a wrong length started in stream 2 (0: none) in this record.
+  uint64_t numeroForaDoTamanho_ = 0;
   // Where the last text that was not empty started in stream 2 (plus one), and past the start
   // of the description after the last unit in form: from there on (or from the record's texts
   // when it read no unit) a text counts.
