@@ -86,6 +86,43 @@ TEST_F(QuadrelCabecalhoDeslocado, AByteLostMadeOrDamagedInTheCNPJCostsThatFieldA
   }
 }
 
+// Several text ends lost together among the header's empty names: read from the start the
+// texts are right up to the damage, read back from the first mark after it. A field both
+// readings give alike stands, the others are blanked: no line takes another field's text,
+// and every document stands.
+TEST_F(QuadrelCabecalhoDeslocado, SeveralTextEndsLostAmongTheHeadersNamesBlankOnlyTheFieldsInDoubt) {
+  for (const Conjunto& c : Conjuntos()) {
+    if (std::string(c.nome) == "old layout") continue;
+    SCOPED_TRACE(c.nome);
+    ASSERT_EQ(RodaConjunto(c, c.um, c.dois), 0) << saida;
+    const std::set<std::string> som = testkit::LinhasDosDocumentos();
+    struct Caso {
+      const char* nome;
+      size_t byte, perdidos;
+    };
+    const Caso casos[] = {
+        {"eight empty texts before the report's name", c.dois.find("FECHAMENTO CAIXA") - 10, 8},
+        {"four empty texts after the means' name", c.dois.find("CARTAO\xff") + 9, 4},
+    };
+    for (const Caso& k : casos) {
+      SCOPED_TRACE(k.nome);
+      ASSERT_EQ(c.dois.substr(k.byte, k.perdidos), std::string(k.perdidos, '\xff'));
+      std::string dois = c.dois;
+      dois.erase(k.byte, k.perdidos);
+      EXPECT_EQ(RodaConjunto(c, c.um, dois), 2) << saida;
+      const std::string aviso = "ATENCAO: fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte ";
+      const size_t onde = saida.find(aviso);
+      ASSERT_NE(onde, std::string::npos) << saida;
+      EXPECT_LE(std::stoul(saida.substr(onde + aviso.size())), k.byte) << saida;
+      EXPECT_NE(saida.find(" campos apagados", onde), std::string::npos) << saida;
+      EXPECT_EQ(saida.find("retirado"), std::string::npos) << saida;
+      const std::set<std::string> linhas = testkit::LinhasDosDocumentos();
+      for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
+      EXPECT_EQ(testkit::Coos(linhas), testkit::Coos(som));
+    }
+  }
+}
+
 TEST_F(QuadrelCabecalhoDeslocado, AByteLostAmongTheHeadersCountersIsPutRightByTheFirstReductions) {
   for (const Conjunto& c : Conjuntos()) {
     if (std::string(c.nome) == "old layout") continue;  // no mark to show where the header ends

@@ -25,7 +25,10 @@ class QuadrelTextosDoSeguinte : public testkit::QuadrelConjuntoCompletoBase {
   void SoOsPerdidos(size_t byte, int bit, const std::set<int>& perdidos) {
     SCOPED_TRACE(".2 byte " + std::to_string(byte) + " bit " + std::to_string(bit));
     ASSERT_EQ(c.dois[byte], '\xff');
-    EXPECT_EQ(RodaMembros(c.um, BitVirado(c.dois, byte, bit)), 2) << saida;
+    SoOsPerdidosCom(BitVirado(c.dois, byte, bit), perdidos);
+  }
+  void SoOsPerdidosCom(const std::string& dois, const std::set<int>& perdidos) {
+    EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
     const std::set<std::string> linhas = LinhasDosDocumentos();
     for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
     std::set<int> esperados = Coos(som);
@@ -66,6 +69,26 @@ TEST_F(QuadrelTextosDoSeguinte, AWithdrawalsLostTextEndLeavesTheReversalAfterIt)
   const testkit::DocumentoCapturado& retirada = c.Primeiro(41, 0);
   ASSERT_EQ(c.Primeiro(43, 0).inicio2, retirada.fim2);
   for (const int bit : {0, 6}) SoOsPerdidos(retirada.fim2 - 1, bit, {retirada.coo});
+}
+
+TEST_F(QuadrelTextosDoSeguinte, AByteMadeInAReportsTextCostsThatReportOnly) {
+  // The report's one text, then a coupon whose first texts are empty: read one byte off, the
+  // marks ahead land on text starts as well, which shows nothing of the report's mark alone.
+  for (const int dia : {0, 1}) {
+    const testkit::DocumentoCapturado& relatorio = c.Primeiro(45, dia);
+    ASSERT_EQ(c.dois.substr(relatorio.inicio2, 15), "CAIXA CONFERIDO");
+    for (const auto& [desde, byte] : {std::pair{21, '\xff'}, std::pair{17, 'S'}, std::pair{6, '\xff'}}) {
+      SCOPED_TRACE("report COO " + std::to_string(relatorio.coo) + ", byte " + std::to_string(static_cast<int>(byte)) +
+                   " made at " + std::to_string(desde));
+      std::string dois = c.dois;
+      dois.insert(relatorio.inicio2 + desde, 1, byte);
+      SoOsPerdidosCom(dois, {relatorio.coo});
+      EXPECT_NE(saida.find("registro 045 retirado: 1 byte a mais em QM510_12345678.2 entre os bytes " +
+                           std::to_string(relatorio.inicio2)),
+                std::string::npos)
+          << saida;
+    }
+  }
 }
 
 TEST_F(QuadrelTextosDoSeguinte, APrinterDataTextEndLostCostsNoDocument) {

@@ -51,6 +51,33 @@ TEST_F(QuadrelEstornoRetirado, TakesTheCouponItChangedAndNoLaterOne) {
   }
 }
 
+TEST_F(QuadrelEstornoRetirado, BytesLostInItsTextTakeTheCouponItChanged) {
+  const testkit::ConjuntoCompleto c = testkit::MontaConjuntoCompleto(2);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", c.quatro);
+  ASSERT_EQ(RodaMembros(c.um, c.dois), 0) << saida;
+  const std::set<std::string> som = LinhasDosDocumentos();
+  for (const int dia : {0, 1}) {
+    const testkit::DocumentoCapturado& estorno = c.Primeiro(43, dia);
+    ASSERT_EQ(c.dois.substr(estorno.inicio2, 8), "ESTORNO\xff");
+    std::set<int> depois;
+    const int alterado = c.CupomEstornado(estorno, &depois);
+    SCOPED_TRACE("reversal COO " + std::to_string(estorno.coo));
+    // Its text's last letter, its end and the next text's first letters.
+    std::string dois = c.dois;
+    dois.erase(estorno.inicio2 + 6, 4);
+    EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
+    EXPECT_NE(saida.find("registro 043 retirado: 4 bytes perdidos em QM510_12345678.2 entre os bytes " +
+                         std::to_string(estorno.inicio2)),
+              std::string::npos)
+        << saida;
+    EstornoRetiradoComSeuCupom(saida, som, alterado, depois);
+    std::set<int> esperados = testkit::Coos(som);
+    esperados.erase(alterado);
+    esperados.erase(estorno.coo);
+    EXPECT_EQ(testkit::Coos(LinhasDosDocumentos()), esperados);
+  }
+}
+
 TEST_F(QuadrelEstornoRetirado, AnAmountBeyondWhatTheCouponPaidTakesTheCouponItChanged) {
   const testkit::ConjuntoCompleto c = testkit::MontaConjuntoCompleto(2);
   testkit::WriteFile("inst/mfd/QM510_12345678.4", c.quatro);

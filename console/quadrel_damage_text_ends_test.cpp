@@ -103,4 +103,66 @@ TEST_F(QuadrelFimDeTextoDanificadoConjunto, ATextEndLostInTheLastCouponKeepsTheR
   }
 }
 
+// A text end made inside the last coupon's last description: the rest of its texts read one
+// place on, and stream 2 holds one byte past the last record. Stream 1 ends on the fiscal
+// memory's last reduction, so nothing was cut: the coupon goes, told at that byte, and the
+// reduction stays with its day file.
+TEST_F(QuadrelFimDeTextoDanificadoConjunto, ATextEndMadeInTheLastCouponsDescriptionCostsThatCoupon) {
+  const testkit::DocumentoCapturado* cupom = nullptr;
+  for (const auto& d : c.documentos)
+    if (d.tipo == 26) cupom = &d;
+  ASSERT_NE(cupom, nullptr);
+  const size_t descricao = c.dois.rfind("FEIJAO CARIOCA 1KG\xff");
+  ASSERT_GT(descricao, cupom->inicio2);
+  ASSERT_LT(descricao, cupom->fim2);
+  const auto coosSom = testkit::Coos(som);
+  for (const size_t dentro : {4u, 11u}) {
+    SCOPED_TRACE(dentro);
+    std::string dois = c.dois;
+    dois.insert(descricao + dentro, 1, '\xff');
+    EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
+    EXPECT_NE(saida.find("documento COO " + std::to_string(1000000 + cupom->coo).substr(1) +
+                         " retirado: QM510_12345678.2 tem 1 bytes alem do ultimo registro, a partir do byte " +
+                         std::to_string(c.dois.size())),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("captura cortada"), std::string::npos) << saida;
+    const std::set<std::string> linhas = testkit::LinhasDosDocumentos();
+    for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
+    const std::set<int> escritos = testkit::CoosEscritos(som);
+    for (int n : coosSom) EXPECT_EQ(escritos.count(n), n == cupom->coo ? 0u : 1u) << "COO " << n;
+    EXPECT_EQ(Arquivos("QZ145678.").size(), 2u) << saida;
+  }
+}
+
+// A byte other than a text end made among the last coupon's texts: they run one byte past the
+// reduction's mark to the end of stream 2. The reduction takes no text: the coupon goes alone,
+// and the reduction stays with its day file.
+TEST_F(QuadrelFimDeTextoDanificadoConjunto, AByteMadeInTheLastCouponsTextsCostsThatCouponOnly) {
+  const testkit::DocumentoCapturado* cupom = nullptr;
+  for (const auto& d : c.documentos)
+    if (d.tipo == 26) cupom = &d;
+  ASSERT_NE(cupom, nullptr);
+  const size_t codigo = c.dois.rfind("7891000200200\xff");
+  ASSERT_GT(codigo, cupom->inicio2);
+  const auto coosSom = testkit::Coos(som);
+  for (const auto& [onde, byte] : {std::pair{codigo + 5, '0'}, std::pair{codigo + 22, 'X'}}) {
+    SCOPED_TRACE(onde);
+    std::string dois = c.dois;
+    dois.insert(onde, 1, byte);
+    EXPECT_EQ(RodaMembros(c.um, dois), 2) << saida;
+    EXPECT_NE(saida.find("registro 026 retirado: 1 byte a mais em QM510_12345678.2 entre os bytes " +
+                         std::to_string(cupom->inicio2)),
+              std::string::npos)
+        << saida;
+    EXPECT_EQ(saida.find("captura cortada"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("sem arquivo do dia"), std::string::npos) << saida;
+    const std::set<std::string> linhas = testkit::LinhasDosDocumentos();
+    for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
+    const std::set<int> escritos = testkit::CoosEscritos(som);
+    for (int n : coosSom) EXPECT_EQ(escritos.count(n), n == cupom->coo ? 0u : 1u) << "COO " << n;
+    EXPECT_EQ(Arquivos("QZ145678.").size(), 2u) << saida;
+  }
+}
+
 }  // namespace

@@ -60,4 +60,41 @@ TEST_F(QuadrelTextosDeslizados, ATextEndLostOrMadeBesideAnEmptyTextCostsTheDocum
   }
 }
 
+// Several text ends lost together at a coupon's first (empty) texts: every mark still lands on
+// a text start, each coupon's first texts being empty, but the coupon reads an item's bar code
+// as its consumer's number. Only bytes lost or made change a number's length: that coupon goes,
+// the marks ahead put the texts after it back in place, and the coupons after it stay.
+TEST_F(QuadrelTextosDeslizados, TextEndsLostAtACouponsFirstTextsCostThatCouponOnly) {
+  const auto [um, dois] = Amostra("QM510_12345678", 2, 3);
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const std::set<std::string> som = testkit::LinhasDosDocumentos();
+  const std::set<int> coosSom = testkit::Coos(som);
+  const auto marcas = testkit::MarcasPorTipo(um);
+  std::vector<size_t> cupons;
+  for (size_t i : marcas.at("026"))
+    cupons.push_back(static_cast<unsigned char>(um[i + 3]) | static_cast<unsigned char>(um[i + 4]) << 8);
+  ASSERT_EQ(cupons.size(), 6u);
+  struct Caso {
+    size_t cupom;  // the coupon whose first texts lose their ends, from 0 (COO 102)
+    size_t antes;  // bytes lost from this many before its texts
+    size_t perdidos;
+  };
+  for (const Caso& k : {Caso{1, 2, 3}, Caso{1, 0, 3}, Caso{4, 2, 3}}) {
+    SCOPED_TRACE("coupon " + std::to_string(k.cupom) + ", " + std::to_string(k.perdidos) + " lost from " +
+                 std::to_string(k.antes) + " before");
+    const size_t byte = cupons[k.cupom] - k.antes;
+    ASSERT_EQ(dois.substr(byte, k.perdidos), std::string(k.perdidos, '\xff'));
+    std::string danificado = dois;
+    danificado.erase(byte, k.perdidos);
+    EXPECT_EQ(RodaMembros(um, danificado), 2) << saida;
+    EXPECT_NE(saida.find("registro 026 retirado: CPF/CNPJ do consumidor '"), std::string::npos) << saida;
+    EXPECT_NE(saida.find("os textos seguintes foram realinhados pelas marcas"), std::string::npos) << saida;
+    const std::set<std::string> linhas = testkit::LinhasDosDocumentos();
+    for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
+    std::set<int> esperados = coosSom;
+    esperados.erase(102 + static_cast<int>(k.cupom) + (k.cupom >= 3 ? 4 : 0));  // the second day opens on its supply
+    EXPECT_EQ(testkit::Coos(linhas), esperados);
+  }
+}
+
 }  // namespace

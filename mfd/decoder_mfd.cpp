@@ -477,6 +477,7 @@ void Decodificador::FechaCabecalho() {
 
 void Decodificador::AbreRegistro(bool retirado) {
   diaAntesDoRegistro_ = diaComRetirada_;
+  numeroForaDoTamanho_ = 0;
   textosDadosForaDesde_ = 0;
   estado_.PeriodoMudou = false;
   // Withdrawn only for a counter in doubt, read in step with its COO proven: see porValor_.
@@ -792,6 +793,18 @@ void Decodificador::FechaRegistro() {
   }
 }
 
+bool Decodificador::DesvioExplicaOFim(int64_t desvio, uint32_t valor) const {
+  // Bytes made end the record's texts early by no more text ends than bytes made; bytes lost
+  // take it on into the next texts by no more ends than were lost. Anything else is no shift.
+  const int64_t aqui = PosicaoFluxoAlfanumerico(), fim = static_cast<int64_t>(valor) + desvio;
+  if (desvio > 0 ? aqui > fim : aqui < fim) return false;
+  const int64_t de = std::min(aqui, fim), n = std::abs(fim - aqui);
+  std::string entre;
+  if (n == 0 || !CopiaRestoArquivo(2, static_cast<uint64_t>(de + DesvioFluxoAlfanumerico()), static_cast<size_t>(n), entre))
+    return true;
+  return std::count(entre.begin(), entre.end(), '\xff') <= std::abs(desvio);
+}
+
 void Decodificador::ConfereTextosNaMarca() {
   // The mark after the record, where its fields ended, before it is read.
   uint32_t valor = 0;
@@ -799,17 +812,39 @@ void Decodificador::ConfereTextosNaMarca() {
     RealinhaDeslizados();
     return;
   }
-  if (!MarcaAdianteFora(valor)) return;
-  const int64_t desvio = DesvioDosTextos();
+  if (!MarcaAdianteFora(valor)) {
+    // Its mark agrees all the same: the texts slipped by whole empty texts, which every mark
+    // ahead may stand after. They are out of place until the marks show where they stand, as
+    // for an item's unit out of form.
+    if (const uint64_t byte = std::exchange(numeroForaDoTamanho_, 0); byte != 0) {
+      textosDeslizados_ = true;
+      deslizadosNoRegistro_ = inicioRegistro_;
+      RetiraTextosSemProva(byte);
+      RealinhaDeslizados();
+    }
+    return;
+  }
+  int64_t desvio = DesvioDosTextos();
+  if (const int64_t alem = static_cast<int64_t>(PosicaoFluxoAlfanumerico()) - valor;
+      desvio == 0 && alem > 0 && alem <= kDesvioTextos && RestoFluxoAlfanumerico() == 0) {
+    // Its texts ran a few bytes past the mark to the end of stream 2, and no later record takes
+    // a text: bytes were made in them (a damaged offset is seldom that near).
+    const TextosNasMarcas r = ConfereTextosNasMarcas(fluxo1.c_str(), alem, 16);
+    if (!r.falhou && r.noFim) desvio = alem;
+  }
   if (desvio == 0) {
     TextosDanificadosAntesDaMarca(PosicaoFluxo(1), valor);
     return;
   }
   // The marks after it land on text starts as the texts stand: its own offset is the damage,
   // not a shift. The record is held on it until the next mark shows the texts read in step.
+  // Where the shifted texts fit the marks ahead as well (empty texts before them), nothing shows
+  // the mark alone off: the record that read them goes, as for any shift.
   if (const TextosNasMarcas r = ConfereTextosNasMarcas(fluxo1.c_str(), 0, 16, valor);
-      !r.falhou && (r.conferidas >= 3 || (r.conferidas == 2 && r.noFim)))
-    return;
+      !r.falhou && (r.conferidas >= 3 || (r.conferidas == 2 && r.noFim))) {
+    const TextosNasMarcas s = ConfereTextosNasMarcas(fluxo1.c_str(), desvio, 16);
+    if (s.falhou || s.conferidas < r.conferidas || !DesvioExplicaOFim(desvio, valor)) return;
+  }
   // Read in step but for its texts: withdrawn for what it holds, as for a value; the texts after
   // it are read from where the mark puts them.
   DizTextosDeslocados(tipo_, inicioTextos_, valor, desvio);
@@ -1407,6 +1442,23 @@ void Decodificador::DizFimDosTextos() {
     Aviso(std::string("captura cortada em ") + kMembro2 + ", byte " + std::to_string(fimDosTextos_) + ": " +
           std::to_string(retiradosSemTextos_) + " registros que levam textos alem dele foram retirados");
   }
+}
+
+bool Decodificador::TextosSobramAposAUltimaReducao(uint64_t restoFluxo2) {
+  if (!marcado_ || cooTextosSemProva_ < 0 || tipo_ != 2 || registroCortado_ || esgotada_) return false;
+  const auto [crz, coo] = kestro::ContagemImagemAtual();
+  if (crz <= 0 || coo != estado_.Contadores.COO) return false;
+  const int32_t cupom = std::exchange(cooTextosSemProva_, -1);
+  char texto[64];
+  std::snprintf(texto, sizeof texto, "documento COO %06d retirado: ", cupom % 1000000);
+  Aviso(texto + std::string(kMembro2) + " tem " + std::to_string(restoFluxo2) +
+        " bytes alem do ultimo registro, a partir do byte " + std::to_string(PosicaoFluxo(2)) +
+        ": seus ultimos textos deslizaram");
+  char numero[12];
+  std::snprintf(numero, sizeof numero, "%06d", cupom % 1000000);
+  deslizadosRetirados_.push_back({numero, diaTextosSemProva_, tipoTextosSemProva_});
+  if (!diaTextosSemProva_) diaIncompleto_ = true;
+  return true;
 }
 
 bool Decodificador::SemTextoAlemDoFimSemMarcas() {
@@ -2117,6 +2169,8 @@ void Decodificador::ConfereDigitosCPF(std::string_view texto, const char* campo)
   } else if (digitos != 0 && digitos != 11 && digitos != 14) {
     Aviso(retirado + " com " + std::to_string(digitos) + " digitos em " + kMembro2 + ", byte " +
           std::to_string(inicio));
+    // Only bytes lost or made change a number's length: weighed at its mark.
+    if (marcado_ && !textosPerdidos_ && !esgotada_) numeroForaDoTamanho_ = inicio;
   } else {
     if (digitos == 0 || DocumentoValido(std::string(texto))) return;
     // The printer may take a number whose check digits fail: only one a digit off a right one
@@ -5937,8 +5991,11 @@ void Decodificador::Assenta(bool emPasso) {
     // The header's texts end at the mark, yet one of set form is out of it: a text end lost
     // among them, the one taken last being the first record's (empty). The second pass reads
     // them back to the byte before the mark, where they then end, and reads on from there.
-    fimTextosCabecalhoProvado = m.valor - 1;
-    desvioTextosCabecalho = -1;
+    // More than one end lost, the texts after them stand further back: the marks ahead show
+    // how far.
+    const int64_t perdidos = std::min<int64_t>(DesvioDosTextos(true), -1);
+    fimTextosCabecalhoProvado = static_cast<uint32_t>(static_cast<int64_t>(m.valor) + perdidos);
+    desvioTextosCabecalho = perdidos;
     Confirma();
   } else if (concorda && verificado && emOrdem && m.resultado == R::Marca && !emCabecalho_ && tipo_ == 1 &&
              textosDadosForaDesde_ != 0 && (desvioTextos = DesvioDosTextos()) < 0) {
@@ -5985,7 +6042,11 @@ void Decodificador::Assenta(bool emPasso) {
       Danifica();
       Confirma();
     } else {
+      // A reversal kept at its close: the coupon it changed goes with it.
+      const bool estorno = tipo_ == 43 && estornoFechado_;
+      const std::string alterou = estorno ? EstornoAlterou() : std::string();
       Retira(false);
+      if (estorno) estornosRetirados_.push_back({alterou, false});
     }
   } else if (!emCabecalho_ && !leuTextos_ && registroCortado_ && porValor_ && !desacordoAntes && m.saltados == 0 &&
              m.resultado == R::Marca && !m.danificada && m.valor > posicao && duvida_ == Duvida::Nenhuma) {
@@ -6251,9 +6312,13 @@ int EncerraDecodificacao(Decodificador& d, FimDecodificacao fim, const char* mot
       danos.ByteCorte = 0;
     } else if (danos.FluxoCortado == 0 && !d.CabecalhoDanificado() && !d.IgnorouResto() && !d.TextosPerdidos() &&
                !d.TextosAlemDoFim() && (restoFluxo2 = RestoFluxoAlfanumerico()) != 0) {
-      // Stream 1 ended between two records while stream 2 still holds texts: records lost.
-      danos.FluxoCortado = 1;
-      danos.ByteCorte = PosicaoFluxo(1);
+      if (d.TextosSobramAposAUltimaReducao(restoFluxo2)) {
+        restoFluxo2 = 0;
+      } else {
+        // Stream 1 ended between two records while stream 2 still holds texts: records lost.
+        danos.FluxoCortado = 1;
+        danos.ByteCorte = PosicaoFluxo(1);
+      }
     }
   }
   // What is still held was never confirmed by what follows it.
@@ -7308,7 +7373,8 @@ bool RealinhaTextosCabecalho(Decodificador& d, uint32_t fim, int64_t bytes, bool
   const long desvio = static_cast<long>(campos.size()) - static_cast<long>(lidos.size());
   // Read back to where the marks put their end, the texts end right there.
   if (PosicaoFluxoAlfanumerico() != fim || d.EntradaEsgotada() || (desvio == 0 && !perdidoNoFim && bytes == 0) ||
-      (bytes != 0 && perdidoNoFim) || desvio > 2 || desvio < -2)
+      (bytes != 0 && perdidoNoFim) || std::abs(desvio) > std::max<int64_t>(2, std::abs(bytes)) ||
+      (bytes != 0 && desvio != 0 && (desvio > 0) != (bytes < 0)))
     return naoAlinha();
 
   const auto frente = [&](size_t i) -> const std::string* { return i < lidos.size() ? &lidos[i] : nullptr; };

@@ -570,6 +570,10 @@ class Decodificador {
   // withdrawn for texts past that end. The end is told as the input's cut of stream 2.
   uint64_t RetiradosSemTextos() const { return retiradosSemTextos_; }
   void DizFimDosTextos();
+  // Stream 2 holds restoFluxo2 bytes past the last record, which is the fiscal memory's last
+  // reduction: nothing of stream 1 was cut after it, the last texts read slipped. Their
+  // document goes, told at that byte; true when so.
+  bool TextosSobramAposAUltimaReducao(uint64_t restoFluxo2);
   // A record type that is none of the table's (or holds other than digits), read at inicio:
   // damage. The record is opened withdrawn; with marks the next one is looked for, without
   // them the record that ended there is withdrawn too.
@@ -688,6 +692,9 @@ class Decodificador {
   // The texts found slipped at stream-2 byte: the last document whose texts nothing proved
   // in place since (cooTextosSemProva_) goes too, told to the consumer once nothing is held.
   void RetiraTextosSemProva(uint64_t byte);
+  // Whether texts shifted by desvio bytes, its next mark at valor, end where the record's
+  // texts read ended.
+  bool DesvioExplicaOFim(int64_t desvio, uint32_t valor) const;
   void RealinhaDeslizados();
   bool PodeSeguirSemTextos() const;
   // Stream 1 ended short of the fiscal memory's last reduction inside the reading's range.
@@ -1034,6 +1041,8 @@ class Decodificador {
   // mark, and only the next record's texts show the slip. Its COO (-1: none, or proved), its
   // type, and whether a reduction ended its day since.
   int32_t cooTextosSemProva_ = -1;
+  // Where a consumer's number of a wrong length started in stream 2 (0: none) in this record.
+  uint64_t numeroForaDoTamanho_ = 0;
   // Where the last text that was not empty started in stream 2 (plus one), and past the start
   // of the description after the last unit in form: from there on (or from the record's texts
   // when it read no unit) a text counts.
