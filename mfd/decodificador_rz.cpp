@@ -2038,7 +2038,9 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
       }
     // Put right past the type's first digit, that type read the same, and no byte lost or added
     // in the record before reading clean: the record before ended where it should, and stands.
-    if (limpos.empty() && doTipo == 0 && primeiro.byte > referencia.registro) {
+    // (A short record only: a coupon before it would take thousands of trials.)
+    if (limpos.empty() && doTipo == 0 && primeiro.byte > referencia.registro &&
+        referencia.registro - referencia.anterior <= kJanela) {
       std::vector<Candidato> antes;
       edicoes(referencia.anterior, referencia.registro, antes);
       bool outra = false;
