@@ -169,9 +169,11 @@ TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnl
       // stream), not the one before that.
       {"a report's type lost its first digit", 566, 0, {"000014"}, 553, 565, perdido},
       {"a credit voucher's type lost its first digit", 594, 0, {"000016"}, 581, 593, perdido},
-      // Put right in the type: the record before may have ended a byte off and goes, named.
-      {"a credit voucher's type lost its second digit", 595, 0, {"000016", "000017"}, 594, 596,
-       "registro e o anterior, COO 000016, retirados (byte perdido)"},
+      // Put right past the type's first digit, no byte lost or added in the record before reading
+      // clean: that record ended in place and stays.
+      {"a credit voucher's type lost its second digit", 595, 0, {"000017"}, 594, 596, perdido},
+      {"a reversal's type lost its second digit", 610, 0, {"000018"}, 609, 611, perdido},
+      {"a withdrawal's type lost its second digit", 625, 0, {"000019"}, 624, 626, perdido},
       {"a digit put in before a supply's type", 637, '0', {"000019"}, 624, 636, aMais},
       // Put in before a withdrawal's last digit: a trial drops that digit, reading the supply
       // from the byte after it; both trials put the byte in the withdrawal.

@@ -2217,7 +2217,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   // reaching into it: that record may have ended a byte off, unless its closing showed it in place,
   // or the byte was put right past the repaired record's type (read in step, so the one before
   // ended where it should).
-  const bool antesDaJanela = primeiro.modo != 0 && referencia.anterior != 0 && referencia.anterior < janela &&
+  bool antesDaJanela = primeiro.modo != 0 && referencia.anterior != 0 && referencia.anterior < janela &&
                              !referencia.anteriorEmPasso && primeiro.byte < referencia.registro + 3;
   // A byte lost or added put right past the record before, which goes as it may have ended a
   // byte off: a digit of that record's type made another that reads the same records to the end
@@ -2250,6 +2250,25 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
         cancelamento = cancelamento || l.tipo == 29;
         if (!Contem(limpos, i)) limpos.push_back(i);
       }
+    // Put right past the type's first digit, that type read the same, and no byte lost or added
+    // in the record before reading clean: the record before ended where it should, and stands.
+    // (A short record only: a coupon before it would take thousands of trials.)
+    if (limpos.empty() && doTipo == 0 && primeiro.byte > referencia.registro &&
+        referencia.registro - referencia.anterior <= kJanela) {
+      std::vector<Candidato> antes;
+      edicoes(referencia.anterior, referencia.registro, antes);
+      bool outra = false;
+      for (const Candidato& k : antes) {
+        if (k.modo == 0) continue;
+        tentativa = aplica(k);
+        FluxoNumericoEmMemoria(&tentativa);
+        SemLeituraAposDano() = true;
+        outra = tenta(reparo.pasta, k.byte).limpa;
+        FluxoNumericoEmMemoria(nullptr);
+        if (outra) break;
+      }
+      if (!outra) antesDaJanela = false;
+    }
     if (!limpos.empty()) nomeado = limpos.size() == 1 ? limpos.front() : referencia.anterior;
     if (doTipo != 0) {
       emDuvida |= doTipo;
