@@ -57,3 +57,36 @@ TEST_F(QuadrelDamageOldLayoutHeaderTexts, ADamagedByteOfTheHeadersTextsCostsNoDo
 }
 
 }  // namespace
+namespace {
+
+// Text ends lost among the header's payment names (empty texts), with the MFD serial's first
+// letter: the texts after them read some places early, the serial found where a name stands.
+// A name stands only where both sides of the loss read it alike; none is written with another
+// field's text (the serials read as names), every line written is one of the sound run's.
+TEST_F(QuadrelDamageOldLayoutHeaderTexts, TextEndsLostAmongTheNamesWriteNoNameWithAnotherFieldsText) {
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
+  const auto somPorArquivo = testkit::LinhasPorArquivo();
+  ASSERT_EQ(dois.substr(172, 7), "\xff\xff\xff\xff\xff" "MF");
+  struct Caso {
+    size_t byte, n;
+    const char* aviso;
+  };
+  const std::vector<Caso> casos = {
+      {175, 3, "fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte 175: "},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(std::to_string(k.byte) + "+" + std::to_string(k.n));
+    std::string d = dois;
+    d.erase(k.byte, k.n);
+    ASSERT_EQ(RodaMembros(um, d), 2) << saida;
+    EXPECT_NE(saida.find("ATENCAO: " + std::string(k.aviso)), std::string::npos) << saida;
+    for (const auto& [arquivo, linhas] : testkit::LinhasPorArquivo()) {
+      const auto som = somPorArquivo.find(arquivo);
+      ASSERT_NE(som, somPorArquivo.end()) << arquivo;
+      for (const std::string& l : linhas) EXPECT_EQ(som->second.count(l), 1u) << arquivo << ": " << l;
+    }
+    EXPECT_EQ(Arquivos("QZ").size(), 3u) << saida;
+  }
+}
+
+}  // namespace

@@ -7675,6 +7675,78 @@ bool RealinhaPelaSerie(Decodificador& d) {
   return false;
 }
 
+// Without marks: the serial the image states read some texts before the serial's place shows
+// that many text ends lost among the texts before it, at a place not known. A name stands only
+// where the text read at it is the one read that many texts before (the same either side of
+// the loss); the texts after the serial stand where the serial was found; every other field
+// the loss may have moved is blanked, none of them to stand as another field's.
+bool ApagaCamposDeslocados(Decodificador& d) {
+  using Dados = kestro::DadosImpressoraMFD;
+  Dados& dd = kestro::EstadoMFD().Dados;
+  const std::string declarada = kestro::SerieDeclarada();
+  if (declarada.empty() || d.EntradaEsgotada()) return false;
+  const auto mesma = [&](const std::string& t) {
+    const size_t n = t.find_last_not_of(' ');
+    return n != std::string::npos && t.compare(0, n + 1, declarada) == 0;
+  };
+  if (mesma(dd.NumeroSerie)) return false;
+  std::vector<std::string*> campos = {&dd.Operador, &dd.Loja, &dd.RazaoSocial, &dd.NomeFantasia,
+                                      &dd.Endereco, &dd.TabelaGT, &dd.Moeda};
+  for (size_t i = 3; i <= 20; ++i) campos.push_back(&dd.NomesTotalizadores[i]);
+  for (size_t i = 2; i <= 20; ++i) campos.push_back(&dd.NomesRelatorios[i]);
+  for (size_t i = 2; i <= 20; ++i) campos.push_back(&dd.NomesFormasPagamento[i]);
+  const size_t serieMFD = campos.size(), serie = serieMFD + 1, gt = 5;
+  for (std::string* c : {&dd.NumeroSerieMFD, &dd.NumeroSerie, &dd.CNPJ, &dd.IE, &dd.IM, &dd.TextoPromocional,
+                         &dd.UFBilhete, &dd.Marca})
+    campos.push_back(c);
+  const uint32_t lidoAte = PosicaoFluxoAlfanumerico();
+  std::vector<std::string> lidos;
+  std::vector<uint32_t> inicios;
+  if (PosicionaFluxoAlfanumerico(0)) {
+    while (lidos.size() < campos.size() && !d.EntradaEsgotada()) {
+      inicios.push_back(PosicaoFluxoAlfanumerico());
+      lidos.push_back(d.Texto());
+    }
+  }
+  PosicionaFluxoAlfanumerico(lidoAte);
+  if (lidos.size() < campos.size()) return false;
+  size_t desvio = 0;
+  for (size_t s = 1; s <= 3 && desvio == 0; ++s)
+    if (mesma(lidos[serie - s])) desvio = s;
+  if (desvio == 0) return false;
+  // The GT table read in its form in its place: the loss is after it.
+  const bool gtNoLugar = lidos[gt].size() == 10 && std::all_of(lidos[gt].begin(), lidos[gt].end(), [](char c) {
+    return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
+  });
+  size_t apagados = 0;
+  uint32_t dano = inicios[serie - desvio];
+  for (size_t i = 0; i < campos.size(); ++i) {
+    if (i == serie) continue;  // the image's, told with the header
+    if (i > serie) {
+      const size_t j = i - serie - 2;
+      const size_t salas[] = {Dados::kSalaInscricao, Dados::kSalaInscricao, Dados::kSalaInscricao,
+                              Dados::kSalaPromocional, 0, 21};
+      if (campos[i] == &dd.Marca) *campos[i] = (lidos[i - desvio] + std::string(20, ' ')).substr(0, 20);
+      else if (salas[j] == 0) *campos[i] = lidos[i - desvio];
+      else Dados::Atribui(*campos[i], lidos[i - desvio], salas[j]);
+      continue;
+    }
+    if ((i <= gt && gtNoLugar) || (i > gt && i != serieMFD && i >= desvio && lidos[i] == lidos[i - desvio])) continue;
+    campos[i]->clear();
+    ++apagados;
+    dano = std::min(dano, inicios[i]);
+  }
+  // The text read right before the serial found, out of a serial's form, is where the loss stands.
+  const std::string& antes = lidos[serie - desvio - 1];
+  const bool serieMFDNaForma = antes.size() == 20 && std::all_of(antes.begin(), antes.end(), [](char c) {
+    return static_cast<unsigned char>(c - '0') < 10 || static_cast<unsigned char>(c - 'A') < 26;
+  });
+  if (!serieMFDNaForma) dano = inicios[serie - desvio - 1];
+  d.DanoTextosCabecalho("fim de texto perdido nos textos do cabecalho", dano,
+                        ": " + std::to_string(apagados) + " campos apagados");
+  return true;
+}
+
 // ---- records outside the table ----
 
 std::string DataHoraTexto(std::string carimbo) {
@@ -8234,6 +8306,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
     if (realinhado) d.EsperaDesvioCabecalho(desvioTextosCabecalho);
   }
   if (!marcado && !d.CabecalhoDanificado()) realinhado = RealinhaPelaSerie(d);
+  if (!marcado && !realinhado && !d.CabecalhoDanificado()) ApagaCamposDeslocados(d);
   d.FechaCabecalho();
   // (The first pass over marks weighs the CNPJ as read against the first mark.)
   if (!realinhado && !conferencia) d.ConfereCNPJNoLugar();
