@@ -168,3 +168,44 @@ TEST_F(QuadrelDamageOldLayoutMidcapture, ADamagedReductionAfterAPickUpCostsItsel
 }
 
 }  // namespace
+
+namespace {
+
+// The full set in the old layout: a short record's type byte flipped inside a day. Read as the
+// type it is one bit from, the lost record is counted as that type, and the day's reduction
+// proves the pick-up.
+class QuadrelDamageOldLayoutFullSetMidcapture : public testkit::QuadrelConjuntoCompletoBase {};
+
+TEST_F(QuadrelDamageOldLayoutFullSetMidcapture, AShortRecordsTypeOneBitOffCostsItsDocumentsAlone) {
+  const std::string um = testkit::SemMarcas(c.um);
+  ASSERT_EQ(RodaMembros(um, c.dois), 2) << saida;
+  const auto somAntigo = testkit::LinhasDosDocumentos();
+  const std::set<int> coosSom = testkit::CoosEscritos(somAntigo);
+
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    int bit;
+    const char* tipo;  // the record's type where the old layout holds it
+    std::set<int> perdidos;
+    std::vector<std::string> avisos;
+  };
+  const std::vector<Caso> casos = {
+      // Voucher 118 '038' read '438': it goes with the coupon before it (the record before an
+      // unknown type) and coupon 115, which the reversal that was 117's then met.
+      {"a voucher's type", 2929, 2, "038", {115, 117, 118},
+       {"tipo de registro desconhecido '438' em QM510_12345678.1, byte 2929",
+        "leitura retomada no documento em QM510_12345678.1, byte 3035 e em QM510_12345678.2, byte 1391, "
+        "confirmada pela contagem da reducao Z do dia"}},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nome);
+    ASSERT_EQ(um.substr(k.byte, 3), k.tipo);
+    EXPECT_EQ(RodaMembros(testkit::BitVirado(um, k.byte, k.bit), c.dois), 2) << saida;
+    for (const std::string& aviso : k.avisos) EXPECT_NE(saida.find(aviso), std::string::npos) << aviso << "\n" << saida;
+    const std::set<int> escritos = testkit::CoosEscritos(somAntigo);
+    for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), k.perdidos.count(coo) ? 0u : 1u) << "COO " << coo;
+  }
+}
+
+}  // namespace

@@ -2817,7 +2817,7 @@ struct Abertura {
   const char* inicio;
   size_t carimbo;
 };
-constexpr Abertura kAberturas[] = {{"02601", 5}, {"04501", 5}, {"00201", 5}, {"570", 3}, {":58", 3}, {"041", 3}};
+constexpr Abertura kAberturas[] = {{"02601", 5}, {"04501", 5}, {"00201", 5}, {"570", 3}, {":58", 3}, {"041", 3}, {"039", 3}};
 
 }  // namespace
 
@@ -2937,7 +2937,15 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
   // day's reduction shows whether it was so.
   const auto& c = estado_.Contadores;
   const size_t fimVoucher = semTipo ? FimDeVoucherPerdido(r1, dano - busca, z, doDia, abertura) : 0;
-  contaVoucher = fimVoucher != 0;
+  // A type one bit from a voucher's, opened as one (its sub-code and a time stamp of the day):
+  // counted as the voucher, not as the coupon its opening also reads as.
+  const auto umBitDe = [&](const char* tipo) {
+    int bits = 0;
+    for (size_t i = 0; i < 3; ++i) bits += __builtin_popcount(static_cast<unsigned char>(r1[dano - busca + i] ^ tipo[i]));
+    return bits == 1;
+  };
+  const bool voucherNoTipo = semTipo && fimVoucher == 0 && dano - busca + 3 <= r1.size() && umBitDe("038") && abreCupom(dano);
+  contaVoucher = fimVoucher != 0 || voucherNoTipo;
   contaCupom = (semTipo && !contaVoucher && abreCupom(dano)) ||
                (aberturaDanificada && c.COO == inicio[0] && c.CCF == inicio[2] && c.GNF == inicio[1]);
   // What the records lost were counted as: documents that step the COO with the GNF or the CCF,
@@ -2955,7 +2963,8 @@ bool Decodificador::PontoNoDia(uint64_t dano, uint64_t desde, uint64_t& q, uint6
   // is longer than any document that steps the COO alone and has no time stamp of its own (a
   // fiscal-memory reading, a block header).
   constexpr uint64_t kMaiorSoCOO = 3 + 31 + 1;
-  const uint64_t depois = contaVoucher ? busca + fimVoucher - 1
+  const uint64_t depois = voucherNoTipo ? dano + 3 + 2 + 10
+                         : contaVoucher ? busca + fimVoucher - 1
                          : passos[2] > 0 ? std::max(perda + kMaiorSoCOO, dano + 3)
                                          : perda + 3;
   for (size_t p = 0; p <= z; ++p) {
