@@ -639,6 +639,7 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       std::string dois;
       std::string aviso;
       bool comTextos;  // the documents that took texts are written
+      const char* falso = nullptr;  // a text the record file must not hold
     };
     const std::vector<Cabecalho> casos = {
         {"the end of the first owner text lost", com(dois, texto(1) - 1, 'X'),
@@ -685,6 +686,18 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
          "ATENCAO: CNPJ do cabecalho danificado ('1235678000199') em MFD2.bin, byte " + std::to_string(texto(kCNPJ)) +
              ": campo apagado",
          true},
+        // A 15-digit CNPJ text: a digit added, or its end made a digit with an empty IE after it.
+        // Reading it as the latter sets every later text one off; the end of stream 2 shows
+        // the former, and the CNPJ stands in neither.
+        {"a CNPJ digit added", std::string(dois).insert(texto(kCNPJ) + 3, 1, '3'),
+         "ATENCAO: CNPJ do cabecalho com 1 byte a mais ou fim de texto trocado (IE vazia) em MFD2.bin, byte " +
+             std::to_string(texto(kCNPJ)) + ": campo apagado",
+         true, "1233456780001"},
+        {"the CNPJ's end made a digit before an empty IE",
+         com(std::string(dois).erase(texto(kCNPJ + 1), 9), texto(kCNPJ + 1) - 1, '3'),
+         "ATENCAO: CNPJ do cabecalho com 1 byte a mais ou fim de texto trocado (IE vazia) em MFD2.bin, byte " +
+             std::to_string(texto(kCNPJ)) + ": campo apagado",
+         false, "123456780001993"},
         {"a CNPJ digit made a letter", com(dois, texto(kCNPJ) + 4, 'X'),
          "ATENCAO: CNPJ do cabecalho danificado ('1234X678000199') em MFD2.bin, byte " + std::to_string(texto(kCNPJ)) +
              ": campo apagado",
@@ -701,6 +714,11 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
       ASSERT_FALSE(m.empty());
       EXPECT_NE(m.front().find(c.aviso), std::string::npos) << m.front();
       for (const std::string& l : linhas) EXPECT_EQ(referencia.count(l), 1u) << "a line the sound run does not have: " << l;
+      if (c.falso != nullptr) {
+        const std::string ato = testkit::ReadFile(std::string(kTrabalho) + "/AtoCotep/AtoCotep_Z.txt");
+        EXPECT_NE(ato.find("\r\nE02"), std::string::npos);
+        EXPECT_EQ(ato.find(c.falso), std::string::npos) << ato.substr(0, ato.find("\r\n"));
+      }
       for (const std::string& l : referencia) {
         const std::string campos = l.substr(44, 30);
         const bool tomaTextos = campos.find("000011") != std::string::npos || campos.find("000012") != std::string::npos ||

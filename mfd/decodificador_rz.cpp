@@ -261,10 +261,17 @@ size_t SerieColadaAoCNPJ(const std::string& texto) {
   return 0;
 }
 
+// A CNPJ text with one character past its form: a character added, or the text's end made
+// another byte with an empty IE after it (the texts after it then one off). Nothing tells which.
+bool CNPJComUmAMais(const std::string& texto) {
+  return (texto.size() == 15 || texto.size() == 19) && PareceCNPJ(texto.substr(0, texto.size() - 1));
+}
+
 // A CNPJ text one byte longer or shorter than its form, or of its length with one character
 // that is none of its: a byte damaged inside the text, not a text end lost or made.
 bool CNPJDanificadoNoLugar(const std::string& texto) {
   if (texto.size() < 13 || texto.size() > 19 || PareceCNPJ(texto)) return false;
+  if (CNPJComUmAMais(texto)) return true;
   size_t digitos = 0, outros = 0;
   for (char c : texto) {
     if (static_cast<unsigned char>(c - '0') < 10) ++digitos;
@@ -450,7 +457,9 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
   } else if (!PareceCNPJ(cnpj) && !d.EntradaEsgotada() && !d.CabecalhoDanificado()) {
     // The CNPJ's end lost: it and the next text read as one.
     for (const size_t n : {size_t{14}, size_t{18}}) {
-      if (cnpj.size() <= n || !PareceCNPJ(cnpj.substr(0, n))) continue;
+      // One character past the form may be one added as well as the end made another before an
+      // empty IE: read in step, and the CNPJ and the fields that differ between the two go.
+      if (cnpj.size() <= n + 1 || !PareceCNPJ(cnpj.substr(0, n))) continue;
       d.DanoTextosCabecalho("textos do cabecalho desalinhados (o CNPJ e o texto seguinte lidos como um)", inicioCNPJ + n);
       ie = cnpj.substr(n + 1);
       ieLido = true;
@@ -1556,7 +1565,23 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
   if (PareceSerie(e.Dados.NumeroSerie) && CNPJDanificadoNoLugar(e.Dados.CNPJ) && !d.CabecalhoDanificado()) {
     // The serial in its form and a CNPJ a byte off its form: a byte damaged (or lost, or
     // added) inside that text, not texts slipped. It costs that field.
-    d.DanoTextosCabecalho("CNPJ do cabecalho danificado ('" + Legivel(e.Dados.CNPJ) + "')", inicioCNPJ, ": campo apagado");
+    if (CNPJComUmAMais(e.Dados.CNPJ)) {
+      // Read the other way the IE is empty and each later field holds the text before its own:
+      // those that read the same both ways stand. The documents are read in step; texts one off
+      // would not meet the end of stream 2, and are withdrawn there.
+      Dados& dd = e.Dados;
+      const std::array<std::string*, 4> campos = {&dd.IE, &dd.IM, &dd.TextoPromocional, &dd.UFBilhete};
+      std::string antes;
+      for (std::string* c : campos) {
+        const std::string lido = *c;
+        if (lido != antes) c->clear();
+        antes = lido;
+      }
+      d.DanoTextosCabecalho("CNPJ do cabecalho com 1 byte a mais ou fim de texto trocado (IE vazia)", inicioCNPJ,
+                            ": campo apagado");
+    } else {
+      d.DanoTextosCabecalho("CNPJ do cabecalho danificado ('" + Legivel(e.Dados.CNPJ) + "')", inicioCNPJ, ": campo apagado");
+    }
     e.Dados.CNPJ.clear();
     cnpjApagado = true;
   }
