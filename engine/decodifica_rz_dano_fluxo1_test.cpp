@@ -80,13 +80,6 @@ class DecodificaRZDanoFluxo1 : public testkit::DecodificaRZTeste {
   }
 };
 
-// The COO a document's line carries ("" for the others).
-std::string Coo(const std::string& l) {
-  if (l.compare(0, 3, "E14") == 0) return l.substr(52, 6);
-  if (l.compare(0, 3, "E15") == 0 || l.compare(0, 3, "E16") == 0 || l.compare(0, 3, "E21") == 0) return l.substr(46, 6);
-  return {};
-}
-
 TEST_F(DecodificaRZDanoFluxo1, AByteNextToARecordsEdgeCostsThatRecordNotTheDocumentsBeforeIt) {
   testkit::CaptureWriterRZ w;
   const Marcos m = Captura(w);
@@ -140,7 +133,7 @@ TEST_F(DecodificaRZDanoFluxo1, AByteNextToARecordsEdgeCostsThatRecordNotTheDocum
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
     std::set<std::string> faltam;
     for (const std::string& l : sadias)
-      if (!Coo(l).empty() && !linhas.count(l)) faltam.insert(Coo(l));
+      if (!testkit::CooDaLinha(l).empty() && !linhas.count(l)) faltam.insert(testkit::CooDaLinha(l));
     EXPECT_EQ(faltam, c.retirados);
   }
 }
@@ -186,7 +179,7 @@ TEST_F(DecodificaRZDanoFluxo1, AStreamCutWhereARecordStartsKeepsTheDocumentsBefo
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
     std::set<std::string> faltam;
     for (const std::string& l : sadias)
-      if (!Coo(l).empty() && !linhas.count(l)) faltam.insert(Coo(l));
+      if (!testkit::CooDaLinha(l).empty() && !linhas.count(l)) faltam.insert(testkit::CooDaLinha(l));
     EXPECT_EQ(faltam, c.retirados);
   }
 }

@@ -17,36 +17,6 @@ namespace {
 
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
 
-// Coupon 11; coupon 12 cancelled by COO 13; an X reading (14), a management report (15), a
-// non-fiscal voucher (16), a credit voucher (17) and its reversal (18), a withdrawal (19), a
-// supply (20); three coupons (21 to 23); the reduction (24).
-std::pair<std::string, std::string> Captura() {
-  testkit::CaptureWriterRZ w;
-  testkit::CabecalhoRZ h = testkit::CabecalhoDeTeste();
-  h.campoImpressora = "010210";
-  w.Cabecalho(h);
-  testkit::CupomDeUmItem(w, kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1", 95);
-  testkit::CupomComAjustes(w, kCarimbo + 300);
-  w.Documento(29, kCarimbo + 360);
-  w.LeituraX(48, kCarimbo + 400);
-  w.RelatorioGerencial(kCarimbo + 450, 1);
-  w.Documento(38, kCarimbo + 500);
-  w.Voucher(31, kCarimbo + 520, 2);
-  w.EstornoVoucher(kCarimbo + 540);
-  w.Documento(41, kCarimbo + 560);
-  w.Documento(57, kCarimbo + 580);
-  for (uint32_t i = 0; i < 3; ++i) testkit::CupomDeUmItem(w, kCarimbo + 590 + i * 60, "", "CLIENTE " + std::to_string(i), "", 30);
-  w.ReducaoZComCRZ(kCarimbo + 900, 41);
-  return {w.Fluxos().fluxo1(), w.Fluxos().fluxo2()};
-}
-
-// The COO a document's line carries ("" for the others).
-std::string Coo(const std::string& l) {
-  if (l.compare(0, 3, "E14") == 0) return l.substr(52, 6);
-  if (l.compare(0, 3, "E15") == 0 || l.compare(0, 3, "E16") == 0 || l.compare(0, 3, "E21") == 0) return l.substr(46, 6);
-  return {};
-}
-
 // One damage of stream 1, at a byte of the sound capture.
 struct Dano {
   size_t byte;
@@ -68,7 +38,7 @@ class DecodificaRZDoisDanos : public testkit::DecodificaRZTeste {
 };
 
 TEST_F(DecodificaRZDoisDanos, EachDamageCostsWhatItCostsAloneAndNamesItsPlace) {
-  const auto [um, dois] = Captura();
+  const auto [um, dois] = testkit::CapturaDeTodosOsTipos(kCarimbo);
   const auto [r0, sadias] = RodaFluxos(um, dois);
   ASSERT_EQ(r0, -1);
   ASSERT_TRUE(mensagens.empty()) << mensagens.front();
@@ -124,7 +94,7 @@ TEST_F(DecodificaRZDoisDanos, EachDamageCostsWhatItCostsAloneAndNamesItsPlace) {
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
     std::set<std::string> faltam;
     for (const std::string& l : sadias)
-      if (!Coo(l).empty() && !linhas.count(l)) faltam.insert(Coo(l));
+      if (!testkit::CooDaLinha(l).empty() && !linhas.count(l)) faltam.insert(testkit::CooDaLinha(l));
     EXPECT_EQ(faltam, c.retirados) << todas;
   }
 }

@@ -43,13 +43,6 @@ void Captura(testkit::CaptureWriterRZ& w) {
 
 class DecodificaRZTextosDeForma : public testkit::DecodificaRZTeste {};
 
-// The COO a coupon's or report's line carries ("" for the others).
-std::string Coo(const std::string& l) {
-  if (l.compare(0, 3, "E14") == 0) return l.substr(52, 6);
-  if (l.compare(0, 3, "E15") == 0 || l.compare(0, 3, "E16") == 0 || l.compare(0, 3, "E21") == 0) return l.substr(46, 6);
-  return {};
-}
-
 TEST_F(DecodificaRZTextosDeForma, OneByteInATextOfSetFormCostsThatTextOrItsDocumentOnly) {
   testkit::CaptureWriterRZ w;
   Captura(w);
@@ -100,7 +93,7 @@ TEST_F(DecodificaRZTextosDeForma, OneByteInATextOfSetFormCostsThatTextOrItsDocum
     }
     std::set<std::string> esperadas;
     for (const std::string& l : sadias) {
-      if (!c.retirado.empty() && Coo(l) == c.retirado) continue;
+      if (!c.retirado.empty() && testkit::CooDaLinha(l) == c.retirado) continue;
       std::string e = l;
       if (c.semSerie) {
         ASSERT_EQ(e.substr(3, kSerie.size()), kSerie) << e;

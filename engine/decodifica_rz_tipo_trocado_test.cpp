@@ -19,36 +19,6 @@ namespace {
 
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
 
-// Coupon 11; coupon 12 cancelled by COO 13; an X reading (14), a management report (15), a
-// non-fiscal voucher (16), a credit voucher (17) and its reversal (18), a withdrawal (19), a
-// supply (20); three coupons (21 to 23); the reduction (24).
-std::pair<std::string, std::string> Captura() {
-  testkit::CaptureWriterRZ w;
-  testkit::CabecalhoRZ h = testkit::CabecalhoDeTeste();
-  h.campoImpressora = "010210";
-  w.Cabecalho(h);
-  testkit::CupomDeUmItem(w, kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1", 95);
-  testkit::CupomComAjustes(w, kCarimbo + 300);
-  w.Documento(29, kCarimbo + 360);
-  w.LeituraX(48, kCarimbo + 400);
-  w.RelatorioGerencial(kCarimbo + 450, 1);
-  w.Documento(38, kCarimbo + 500);
-  w.Voucher(31, kCarimbo + 520, 2);
-  w.EstornoVoucher(kCarimbo + 540);
-  w.Documento(41, kCarimbo + 560);
-  w.Documento(57, kCarimbo + 580);
-  for (uint32_t i = 0; i < 3; ++i) testkit::CupomDeUmItem(w, kCarimbo + 590 + i * 60, "", "CLIENTE " + std::to_string(i), "", 30);
-  w.ReducaoZComCRZ(kCarimbo + 900, 41);
-  return {w.Fluxos().fluxo1(), w.Fluxos().fluxo2()};
-}
-
-// The COO a document's line carries ("" for the others).
-std::string Coo(const std::string& l) {
-  if (l.compare(0, 3, "E14") == 0) return l.substr(52, 6);
-  if (l.compare(0, 3, "E15") == 0 || l.compare(0, 3, "E16") == 0 || l.compare(0, 3, "E21") == 0) return l.substr(46, 6);
-  return {};
-}
-
 class DecodificaRZTipoTrocado : public testkit::DecodificaRZTeste {
  protected:
   // Whether a warning names the first stream's file and a byte from de to ate.
@@ -64,7 +34,7 @@ class DecodificaRZTipoTrocado : public testkit::DecodificaRZTeste {
 };
 
 TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatItsCountLeavesInDoubt) {
-  const auto [um, dois] = Captura();
+  const auto [um, dois] = testkit::CapturaDeTodosOsTipos(kCarimbo);
   const auto [r0, sadias] = RodaFluxos(um, dois);
   ASSERT_EQ(r0, -1);
   ASSERT_TRUE(mensagens.empty()) << mensagens.front();
@@ -134,7 +104,7 @@ TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatIt
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
     std::set<std::string> faltam;
     for (const std::string& l : sadias)
-      if (!Coo(l).empty() && !linhas.count(l)) faltam.insert(Coo(l));
+      if (!testkit::CooDaLinha(l).empty() && !linhas.count(l)) faltam.insert(testkit::CooDaLinha(l));
     EXPECT_EQ(faltam, c.retirados);
   }
 }
@@ -142,7 +112,7 @@ TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatIt
 // A byte lost or added in a short record: the trials that put it right read the rest in step;
 // the record it was in goes, and the one before only where the type after it was read a byte off.
 TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnly) {
-  const auto [um, dois] = Captura();
+  const auto [um, dois] = testkit::CapturaDeTodosOsTipos(kCarimbo);
   const auto [r0, sadias] = RodaFluxos(um, dois);
   ASSERT_EQ(r0, -1);
   ASSERT_EQ(um.substr(637, 3), "057");
@@ -197,7 +167,7 @@ TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnl
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
     std::set<std::string> faltam;
     for (const std::string& l : sadias)
-      if (!Coo(l).empty() && !linhas.count(l)) faltam.insert(Coo(l));
+      if (!testkit::CooDaLinha(l).empty() && !linhas.count(l)) faltam.insert(testkit::CooDaLinha(l));
     EXPECT_EQ(faltam, c.retirados);
   }
 }

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mfd/dados_impressora.h"
@@ -36,6 +37,36 @@ inline CabecalhoRZ CabecalhoDeTeste() {
   c.ccf = 7;
   c.casasDecimais = "32";
   return c;
+}
+
+// Coupon 11; coupon 12 cancelled by COO 13; an X reading (14), a management report (15), a
+// non-fiscal voucher (16), a credit voucher (17) and its reversal (18), a withdrawal (19), a
+// supply (20); three coupons (21 to 23); the reduction (24). Streams 1 and 2.
+inline std::pair<std::string, std::string> CapturaDeTodosOsTipos(uint32_t carimbo) {
+  CaptureWriterRZ w;
+  CabecalhoRZ h = CabecalhoDeTeste();
+  h.campoImpressora = "010210";
+  w.Cabecalho(h);
+  CupomDeUmItem(w, carimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1", 95);
+  CupomComAjustes(w, carimbo + 300);
+  w.Documento(29, carimbo + 360);
+  w.LeituraX(48, carimbo + 400);
+  w.RelatorioGerencial(carimbo + 450, 1);
+  w.Documento(38, carimbo + 500);
+  w.Voucher(31, carimbo + 520, 2);
+  w.EstornoVoucher(carimbo + 540);
+  w.Documento(41, carimbo + 560);
+  w.Documento(57, carimbo + 580);
+  for (uint32_t i = 0; i < 3; ++i) CupomDeUmItem(w, carimbo + 590 + i * 60, "", "CLIENTE " + std::to_string(i), "", 30);
+  w.ReducaoZComCRZ(carimbo + 900, 41);
+  return {w.Fluxos().fluxo1(), w.Fluxos().fluxo2()};
+}
+
+// The COO a document's line of the record file carries ("" for the others).
+inline std::string CooDaLinha(const std::string& l) {
+  if (l.compare(0, 3, "E14") == 0) return l.substr(52, 6);
+  if (l.compare(0, 3, "E15") == 0 || l.compare(0, 3, "E16") == 0 || l.compare(0, 3, "E21") == 0) return l.substr(46, 6);
+  return {};
 }
 
 // Where each coupon (COO 11 on) ends in each stream, for a capture of `cupons` one-item coupons
