@@ -223,4 +223,28 @@ TEST_F(QuadrelContagemConferida, AReductionDamagedPastItsCountsStillProvesThemWi
   }
 }
 
+// A reversal's type damaged: the coupon it changed goes, told, since what was skipped may have
+// reversed a payment of it. The last day's reduction then loses a byte too, so the doubt lasts
+// to the end of the capture: that coupon still goes, never written as not reversed.
+TEST_F(QuadrelContagemConferida, ACouponWhoseReversalWasLostGoesAlsoWhereTheDoubtLastsToTheEnd) {
+  const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2);
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
+  ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
+  const std::set<std::string> todas = testkit::LinhasDosDocumentos();
+  const testkit::DocumentoCapturado& estorno = sa.Primeiro(43, 1);
+  const testkit::DocumentoCapturado& reducao = sa.Primeiro(2, 1);
+  const int alterado = sa.CupomEstornado(estorno);
+  std::string um = testkit::BitVirado(sa.um, estorno.inicio1 + 9, 4);
+  um.erase(reducao.inicio1 + 41, 1);
+  EXPECT_EQ(RodaMembros(um, sa.dois), 2) << saida;
+  EXPECT_NE(saida.find("registros perdidos em QM510_12345678.1, byte " + std::to_string(estorno.inicio1 + 7) +
+                       " e seguintes podem conter um estorno de pagamento"),
+            std::string::npos)
+      << saida;
+  EXPECT_NE(saida.find("ate o fim da captura"), std::string::npos) << saida;
+  // Every line written is a sound run's: the coupon is not written as never reversed.
+  const std::set<int> escritos = Escritos(testkit::LinhasPorArquivo(), todas);
+  EXPECT_EQ(escritos.count(alterado), 0u) << saida;
+}
+
 }  // namespace

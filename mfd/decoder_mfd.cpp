@@ -5041,28 +5041,29 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
 
 void Decodificador::DizEstornosRetirados() {
   if (estornosRetirados_.empty() && deslizadosRetirados_.empty()) return;
-  // Told once nothing is held: held items may still be dropped, these may not.
-  if (!esgotada_ || cortada_)
-    for (const auto& [coo, diaEncerrado] : estornosRetirados_) {
-      if (coo.size() == 21 && coo[0] == '?') {
-        Item(kestro::kItemAlteradoRetirado, {"43", "", diaEncerrado ? "Z" : "", std::string_view(coo).substr(1, 6),
-                                             std::string_view(coo).substr(7, 12), std::string_view(coo).substr(19, 2)});
-        if (!diaEncerrado) diaIncompleto_ = true;
-        continue;
-      }
-      // One lost unseen ('!'): not a reversal read, only one that may have been.
-      if (!coo.empty() && coo[0] == '!') {
-        Item(kestro::kItemAlteradoRetirado,
-             {kestro::kAlteradoPorEstornoPerdido, std::string_view(coo).substr(1), diaEncerrado ? "Z" : ""});
-        if (!diaEncerrado) diaIncompleto_ = true;
-        continue;
-      }
-      // Naming none, with no fiscal coupon of its day kept before it: it changed no document
-      // written here.
-      if (coo.empty() && marcado_) continue;
-      Item(kestro::kItemAlteradoRetirado, {"43", coo, diaEncerrado ? "Z" : ""});
+  // Told once nothing is held: held items may still be dropped, these may not. One lost
+  // unseen was warned of already: its coupon goes however the capture ends.
+  for (const auto& [coo, diaEncerrado] : estornosRetirados_) {
+    if (esgotada_ && !cortada_ && (coo.empty() || coo[0] != '!')) continue;
+    if (coo.size() == 21 && coo[0] == '?') {
+      Item(kestro::kItemAlteradoRetirado, {"43", "", diaEncerrado ? "Z" : "", std::string_view(coo).substr(1, 6),
+                                           std::string_view(coo).substr(7, 12), std::string_view(coo).substr(19, 2)});
       if (!diaEncerrado) diaIncompleto_ = true;
+      continue;
     }
+    // One lost unseen ('!'): not a reversal read, only one that may have been.
+    if (!coo.empty() && coo[0] == '!') {
+      Item(kestro::kItemAlteradoRetirado,
+           {kestro::kAlteradoPorEstornoPerdido, std::string_view(coo).substr(1), diaEncerrado ? "Z" : ""});
+      if (!diaEncerrado) diaIncompleto_ = true;
+      continue;
+    }
+    // Naming none, with no fiscal coupon of its day kept before it: it changed no document
+    // written here.
+    if (coo.empty() && marcado_) continue;
+    Item(kestro::kItemAlteradoRetirado, {"43", coo, diaEncerrado ? "Z" : ""});
+    if (!diaEncerrado) diaIncompleto_ = true;
+  }
   estornosRetirados_.clear();
   if (!esgotada_ || cortada_)
     for (const auto& d : deslizadosRetirados_)
