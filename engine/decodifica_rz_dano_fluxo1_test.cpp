@@ -131,10 +131,7 @@ TEST_F(DecodificaRZDanoFluxo1, AByteNextToARecordsEdgeCostsThatRecordNotTheDocum
     EXPECT_EQ(r, 1);
     EXPECT_TRUE(Avisou(c.aviso)) << (mensagens.empty() ? std::string() : mensagens.front());
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
-    std::set<std::string> faltam;
-    for (const std::string& l : sadias)
-      if (!testkit::CooDaLinha(l).empty() && !linhas.count(l)) faltam.insert(testkit::CooDaLinha(l));
-    EXPECT_EQ(faltam, c.retirados);
+    EXPECT_EQ(CoosPerdidos(sadias, linhas), c.retirados);
   }
 }
 
@@ -177,10 +174,7 @@ TEST_F(DecodificaRZDanoFluxo1, AStreamCutWhereARecordStartsKeepsTheDocumentsBefo
     EXPECT_EQ(r, 1);
     EXPECT_TRUE(Avisou(c.aviso + std::to_string(c.corte))) << (mensagens.empty() ? std::string() : mensagens.front());
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
-    std::set<std::string> faltam;
-    for (const std::string& l : sadias)
-      if (!testkit::CooDaLinha(l).empty() && !linhas.count(l)) faltam.insert(testkit::CooDaLinha(l));
-    EXPECT_EQ(faltam, c.retirados);
+    EXPECT_EQ(CoosPerdidos(sadias, linhas), c.retirados);
   }
 }
 

@@ -23,19 +23,7 @@ struct Dano {
   int bit;  // -1: the byte lost
 };
 
-class DecodificaRZDoisDanos : public testkit::DecodificaRZTeste {
- protected:
-  // Whether a warning names the first stream's file and a byte from de to ate.
-  bool NomeiaByte(uint64_t de, uint64_t ate) const {
-    const std::string chave = " em MFD1.BIN, byte ";
-    for (const std::string& m : mensagens)
-      for (size_t onde = m.find(chave); onde != std::string::npos; onde = m.find(chave, onde + 1)) {
-        unsigned long long byte = 0;
-        if (std::sscanf(m.c_str() + onde + chave.size(), "%llu", &byte) == 1 && de <= byte && byte <= ate) return true;
-      }
-    return false;
-  }
-};
+class DecodificaRZDoisDanos : public testkit::DecodificaRZTeste {};
 
 TEST_F(DecodificaRZDoisDanos, EachDamageCostsWhatItCostsAloneAndNamesItsPlace) {
   const auto [um, dois] = testkit::CapturaDeTodosOsTipos(kCarimbo);
@@ -90,12 +78,9 @@ TEST_F(DecodificaRZDoisDanos, EachDamageCostsWhatItCostsAloneAndNamesItsPlace) {
     EXPECT_EQ(r, 1);
     std::string todas;
     for (const std::string& m : mensagens) todas += m;
-    for (const Lugar& l : c.lugares) EXPECT_TRUE(NomeiaByte(l.de, l.ate)) << l.de << "-" << l.ate << ": " << todas;
+    for (const Lugar& l : c.lugares) EXPECT_TRUE(NomeiaByteDoFluxo1(l.de, l.ate)) << l.de << "-" << l.ate << ": " << todas;
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
-    std::set<std::string> faltam;
-    for (const std::string& l : sadias)
-      if (!testkit::CooDaLinha(l).empty() && !linhas.count(l)) faltam.insert(testkit::CooDaLinha(l));
-    EXPECT_EQ(faltam, c.retirados) << todas;
+    EXPECT_EQ(CoosPerdidos(sadias, linhas), c.retirados) << todas;
   }
 }
 

@@ -19,19 +19,7 @@ namespace {
 
 constexpr uint32_t kCarimbo = 318328200;  // 01/02/2010 08:30:00
 
-class DecodificaRZTipoTrocado : public testkit::DecodificaRZTeste {
- protected:
-  // Whether a warning names the first stream's file and a byte from de to ate.
-  bool NomeiaByte(uint64_t de, uint64_t ate) const {
-    const std::string chave = " em MFD1.BIN, byte ";
-    for (const std::string& m : mensagens)
-      for (size_t onde = m.find(chave); onde != std::string::npos; onde = m.find(chave, onde + 1)) {
-        unsigned long long byte = 0;
-        if (std::sscanf(m.c_str() + onde + chave.size(), "%llu", &byte) == 1 && de <= byte && byte <= ate) return true;
-      }
-    return false;
-  }
-};
+class DecodificaRZTipoTrocado : public testkit::DecodificaRZTeste {};
 
 TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatItsCountLeavesInDoubt) {
   const auto [um, dois] = testkit::CapturaDeTodosOsTipos(kCarimbo);
@@ -99,13 +87,10 @@ TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatIt
     EXPECT_EQ(r, 1);
     std::string todas;
     for (const std::string& m : mensagens) todas += m;
-    EXPECT_TRUE(NomeiaByte(c.de, c.ate)) << todas;
+    EXPECT_TRUE(NomeiaByteDoFluxo1(c.de, c.ate)) << todas;
     EXPECT_NE(todas.find(c.aviso), std::string::npos) << todas;
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
-    std::set<std::string> faltam;
-    for (const std::string& l : sadias)
-      if (!testkit::CooDaLinha(l).empty() && !linhas.count(l)) faltam.insert(testkit::CooDaLinha(l));
-    EXPECT_EQ(faltam, c.retirados);
+    EXPECT_EQ(CoosPerdidos(sadias, linhas), c.retirados);
   }
 }
 
@@ -162,13 +147,10 @@ TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnl
     EXPECT_EQ(r, 1);
     std::string todas;
     for (const std::string& m : mensagens) todas += m;
-    EXPECT_TRUE(NomeiaByte(c.de, c.ate)) << todas;
+    EXPECT_TRUE(NomeiaByteDoFluxo1(c.de, c.ate)) << todas;
     EXPECT_NE(todas.find(c.aviso), std::string::npos) << todas;
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
-    std::set<std::string> faltam;
-    for (const std::string& l : sadias)
-      if (!testkit::CooDaLinha(l).empty() && !linhas.count(l)) faltam.insert(testkit::CooDaLinha(l));
-    EXPECT_EQ(faltam, c.retirados);
+    EXPECT_EQ(CoosPerdidos(sadias, linhas), c.retirados);
   }
 }
 

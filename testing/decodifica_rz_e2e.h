@@ -237,6 +237,25 @@ class DecodificaRZTeste : public testing::Test {
                        [&](const std::string& t) { return t.find("ATENCAO: " + aviso) != std::string::npos; });
   }
 
+  // Whether a warning names the first stream's file and a byte from de to ate.
+  bool NomeiaByteDoFluxo1(uint64_t de, uint64_t ate) const {
+    const std::string chave = " em MFD1.BIN, byte ";
+    for (const std::string& m : mensagens)
+      for (size_t onde = m.find(chave); onde != std::string::npos; onde = m.find(chave, onde + 1)) {
+        unsigned long long byte = 0;
+        if (std::sscanf(m.c_str() + onde + chave.size(), "%llu", &byte) == 1 && de <= byte && byte <= ate) return true;
+      }
+    return false;
+  }
+
+  // The COOs of the documents the sound run writes and a run lost.
+  static std::set<std::string> CoosPerdidos(const std::set<std::string>& sadias, const std::set<std::string>& linhas) {
+    std::set<std::string> faltam;
+    for (const std::string& l : sadias)
+      if (!CooDaLinha(l).empty() && !linhas.count(l)) faltam.insert(CooDaLinha(l));
+    return faltam;
+  }
+
   // The COO of each E14 line (one per coupon).
   static std::set<std::string> CoosDosCupons(const std::set<std::string>& linhas) {
     std::set<std::string> coos;
