@@ -7733,7 +7733,7 @@ bool ApagaCamposDeslocados(Decodificador& d) {
   for (size_t i = 0; i < campos.size(); ++i) {
     if (i == serie) continue;  // the image's, told with the header
     if (i > serie) {
-      const size_t j = i - serie - 2;
+      const size_t j = i - serie - 1;  // the CNPJ first
       const size_t salas[] = {Dados::kSalaInscricao, Dados::kSalaInscricao, Dados::kSalaInscricao,
                               Dados::kSalaPromocional, 0, 21};
       if (campos[i] == &dd.Marca) *campos[i] = (lidos[i - desvio] + std::string(20, ' ')).substr(0, 20);
