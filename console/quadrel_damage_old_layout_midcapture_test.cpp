@@ -174,13 +174,10 @@ namespace {
 // The full set in the old layout: a short record's type byte flipped inside a day. Read as the
 // type it is one bit from, the lost record is counted as that type, and the day's reduction
 // proves the pick-up.
-class QuadrelDamageOldLayoutFullSetMidcapture : public testkit::QuadrelConjuntoCompletoBase {};
+class QuadrelDamageOldLayoutFullSetMidcapture : public testkit::QuadrelSemMarcasCompletoBase {};
 
 TEST_F(QuadrelDamageOldLayoutFullSetMidcapture, AShortRecordsTypeOneBitOffCostsItsDocumentsAlone) {
-  const std::string um = testkit::SemMarcas(c.um);
-  ASSERT_EQ(RodaMembros(um, c.dois), 2) << saida;
-  const auto somAntigo = testkit::LinhasDosDocumentos();
-  const std::set<int> coosSom = testkit::CoosEscritos(somAntigo);
+  RodaSom();
 
   struct Caso {
     const char* nome;
@@ -203,7 +200,8 @@ TEST_F(QuadrelDamageOldLayoutFullSetMidcapture, AShortRecordsTypeOneBitOffCostsI
     ASSERT_EQ(um.substr(k.byte, 3), k.tipo);
     EXPECT_EQ(RodaMembros(testkit::BitVirado(um, k.byte, k.bit), c.dois), 2) << saida;
     for (const std::string& aviso : k.avisos) EXPECT_NE(saida.find(aviso), std::string::npos) << aviso << "\n" << saida;
-    const std::set<int> escritos = testkit::CoosEscritos(somAntigo);
+    for (const std::string& l : testkit::LinhasDosDocumentos()) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
+    const std::set<int> escritos = testkit::CoosEscritos(som);
     for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), k.perdidos.count(coo) ? 0u : 1u) << "COO " << coo;
   }
 }
