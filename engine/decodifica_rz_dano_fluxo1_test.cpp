@@ -135,9 +135,10 @@ TEST_F(DecodificaRZDanoFluxo1, AByteNextToARecordsEdgeCostsThatRecordNotTheDocum
   }
 }
 
-// Stream 1 cut where a record starts: the documents before the cut are whole and stay, the
-// texts left in stream 2 being those of the records cut off. Only the coupon right before the
-// cut goes: its cancellation, which the printer writes directly after it, may have been cut off.
+// Stream 1 cut where a record starts (or inside its type): the documents before the cut are
+// whole and stay, the texts left in stream 2 being those of the records cut off. Only the coupon
+// right before the cut goes: its cancellation, which the printer writes directly after it, may
+// have been cut off.
 TEST_F(DecodificaRZDanoFluxo1, AStreamCutWhereARecordStartsKeepsTheDocumentsBeforeIt) {
   testkit::CaptureWriterRZ w;
   const Marcos m = Captura(w);
@@ -164,6 +165,8 @@ TEST_F(DecodificaRZDanoFluxo1, AStreamCutWhereARecordStartsKeepsTheDocumentsBefo
       {"at a withdrawal", m.sangria, desde(19), "captura cortada em MFD1.BIN, byte "},
       {"at a coupon after the supply", m.cupom21, desde(21), "captura cortada em MFD1.BIN, byte "},
       {"right after a coupon", m.cupom22, desde(21),
+       "ultimo cupom retirado: o registro seguinte, que pode ser seu cancelamento, foi cortado em MFD1.BIN, byte "},
+      {"inside the type of the record after a coupon", m.cupom22 + 2, desde(21),
        "ultimo cupom retirado: o registro seguinte, que pode ser seu cancelamento, foi cortado em MFD1.BIN, byte "},
       // Both streams end on a record's edge; the cancellation takes no texts, so the last coupon goes too.
       {"at the reduction", m.reducao, desde(23), "captura cortada em MFD1.BIN, byte "},

@@ -43,7 +43,7 @@ TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatIt
     uint64_t de, ate;                 // a warning names a byte of this stretch
     std::string aviso;                // and says this
   };
-  const std::string seguintes = "(tipo em duvida): tambem os seguintes numerados por ";
+  const std::string seguintes = "(tipo em duvida): os seguintes numerados por ";
   const std::string soRegistro = "registro retirado " + seguintes, comCupom = "registro e cupom antes retirados " + seguintes;
   const std::vector<Caso> casos = {
       // A copy of a voucher with none before it: a first copy, which steps the same counters.
@@ -83,6 +83,70 @@ TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatIt
     SCOPED_TRACE(c.nome);
     std::string danificado = um;
     danificado[c.byte] = static_cast<char>(danificado[c.byte] ^ (1 << c.bit));
+    const auto [r, linhas] = RodaFluxos(danificado, dois);
+    EXPECT_EQ(r, 1);
+    std::string todas;
+    for (const std::string& m : mensagens) todas += m;
+    EXPECT_TRUE(NomeiaByteDoFluxo1(c.de, c.ate)) << todas;
+    EXPECT_NE(todas.find(c.aviso), std::string::npos) << todas;
+    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
+    EXPECT_EQ(CoosPerdidos(sadias, linhas), c.retirados);
+  }
+}
+
+// A report of cancellations and vouchers: a type misread into one in place where it stands, a
+// later record then having nothing to cancel or reverse; a digit put in before a type; bytes
+// 0xFF inside a cancellation's type. Where a type that steps no counter (a copy, a reprint)
+// reads as well, the counts after it are in doubt and the documents numbered by them go.
+TEST_F(DecodificaRZTipoTrocado, InAReportOfCancellationsTheRecordsAMisreadLeavesInDoubtGo) {
+  const auto [um, dois] = testkit::CapturaDeCancelamentos(kCarimbo + 86400 * 9);
+  const auto [r0, sadias] = RodaFluxos(um, dois);
+  ASSERT_EQ(r0, -1);
+  ASSERT_TRUE(mensagens.empty()) << mensagens.front();
+  ASSERT_EQ(um.substr(549, 3), "029");
+  ASSERT_EQ(um.substr(577, 3), "031");
+  ASSERT_EQ(um.substr(863, 3), "038");
+  ASSERT_EQ(um.substr(876, 3), "039");
+  ASSERT_EQ(um.substr(1170, 3), "029");
+  ASSERT_EQ(um.substr(1183, 3), "003");
+
+  const auto desde = [](int coo) {
+    std::set<std::string> s;
+    for (int c = coo; c <= 516; ++c) s.insert("000" + std::to_string(c));
+    return s;
+  };
+  struct Caso {
+    const char* nome;
+    size_t byte;
+    int bit;             // flipped; -1: insere put in before the byte
+    std::string insere;
+    std::set<std::string> retirados;
+    uint64_t de, ate;
+    std::string aviso;
+  };
+  const std::string seguintes = "(tipo em duvida): os seguintes numerados por ";
+  const std::vector<Caso> casos = {
+      // Read as a second copy, the voucher leaves the later reversal nothing to reverse; a first
+      // copy steps COO, GNF and CDC, a copy none.
+      {"credit voucher 031 read as a copy 033", 579, 1, "", desde(507), 577, 579,
+       "registro retirado " + seguintes + "COO, GNF, CDC"},
+      // Its voucher already cancelled: read as a cancellation (or a reprint, or a voucher) it
+      // leaves the counts to the reduction in doubt, and the coupon before it goes.
+      {"the last cancellation 029 read as a non-fiscal cancellation 039", 1171, 0, "", {"000514", "000515", "000516"},
+       1170, 1172, "registro e cupom antes retirados " + seguintes + "COO, GNF, CCF"},
+      // The stamp's last digit pushed into the next type reads a reduction dated past 2031: the
+      // voucher read a digit off goes, the rest is read in step.
+      {"a digit put in a non-fiscal voucher's stamp", 875, -1, "5", {"000510"}, 863, 876,
+       "registro retirado (byte a mais): o resto lido em passo"},
+      // More than one byte damaged in the type: it may have been the coupon's cancellation.
+      {"bytes 0xFF inside a cancellation's type", 550, -1, "\xFF\xFF\xFF", desde(504), 549, 549,
+       "tipo de registro desconhecido"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = um;
+    if (c.bit >= 0) danificado[c.byte] = static_cast<char>(danificado[c.byte] ^ (1 << c.bit));
+    else danificado.insert(c.byte, c.insere);
     const auto [r, linhas] = RodaFluxos(danificado, dois);
     EXPECT_EQ(r, 1);
     std::string todas;

@@ -907,6 +907,12 @@ std::vector<uint64_t>& CarimbosForaDoDia() {
   return fora;
 }
 
+// A credit or debit voucher copy that a later reversal with nothing to reverse puts in doubt.
+uint64_t& CopiaEmDuvida() {
+  static uint64_t inicio = UINT64_MAX;
+  return inicio;
+}
+
 // Records lost whole (a type that is none) whose type text is one byte away from no coupon
 // cancellation's: with one byte damaged, the record there cancelled nothing.
 std::vector<uint64_t>& PerdidosSemCancelamento() {
@@ -916,6 +922,9 @@ std::vector<uint64_t>& PerdidosSemCancelamento() {
 bool PodeSerCancelamento(const std::string& tipo) {
   constexpr std::string_view kCancelamento = "029";
   if (tipo.size() != kCancelamento.size()) return true;
+  // Two bytes that are no digit: more than one byte went wrong there, and nothing shows what.
+  if (std::count_if(tipo.begin(), tipo.end(), [](char c) { return static_cast<unsigned char>(c - '0') > 9; }) >= 2)
+    return true;
   int diferentes = 0;
   for (size_t i = 0; i < tipo.size(); ++i) diferentes += tipo[i] != kCancelamento[i] ? 1 : 0;
   return diferentes <= 1;
@@ -1262,7 +1271,14 @@ void Registro51RZ(Decodificador&) { Kestro_MFD_IniciaGuardaTextos(); }
 void Registro53RZ(Decodificador& d) {
   Dados& dd = kestro::EstadoMFD().Dados;
   std::array<bool, 6> marcado{};
-  for (bool& m : marcado) m = d.Digitos(1) == "1";
+  bool foraDeForma = false;
+  for (bool& m : marcado) {
+    const std::string marca = d.Digitos(1);
+    m = marca == "1";
+    foraDeForma = foraDeForma || (marca.size() == 1 && marca != "0" && !m);
+  }
+  // A trial that reads a mark other than 0 or 1 read a register out of other records' digits.
+  if (foraDeForma && SemLeituraAposDano()) d.ValorImpossivel("marca do registro 053 fora de forma", PosicaoFluxo(1));
   if (marcado[0]) dd.NumeroECF = "001";
   if (marcado[2]) {
     for (size_t i = 1; i <= 16; ++i) dd.TabelaAliquotas[i].clear();
@@ -1290,11 +1306,14 @@ void Registro70RZ(Decodificador& d) { kestro::EstadoMFD().Dados.GrupoModelo = d.
 void Cupom(Decodificador& d) { RegistroCupomRZ(d, kestro::EstadoMFD().TipoRegistro); }
 
 // What the report read so far lets a record change: a copy or reprint of a credit or debit
-// voucher needs a voucher before it, a non-fiscal cancellation a non-fiscal voucher, and a coupon
+// voucher needs a voucher before it, a reversal a voucher not yet reversed (it reverses the
+// last), a non-fiscal cancellation a non-fiscal voucher not yet cancelled, and a coupon
 // cancellation a coupon not yet cancelled (before the report's first record nothing is known).
 // A type read where it has nothing to change was misread from another of the table.
 struct ContextoRZ {
-  bool voucher = false, naoFiscal = false, cupom = true;
+  bool voucher = false, cupom = true, estornavel = true;
+  int naoFiscais = 0;             // non-fiscal vouchers not yet cancelled
+  uint64_t copia = UINT64_MAX;    // the first copy read since the last voucher or reversal
 };
 ContextoRZ& Contexto() {
   static ContextoRZ c;
@@ -1303,16 +1322,24 @@ ContextoRZ& Contexto() {
 const char* TipoForaDeLugar(int tipo) {
   const ContextoRZ& c = Contexto();
   if ((tipo == 33 || tipo == 35) && !c.voucher) return "via de comprovante de credito ou debito sem comprovante antes";
-  if (tipo == 39 && !c.naoFiscal) return "cancelamento de comprovante nao fiscal sem comprovante antes";
+  if (tipo == 37 && !c.estornavel) return "estorno de comprovante de credito ou debito sem comprovante a estornar";
+  if (tipo == 39 && c.naoFiscais <= 0) return "cancelamento de comprovante nao fiscal sem comprovante antes";
   if (tipo == 29 && !c.cupom) return "cancelamento de cupom sem cupom antes";
   return nullptr;
 }
-void AnotaContexto(int tipo) {
+void AnotaContexto(int tipo, uint64_t inicio) {
   ContextoRZ& c = Contexto();
+  if (tipo == 31 || tipo == 32 || tipo == 37) {
+    c.estornavel = tipo != 37;
+    c.copia = UINT64_MAX;
+  }
+  if ((tipo == 33 || tipo == 35) && c.copia == UINT64_MAX) c.copia = inicio;
   if (tipo == 31 || tipo == 32 || tipo == 37) c.voucher = true;
-  if (tipo == 38 || tipo == 41 || tipo == 43 || tipo == 57) c.naoFiscal = true;
+  if (tipo == 38 || tipo == 41 || tipo == 43 || tipo == 57) ++c.naoFiscais;
   if (tipo == 26 || tipo == 62) c.cupom = true;
   if (tipo == 29) c.cupom = false;
+  // A voucher is cancelled once: each cancellation takes one of those before it.
+  if (tipo == 39) --c.naoFiscais;
 }
 
 // The counters whose values a document of the type carries (bits of Leitura::contadores' order:
@@ -1536,6 +1563,8 @@ void Julga(Decodificador::Julgamento& j) {
   std::sort(j.antesDoDano.begin(), j.antesDoDano.end());
 }
 
+std::string TipoEmDuvida(uint8_t emDuvida, bool cancelamento);
+
 // One pass over the streams: the first notes what it reads (julgamento given), the second
 // hands what the first judged whole (julgado given).
 int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* pastaFluxo1, const std::string& corte,
@@ -1696,6 +1725,13 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
         if (lido == Decodificador::Tipo::Cortado) {
           if (Passagem() == 1 && reducaoLida && (ultimoTipo == 2 || ultimoTipo == 3))
             ReducaoAntesDoCorte() = inicioUltimo;
+          // Cut inside the type of the record right after a coupon: that record may have been its
+          // cancellation.
+          if (Passagem() == 1 && ECupom(ultimoTipo)) CupomAntesDoCorte() = inicioUltimo;
+          if (Passagem() == 2 && CupomAntesDoCorte() != UINT64_MAX)
+            e.Danos.Avisos.push_back(
+                std::string("ultimo cupom retirado: o registro seguinte, que pode ser seu cancelamento, foi cortado em ") +
+                kMembroFluxo1 + ", byte " + std::to_string(PosicaoFluxo(1)));
           if (Passagem() == 2 && ReducaoAntesDoCorte() != UINT64_MAX && inicioUltimo == ReducaoAntesDoCorte()) {
             // One damage, one place: the reduction's, not the stream's end.
             e.Danos.FluxoCortado = 0;
@@ -1729,9 +1765,18 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       EstadoDecodificadorRZ().MomentoFechamento = 0;
       IndiceDeDigitosForaDaTabela() = false;
       const char* foraDeLugar = TipoForaDeLugar(tipo);
+      // A reversal with nothing to reverse, a copy read since the last voucher: that copy may be a
+      // first copy misread (the same width), which steps the counts a copy does not. The counts
+      // after it are in doubt, and nothing shows which record was misread.
+      if (tipo == 37 && foraDeLugar != nullptr && Contexto().copia != UINT64_MAX) {
+        if (Passagem() == 1 && CopiaEmDuvida() == UINT64_MAX) CopiaEmDuvida() = Contexto().copia;
+        foraDeLugar = nullptr;
+      }
+      if (Passagem() == 2 && inicioTipo == CopiaEmDuvida())
+        d.CampoContraditado(TipoEmDuvida(kCOO | kGNF | kCDC, false), inicioTipo);
       if (foraDeLugar != nullptr) d.ValorImpossivel(foraDeLugar, inicioTipo);
       Despacha(d, tipo);
-      if (foraDeLugar == nullptr) AnotaContexto(tipo);
+      if (foraDeLugar == nullptr) AnotaContexto(tipo, inicioTipo);
       if (const uint64_t carimbo = d.CarimboDoRegistro(); carimbo != 0 && !d.RegistroRetirado()) {
         if (Passagem() == 1) {
           CarimbosLidos().push_back(
@@ -1954,7 +1999,7 @@ std::string TipoEmDuvida(uint8_t emDuvida, bool cancelamento) {
   for (size_t c = 0; c < kNomes.size(); ++c)
     if ((emDuvida & (1u << c)) != 0) quais += (quais.empty() ? "" : ", ") + std::string(kNomes[c]);
   return std::string(cancelamento ? "registro e cupom antes retirados" : "registro retirado") +
-         " (tipo em duvida): tambem os seguintes numerados por " + quais;
+         " (tipo em duvida): os seguintes numerados por " + quais;
 }
 
 // Trials of stream 1 with one byte put right where the reading ended at damage: the byte that
@@ -2653,6 +2698,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     ReducoesAntesDoDano().clear();
     CarimbosLidos().clear();
     PerdidosSemCancelamento().clear();
+    CopiaEmDuvida() = UINT64_MAX;
     CaudaCabecalhoIncerta() = false;
     CarimbosForaDeOrdem().clear();
     CarimbosForaDoDia().clear();
@@ -2922,6 +2968,10 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
       for (auto& r : julgamento.registros)
         if (r.inicio == cupomAntes) r.retirado = true;
   }
+  if (const uint64_t copia = CopiaEmDuvida(); copia != UINT64_MAX)
+    for (auto& r : julgamento.registros)
+      if (r.inicio == copia || (r.inicio > copia && (ContadoresNumerados(r.tipo) & (kCOO | kGNF | kCDC)) != 0))
+        r.retirado = true;
   Julga(julgamento);
   e = antes;
   DefinePassagem(2);

@@ -62,6 +62,51 @@ inline std::pair<std::string, std::string> CapturaDeTodosOsTipos(uint32_t carimb
   return {w.Fluxos().fluxo1(), w.Fluxos().fluxo2()};
 }
 
+// Header COO 500, GNF 30, GRG 2, CCF 200. Coupon 501; coupon 502 cancelled inside; credit voucher
+// 503; coupon 504 and its cancellation 505; reversal 506 of 503; credit voucher 507; coupon 508
+// and its cancellation 509; non-fiscal voucher 510 and its cancellation 511; reversal 512 of 507;
+// coupons 513 and 514; cancellation 515 of 514; the reduction (516). Streams 1 and 2.
+inline std::pair<std::string, std::string> CapturaDeCancelamentos(uint32_t carimbo) {
+  CaptureWriterRZ w;
+  CabecalhoRZ h;
+  h.coo = 500;
+  h.gnf = 30;
+  h.grg = 2;
+  h.ccf = 200;
+  h.casasDecimais = "32";
+  h.campoImpressora = "010210";
+  h.formasPagamento[0] = "CARTAO";
+  w.Cabecalho(h);
+  CupomDeUmItem(w, carimbo, "", "ANA", "", 30);
+  {
+    CaptureWriterRZ::Venda v;
+    v.preco = 250;
+    v.quantidade = 2000;
+    v.total = 500;
+    w.Cupom(26);
+    w.Abertura(carimbo + 100);
+    w.VendaItem(2, v);
+    w.Totalizacao(500, '0', 0, 500);
+    w.Cancelado();
+    w.Fechamento(20, 0);
+  }
+  w.Voucher(31, carimbo + 150, 2);
+  CupomDeUmItem(w, carimbo + 200, "123.456.789-09", "BRUNO", "RUA D, 4", 30);
+  w.Documento(29, carimbo + 260);
+  w.EstornoVoucher(carimbo + 280);
+  w.Voucher(31, carimbo + 300, 2);
+  CupomComAjustes(w, carimbo + 340, 1);
+  w.Documento(29, carimbo + 420);
+  w.Documento(38, carimbo + 440);
+  w.Documento(39, carimbo + 460);
+  w.EstornoVoucher(carimbo + 480);
+  CupomDeUmItem(w, carimbo + 500, "", "CARLA", "", 30);
+  CupomDeUmItem(w, carimbo + 560, "", "", "", 30);
+  w.Documento(29, carimbo + 620);
+  w.ReducaoZComCRZ(carimbo + 1000, 12);
+  return {w.Fluxos().fluxo1(), w.Fluxos().fluxo2()};
+}
+
 // The COO a document's line of the record file carries ("" for the others).
 inline std::string CooDaLinha(const std::string& l) {
   if (l.compare(0, 3, "E14") == 0) return l.substr(52, 6);
