@@ -660,6 +660,16 @@ TEST_F(DecodificaRZE2E, DamageOtherThanACutKeepsTheDocumentsBeforeIt) {
          "ATENCAO: fim de texto a mais antes do numero de serie do cabecalho em MFD2.bin, byte " +
              std::to_string(texto(kCNPJ - 2)) + ": ",
          true},
+        // A run of bytes 0xFF in an owner text: as many empty texts, the serial and the CNPJ found
+        // that many texts on.
+        {"sixteen bytes 0xFF added in an owner text", std::string(dois).insert(texto(2) + 3, 16, '\xFF'),
+         "ATENCAO: 16 fins de texto a mais antes do numero de serie do cabecalho em MFD2.bin, byte " +
+             std::to_string(texto(kCNPJ - 1 - 16) + 16) + ": ",
+         true},
+        {"three bytes 0xFF added among the names", std::string(dois).insert(texto(40), 3, '\xFF'),
+         "ATENCAO: 3 fins de texto a mais antes do numero de serie do cabecalho em MFD2.bin, byte " +
+             std::to_string(texto(kCNPJ - 1 - 3) + 3) + ": ",
+         true},
         {"the serial's end lost", com(dois, texto(kCNPJ) - 1, 'X'),
          "ATENCAO: textos do cabecalho desalinhados (o numero de serie e o CNPJ lidos como um texto) em MFD2.bin, "
          "byte " + std::to_string(texto(kCNPJ) - 1),

@@ -292,7 +292,10 @@ std::string Legivel(std::string texto) {
 // shows. A field whose text reads the same as the one it would hold at that point the other
 // way is the printer's either way; the others are blanked, none of them to stand as another
 // field's.
-void ApagaTextosIncertos(Decodificador& d, int desvio, const std::string& serieLida, uint64_t inicioSerie) {
+std::string LeArquivo(const std::string& nome);
+
+// depois: the texts read from the serial's place on, up to the serial found again.
+void ApagaTextosIncertos(Decodificador& d, int desvio, const std::vector<std::string>& depois, uint64_t inicioSerie) {
   Dados& dd = kestro::EstadoMFD().Dados;
   std::vector<std::string*> campos = {&dd.Operador, &dd.Loja,     &dd.RazaoSocial, &dd.NomeFantasia,
                                       &dd.Endereco, &dd.TabelaGT, &dd.Moeda};
@@ -301,23 +304,26 @@ void ApagaTextosIncertos(Decodificador& d, int desvio, const std::string& serieL
   for (size_t i = 2; i <= 20; ++i) campos.push_back(&dd.NomesFormasPagamento[i]);
   std::vector<std::string> lidos;
   for (const std::string* c : campos) lidos.push_back(*c);
-  lidos.push_back(serieLida);
+  lidos.insert(lidos.end(), depois.begin(), depois.end());
   size_t apagados = 0;
   // desvio text ends lost: a field reads its own text or one up to desvio places on; one that
-  // reads as the desvio fields before it is the printer's either way.
+  // reads as the desvio fields before it is the printer's either way. Text ends added: a field
+  // reads its own text or one that many places back, and stands where it reads as the field
+  // that many places on.
   const size_t n = static_cast<size_t>(std::abs(desvio));
   for (size_t i = 0; i < campos.size(); ++i) {
     const bool certo = desvio > 0 ? i >= n && std::all_of(lidos.begin() + static_cast<std::ptrdiff_t>(i - n),
                                                           lidos.begin() + static_cast<std::ptrdiff_t>(i),
                                                           [&](const std::string& l) { return l == lidos[i]; })
-                                  : lidos[i] == lidos[i + 1];
+                                  : i + n < lidos.size() && lidos[i] == lidos[i + n];
     if (certo) continue;
     campos[i]->clear();
     ++apagados;
   }
-  d.DanoTextosCabecalho(desvio > 1 ? std::to_string(desvio) + " fins de texto perdidos antes do numero de serie do cabecalho"
-                                   : std::string(desvio > 0 ? "fim de texto perdido" : "fim de texto a mais") +
-                                         " antes do numero de serie do cabecalho",
+  d.DanoTextosCabecalho(desvio > 1    ? std::to_string(desvio) + " fins de texto perdidos antes do numero de serie do cabecalho"
+                        : desvio < -1 ? std::to_string(-desvio) + " fins de texto a mais antes do numero de serie do cabecalho"
+                                      : std::string(desvio > 0 ? "fim de texto perdido" : "fim de texto a mais") +
+                                            " antes do numero de serie do cabecalho",
                        inicioSerie, ": " + std::to_string(apagados) + " campos apagados");
 }
 
@@ -385,6 +391,7 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
   bool ieLido = false;
   int desvio = 0;
   std::vector<std::string> cauda;  // the IM, the message and the state code, read already
+  std::vector<std::string> depois;  // texts read from the serial's place to the serial found
   if (!PareceSerie(serie) && !d.EntradaEsgotada() && !d.CabecalhoDanificado()) {
     // The serial read a text early: its own text, or the end before it turned into another
     // byte (the last name and the serial read as one).
@@ -453,6 +460,37 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
       d.DanoTextosCabecalho("numero de serie '" + Legivel(serie) + "' fora da forma", inicioSerie, ": campo apagado");
       serie.clear();
       serieApagada = true;
+    } else {
+      // Text ends added before it (a run of bytes 0xFF): the serial and the CNPJ are found again
+      // a few texts on, and the names before them read that many places late.
+      // Sought in the stream's bytes first: where they are not found, nothing more is read.
+      constexpr size_t kMaximoAMais = 32;
+      const std::string bruto = LeArquivo(d.fluxo2);
+      bool acha = false;
+      for (size_t i = PosicaoFluxo(2), n = 0, antes = std::string::npos; i < bruto.size() && n < kMaximoAMais && !acha; ++n) {
+        size_t fim = bruto.find('\xFF', i);
+        if (fim == std::string::npos) fim = bruto.size();
+        acha = antes != std::string::npos && PareceSerie(bruto.substr(antes, i - 1 - antes)) &&
+               PareceCNPJ(bruto.substr(i, fim - i));
+        antes = i;
+        i = fim + 1;
+      }
+      depois = {serie, cnpj};
+      uint64_t inicio = PosicaoFluxo(2);
+      for (std::string texto; acha && depois.size() < kMaximoAMais + 2 && !d.EntradaEsgotada(); inicio = PosicaoFluxo(2)) {
+        texto = d.Texto();
+        if (PareceSerie(depois.back()) && PareceCNPJ(texto)) {
+          desvio = -static_cast<int>(depois.size() - 1);
+          serie = depois.back();
+          cnpj = texto;
+          inicioCNPJ = inicio;
+          fimCNPJ = PosicaoFluxo(2);
+          break;
+        }
+        depois.push_back(texto);
+      }
+      if (desvio == 0) depois.clear();
+      else depois.pop_back();
     }
   } else if (!PareceCNPJ(cnpj) && !d.EntradaEsgotada() && !d.CabecalhoDanificado()) {
     // The CNPJ's end lost: it and the next text read as one.
@@ -499,7 +537,10 @@ void LeCabecalhoRZ(Decodificador& d, uint64_t& inicioCNPJ, uint64_t& fimCNPJ, bo
   Dados::Atribui(dd.IM, cauda.empty() ? d.Texto() : cauda[0], Dados::kSalaInscricao);
   Dados::Atribui(dd.TextoPromocional, cauda.empty() ? d.Texto() : cauda[1], Dados::kSalaPromocional);
   dd.UFBilhete = cauda.empty() ? d.Texto() : cauda[2];
-  if (desvio != 0) ApagaTextosIncertos(d, desvio, serieLida, inicioSerie);
+  if (desvio != 0) {
+    if (depois.empty()) depois.push_back(serieLida);
+    ApagaTextosIncertos(d, desvio, depois, inicioSerie);
+  }
   if (CaudaCabecalhoIncerta() || TextosProvadosAteCNPJ()) {
     // Texts found slipped later, with nothing after the CNPJ that showed them in place (or read
     // past where the damage may be): the header's texts after it may be the next ones'.
