@@ -3,7 +3,8 @@
 // The record is withdrawn; where the trials that read the rest in step count it otherwise, the
 // documents numbered by the counters they differ on go too (and the coupon a cancellation in doubt
 // may have cancelled). Never a clean result with a document lost or changed. A byte lost or added
-// inside a short record costs that record, not the sound one before it.
+// inside a short record costs that record, not the sound one before it. A record read twice (its
+// bytes repeated) is no document of its own: the copy is dropped, told.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -151,6 +152,64 @@ TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnl
     EXPECT_NE(todas.find(c.aviso), std::string::npos) << todas;
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
     EXPECT_EQ(CoosPerdidos(sadias, linhas), c.retirados);
+  }
+}
+
+// A stretch of stream 1 read twice: a record and its copy, byte for byte, the same stamp (two
+// documents of one type in one second). The copy is dropped, with the texts it took where stream 2
+// repeats them too; every document is written as the printer wrote it, never renumbered.
+TEST_F(DecodificaRZTipoTrocado, ARecordReadTwiceIsDroppedAndNoDocumentIsRenumbered) {
+  const auto [um, dois] = testkit::CapturaDeTodosOsTipos(kCarimbo);
+  const auto [r0, sadias] = RodaFluxos(um, dois);
+  ASSERT_EQ(r0, -1);
+  ASSERT_EQ(um.substr(149, 3), "026");  // coupon 11, its texts from 191 of stream 2
+  ASSERT_EQ(um.substr(282, 3), "026");  // coupon 12, texts 251 to 320
+  ASSERT_EQ(um.substr(650, 3), "026");  // coupon 21, texts 320 to 354
+  ASSERT_EQ(dois.size(), 422u);
+  ASSERT_EQ(um.size(), 1066u);
+
+  // The bytes from `byte` read twice in a stream.
+  struct Repete {
+    int fluxo;
+    size_t byte, tamanho;
+  };
+  struct Caso {
+    const char* nome;
+    std::vector<Repete> danos;
+    uint64_t de, ate;      // the copy named in stream 1 at a byte of this stretch
+    int64_t copiaTextos;   // ... and in stream 2 (-1: its texts not repeated)
+  };
+  const std::vector<Caso> casos = {
+      {"an X reading", {{1, 553, 13}}, 566, 566, -1},
+      {"a credit voucher", {{1, 594, 15}}, 609, 609, -1},
+      {"the reduction", {{1, 1049, 17}}, 1066, 1066, -1},
+      // Across the reversal's end and the withdrawal: the withdrawal read twice, the bytes around
+      // it between the two (any 16 of them dropped leave the same stream).
+      {"16 bytes across a reversal and a withdrawal", {{1, 622, 16}}, 637, 640, -1},
+      // The copy took the next coupon's texts: 12 read as not cancelled, the rest renumbered.
+      {"coupon 11 in stream 1 only", {{1, 149, 133}}, 282, 282, -1},
+      {"coupon 21 in stream 1 only", {{1, 650, 133}}, 783, 783, -1},
+      {"coupon 12 in both streams", {{1, 282, 258}, {2, 251, 69}}, 540, 540, 320},
+      {"coupon 21 in both streams", {{1, 650, 133}, {2, 320, 34}}, 783, 783, 354},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string fluxos[2] = {um, dois};
+    for (const Repete& d : c.danos) {
+      std::string& f = fluxos[d.fluxo - 1];
+      f.insert(d.byte, f.substr(d.byte, d.tamanho));
+    }
+    const auto [r, linhas] = RodaFluxos(fluxos[0], fluxos[1]);
+    EXPECT_EQ(r, 1);
+    std::string todas;
+    for (const std::string& m : mensagens) todas += m;
+    const std::string aviso = "registro lido duas vezes em MFD1.BIN";
+    EXPECT_NE(todas.find(aviso), std::string::npos) << todas;
+    EXPECT_TRUE(NomeiaByteDoFluxo1(c.de, c.ate)) << todas;
+    EXPECT_EQ(todas.find("lido duas vezes repetidos em MFD2.bin, byte " + std::to_string(c.copiaTextos)) != std::string::npos,
+              c.copiaTextos >= 0)
+        << todas;
+    EXPECT_EQ(linhas, sadias);
   }
 }
 

@@ -794,6 +794,27 @@ void AnotaFimNoDano(uint64_t inicio, bool tipo, const Decodificador::Julgamento*
   FimNoDano() = {inicio, PosicaoFluxo(1), tipo, anterior, tipoAnterior, emPasso, provado};
 }
 
+// Where each record the first pass read stood in both streams, and its stamp (0: none): a record
+// read twice, its bytes repeated, is found from them.
+struct ExtensaoLida {
+  uint64_t inicio, fim, inicio2, fim2, carimbo;
+  int tipo;
+};
+std::vector<ExtensaoLida>& ExtensoesLidas() {
+  static std::vector<ExtensaoLida> v;
+  return v;
+}
+// A stretch of stream 1 read twice and dropped (the copy: its second time), with the texts of
+// stream 2 read twice with it (none: tamanho2 0), as the members have them.
+struct CopiaDescartada {
+  uint64_t byte = UINT64_MAX, tamanho = 0;
+  uint64_t byte2 = 0, tamanho2 = 0;
+};
+CopiaDescartada& CopiaLida() {
+  static CopiaDescartada c;
+  return c;
+}
+
 // A byte of stream 1 put right: the record it was in is withdrawn, and the second pass says
 // where the byte was.
 struct Reparo {
@@ -832,8 +853,8 @@ uint64_t NoMembro(uint64_t p) {
   const auto& edicoes = Edicoes();
   for (size_t i = edicoes.size(); i-- > 0;) {
     const auto [byte, desvio] = edicoes[i];
-    if (desvio > 0 && p > byte) --p;
-    else if (desvio < 0 && p >= byte) ++p;
+    if (desvio > 0 && p > byte) p -= static_cast<uint64_t>(desvio);
+    else if (desvio < 0 && p >= byte) p += static_cast<uint64_t>(-desvio);
   }
   return p;
 }
@@ -1612,6 +1633,15 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
                                                    : ": em duvida " + quais + ", campos apagados"),
                             false, false);
     }
+    if (const CopiaDescartada& c = CopiaLida(); c.byte != UINT64_MAX) {
+      // Named as the members have them.
+      AvisosNoMembro().push_back(e.Danos.Avisos.size());
+      e.Danos.Avisos.push_back("registro lido duas vezes em " + std::string(kMembroFluxo1) + ", byte " +
+                               std::to_string(c.byte) + ": copia descartada (" + std::to_string(c.tamanho) + " bytes)");
+      if (c.tamanho2 != 0)
+        e.Danos.Avisos.push_back("textos do registro lido duas vezes repetidos em \x02, byte " + std::to_string(c.byte2) +
+                                 ": descartados (" + std::to_string(c.tamanho2) + " bytes)");
+    }
     if (const CasasCorrigidas& casas = CasasDoCabecalhoCorrigidas(); casas.byte != UINT64_MAX)
       d.CampoContraditado("casas decimais do cabecalho danificadas ('" + Legivel(casas.lidas) + "'): valem '" +
                               casas.provadas + "' pelos totais dos itens",
@@ -1730,6 +1760,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       IndiceDeDigitosForaDaTabela() = false;
       const char* foraDeLugar = TipoForaDeLugar(tipo);
       if (foraDeLugar != nullptr) d.ValorImpossivel(foraDeLugar, inicioTipo);
+      const uint64_t inicio2 = PosicaoFluxo(2);
       Despacha(d, tipo);
       if (foraDeLugar == nullptr) AnotaContexto(tipo);
       if (const uint64_t carimbo = d.CarimboDoRegistro(); carimbo != 0 && !d.RegistroRetirado()) {
@@ -1748,6 +1779,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       if (Passagem() == 1 && ECupom(tipo) && EstadoDecodificadorRZ().FechamentoConferido && !d.RegistroRetirado())
         CuponsEmPasso().push_back(inicioTipo);
       d.FechaRegistro();
+      if (julgamento != nullptr)
+        ExtensoesLidas().push_back({inicioTipo, PosicaoFluxo(1), inicio2, PosicaoFluxo(2), d.CarimboDoRegistro(), tipo});
       if (Passagem() == 2)
         for (Reparo& rep : Reparos()) {
           if (inicioTipo == rep.anterior && inicioTipo != rep.registro && (ContadoresNumerados(tipo) & kCOO) != 0)
@@ -2359,6 +2392,44 @@ std::string LeArquivo(const std::string& nome) {
   return f ? std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()) : std::string();
 }
 
+// A stretch of stream 1 read twice: a record with a stamp followed by its copy, byte for byte
+// (the printer never writes two documents of one type in one second), the bytes between them
+// repeated with it. Where the stretch's second time starts (at the copy's record where it may)
+// and its size, and the two records (of ExtensoesLidas); none when no record is so.
+struct Repetido {
+  uint64_t de = 0, tamanho = 0;
+  size_t original = 0, copia = 0;
+};
+std::optional<Repetido> TrechoRepetido(const std::string& um) {
+  const auto& ext = ExtensoesLidas();
+  // A record's bytes: a short one's set width (reading it may look at the next type), a coupon's
+  // to where the next record starts.
+  const auto tamanho = [&ext](size_t i) -> uint64_t {
+    const auto curto = std::find_if(kCurtos.begin(), kCurtos.end(), [&](const Curto& c) { return c.tipo == ext[i].tipo; });
+    if (curto != kCurtos.end()) return 3 + static_cast<uint64_t>(curto->largura);
+    return std::min(ext[i].fim, i + 1 < ext.size() ? ext[i + 1].inicio : ext[i].fim) - ext[i].inicio;
+  };
+  for (size_t i = 0; i + 1 < ext.size(); ++i) {
+    const ExtensaoLida& a = ext[i];
+    const ExtensaoLida& b = ext[i + 1];
+    if (a.carimbo == 0 || a.carimbo != b.carimbo || a.tipo != b.tipo || !(PodeSerCurto(a.tipo) || ECupom(a.tipo)))
+      continue;
+    const uint64_t n = tamanho(i);
+    if (n == 0 || tamanho(i + 1) != n || b.inicio < a.inicio + n || b.inicio + n > um.size() ||
+        um.compare(a.inicio, n, um, b.inicio, n) != 0)
+      continue;
+    // Each byte of the stretch equals the one a step on, over a step at least: dropping any
+    // step of it leaves the same bytes.
+    const uint64_t passo = b.inicio - a.inicio;
+    uint64_t de = a.inicio, ate = a.inicio + n;
+    while (de > kTamanhoCabecalho1 && um[de - 1] == um[de - 1 + passo]) --de;
+    while (ate + passo < um.size() && um[ate] == um[ate + passo]) ++ate;
+    if (ate - de < passo) continue;
+    return Repetido{b.inicio <= ate ? b.inicio : de + passo, passo, i, i + 1};
+  }
+  return std::nullopt;
+}
+
 // Stream 2 whose texts the first pass found out of place between de and ate: a text end turned
 // into another byte reads two texts as one, and every text after them a place early. Each byte
 // of that stretch one bit away from a text end is tried as one; the texts stand in step again
@@ -2662,6 +2733,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     FimRegistros() = FimDosRegistros{};
     CupomAntesDoCorte() = UINT64_MAX;
     ReducaoAntesDoCorte() = UINT64_MAX;
+    ExtensoesLidas().clear();
     {
       const PassagemDeConferencia conferencia;
       LeFluxosRZ(pastaSaida, pasta2, pasta1, corte, &julgamento, nullptr);
@@ -2862,10 +2934,68 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   }
   // Ended at damage: a stream 1 with that one byte put right may read clean to the end, or in
   // step up to a later damage, which is then tried on its own the same way.
+  // A record read twice, its bytes repeated: the copy is dropped, and the texts it took with it
+  // where stream 2 repeats them too, proved by both streams then read in step to their ends.
+  Edicoes().clear();
+  CopiaLida() = CopiaDescartada{};
+  std::deque<PastaReparo> copias;
+  const auto& lidas = ExtensoesLidas();
+  const bool gemeos = std::adjacent_find(lidas.begin(), lidas.end(), [](const ExtensaoLida& a, const ExtensaoLida& b) {
+                        return a.carimbo != 0 && a.carimbo == b.carimbo && a.tipo == b.tipo;
+                      }) != lidas.end();
+  std::error_code semContinuacao;
+  if (gemeos && !julgamento.cabecalhoDuvidoso &&
+      !std::filesystem::exists(platform::ResolvePath(NomeContinuacao(std::string(pastaFluxo1) + "MFD1.BIN", 1)),
+                               semContinuacao)) {
+    const std::string um = LeArquivo(std::string(pastaFluxo1) + "MFD1.BIN");
+    if (const auto rep = TrechoRepetido(um)) {
+      const ExtensaoLida a = lidas[rep->original], b = lidas[rep->copia];
+      std::string sem = um;
+      sem.erase(rep->de, rep->tamanho);
+      const uint64_t n2 = b.inicio2 - a.inicio2;
+      std::string dois = n2 != 0 ? LeArquivo(std::string(pasta2) + "MFD2.bin") : std::string();
+      const bool textosRepetidos =
+          n2 != 0 && b.inicio2 + n2 <= dois.size() && dois.compare(a.inicio2, n2, dois, b.inicio2, n2) == 0;
+      std::vector<bool> opcoes{false};
+      if (textosRepetidos) opcoes.insert(opcoes.begin(), true);
+      const char* const pasta2Antes = pasta2;
+      std::optional<bool> escolha;
+      SemLeituraAposDano() = true;
+      for (const bool comTextos : opcoes) {
+        PastaReparo& p = copias.emplace_back(pastaMembro1);
+        if (!p.Cria() || !p.Grava("MFD1.BIN", sem.data(), sem.size())) break;
+        if (comTextos) {
+          std::string menos = dois;
+          menos.erase(b.inicio2, n2);
+          if (!p.Grava("MFD2.bin", menos.data(), menos.size())) break;
+        }
+        // A copy that took no texts needs no trial: the texts stay as they were read.
+        if (n2 == 0) {
+          escolha = comTextos;
+          break;
+        }
+        pasta2 = comTextos ? p.pasta.c_str() : pasta2Antes;
+        primeiraPassagem(p.pasta.c_str());
+        pasta2 = pasta2Antes;
+        if (FotoLeitura(julgamento, corte, UINT64_MAX).limpa) {
+          escolha = comTextos;
+          break;
+        }
+      }
+      SemLeituraAposDano() = false;
+      if (escolha) {
+        const PastaReparo& p = copias[static_cast<size_t>(std::find(opcoes.begin(), opcoes.end(), *escolha) - opcoes.begin())];
+        pastaFluxo1 = p.pasta.c_str();
+        if (*escolha) pasta2 = p.pasta.c_str();
+        Edicoes().emplace_back(rep->de, -static_cast<int64_t>(rep->tamanho));
+        CopiaLida() = {rep->de, rep->tamanho, *escolha ? b.inicio2 : 0, *escolha ? n2 : 0};
+      }
+      primeirasPassagens();
+    }
+  }
   std::deque<PastaReparo> reparos;
   const char* pasta1 = pastaFluxo1;
   Reparos().clear();
-  Edicoes().clear();
   constexpr size_t kMaximoReparos = 8;
   while (FimNoDano().inicio != UINT64_MAX && !julgamento.cabecalhoDuvidoso && Reparos().size() < kMaximoReparos) {
     const DanoFinal dano = FimNoDano();
@@ -2937,6 +3067,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   CamposEmDuvida().clear();
   SlipCabecalho() = SlipCabecalho1{};
   CasasDoCabecalhoCorrigidas() = {};
+  CopiaLida() = CopiaDescartada{};
   return resultado;
 }
 
