@@ -95,8 +95,9 @@ TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatIt
   }
 }
 
-// A byte lost or added in a short record: the trials that put it right read the rest in step;
-// the record it was in goes, and the one before only where the type after it was read a byte off.
+// A byte lost or added in a short record (or two read twice): the trials that put it right read the
+// rest in step; the record it was in goes, and the one before only where the type after it was read
+// a byte off.
 TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnly) {
   const auto [um, dois] = testkit::CapturaDeTodosOsTipos(kCarimbo);
   const auto [r0, sadias] = RodaFluxos(um, dois);
@@ -112,10 +113,12 @@ TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnl
     std::set<std::string> retirados;
     uint64_t de, ate;
     std::string aviso;
+    size_t repete = 0;  // instead: the bytes from the byte read twice
   };
   const std::string perdido = "registro retirado (byte perdido): o resto lido em passo ate o fim dos dois fluxos";
   const std::string aMais = "registro retirado (byte a mais): o resto lido em passo ate o fim dos dois fluxos";
   const std::string reducao = "reducao Z retirada (byte a mais): sobram bytes depois dela";
+  const std::string repetidos = "registro retirado (2 bytes repetidos): o resto lido em passo ate o fim dos dois fluxos";
   const std::vector<Caso> casos = {
       {"a digit of a report's time stamp lost", 575, 0, {"000015"}, 566, 580, perdido},
       {"the last digit of a report's time stamp lost", 579, 0, {"000015"}, 566, 580, perdido},
@@ -138,11 +141,16 @@ TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnl
       // reduction read with the digit in is not written (its time and CRZ a digit off).
       {"a digit put in the reduction's time stamp", 1060, '1', {"000024"}, 1049, 1049, reducao},
       {"a digit put in the reduction's CRZ", 1064, '0', {"000024"}, 1049, 1049, reducao},
+      // Two digits read twice: no one-byte edit reads in step, dropping the pair does.
+      {"two digits of an X reading's stamp read twice", 560, 0, {"000014"}, 560, 563, repetidos, 2},
+      {"two digits of a non-fiscal voucher's stamp read twice", 584, 0, {"000016"}, 584, 587, repetidos, 2},
+      {"two digits of a credit voucher's stamp read twice", 600, 0, {"000017"}, 600, 603, repetidos, 2},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     std::string danificado = um;
-    if (c.insere != 0) danificado.insert(c.byte, 1, c.insere);
+    if (c.repete != 0) danificado.insert(c.byte, um.substr(c.byte, c.repete));
+    else if (c.insere != 0) danificado.insert(c.byte, 1, c.insere);
     else danificado.erase(c.byte, 1);
     const auto [r, linhas] = RodaFluxos(danificado, dois);
     EXPECT_EQ(r, 1);

@@ -2007,6 +2007,11 @@ std::string TipoEmDuvida(uint8_t emDuvida, bool cancelamento) {
 // textosRetirados: the reading withdrew records for texts out of place, which the damage in
 // stream 1 may have caused (a type misread as one that takes texts): a trial that reads clean
 // keeps them even with nothing after the record.
+// What a trial's edit found the byte to be (ReparaByte's modes).
+const char* ComoFoiEditado(int modo) {
+  return modo == 3 ? "2 bytes repetidos" : modo == 2 ? "byte a mais" : modo == 1 ? "byte perdido" : "byte trocado";
+}
+
 template <typename Tenta>
 bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosRetirados, PastaReparo& reparo,
                 Tenta&& tenta) {
@@ -2028,9 +2033,11 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
   struct Candidato {
     uint64_t byte;
-    int modo;  // 0: made the digit c, 1: a digit c put in before it, 2: dropped
+    int modo;  // 0: made the digit c, 1: a digit c put in before it, 2: dropped, 3: it and the next dropped
     char c;
   };
+  // How far the bytes after the edit moved.
+  const auto desvioDe = [](const Candidato& k) -> int64_t { return k.modo == 1 ? 1 : k.modo == 2 ? -1 : k.modo == 3 ? -2 : 0; };
   // Each edit of the bytes from de to a that gives a stream of its own (a digit put in or
   // dropped in a run of that digit gives one stream wherever in the run).
   const auto edicoes = [&um](uint64_t de, uint64_t a, std::vector<Candidato>& v) {
@@ -2047,6 +2054,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   uint64_t naoDigito = UINT64_MAX;
   // The first byte the trials edit (the short window's, then the long one's).
   uint64_t janela = UINT64_MAX, janelaLonga = UINT64_MAX;
+  uint64_t fimJanela = ate;  // ... and the last
   for (uint64_t i = dano.inicio; i < ate && naoDigito == UINT64_MAX; ++i)
     if (!digito(um[i])) naoDigito = i;
   if (naoDigito != UINT64_MAX) {
@@ -2061,6 +2069,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     uint64_t de = dano.anterior;
     const uint64_t a = dano.tipo ? dano.inicio + 3 : ate;
     if (a > um.size()) return false;
+    fimJanela = a;
     bool curta = true;
     if (dano.anterior == 0) {
       // No record before it: the header may have lost or gained the byte, and its fields,
@@ -2110,8 +2119,8 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     std::string r;
     r.reserve(um.size() + 1);
     r.append(um, 0, k.byte);
-    if (k.modo != 2) r.push_back(k.c);
-    r.append(um, k.modo == 1 ? k.byte : k.byte + 1);
+    if (k.modo == 0 || k.modo == 1) r.push_back(k.c);
+    r.append(um, k.modo == 1 ? k.byte : k.modo == 3 ? k.byte + 2 : k.byte + 1);
     return r;
   };
   const auto grava = [&](const std::string& dados) {
@@ -2145,10 +2154,10 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   // false: two trials taken disagree.
   const auto junta = [&](const Candidato& k, Leitura l) {
     // Offsets after the byte, as the member has them.
-    const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
+    const int64_t desvio = desvioDe(k);
     for (auto& s : l.seguintes) s.first = static_cast<uint64_t>(static_cast<int64_t>(s.first) - desvio);
     if (l.limite != UINT64_MAX) l.limite = static_cast<uint64_t>(static_cast<int64_t>(l.limite) - desvio);
-    l.membro = k.modo == 2 && l.registro == k.byte ? l.registro + 1 : l.registro;
+    l.membro = (k.modo == 2 || k.modo == 3) && l.registro == k.byte ? l.registro - static_cast<uint64_t>(desvio) : l.registro;
     // A byte dropped where a record starts was read by the record before it: that record, not
     // this one, is what this trial reads otherwise.
     if (achou && l.membro != l.registro && l.anterior != 0) {
@@ -2199,7 +2208,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
       lido += std::min<uint64_t>(l.alcance, um.size() + 1);
       if (l.parcial) {
         // Read in step past where the damage showed: two whole records after it at least.
-        const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
+        const int64_t desvio = desvioDe(k);
         const auto alem = std::count_if(l.seguintes.begin(), l.seguintes.end(), [&](const auto& r) {
           return static_cast<int64_t>(r.first) - desvio > static_cast<int64_t>(dano.inicio);
         });
@@ -2211,6 +2220,13 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     return true;
   };
   if (!prova(candidatos)) return false;
+  // Two bytes read twice (the pair before them repeated): tried only where no one-byte edit reads
+  // in step, so that none of those is ever outweighed.
+  std::vector<Candidato> pares;
+  if (janela != UINT64_MAX && naoDigito == UINT64_MAX)
+    for (uint64_t i = std::max<uint64_t>(janela, kTamanhoCabecalho1 + 2); i <= fimJanela && i + 2 <= um.size(); ++i)
+      if (um.compare(i, 2, um, i - 2, 2) == 0 && (pares.empty() || pares.back().byte != i - 1 || um[i - 1] != um[i + 1]))
+        pares.push_back({i, 3, 0});
   const size_t parciaisCurtos = parciais.size();
   const bool soTipoCurto = soTipo;
   const uint64_t janelaCurta = janela;
@@ -2220,6 +2236,12 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     // The record before ends where the damaged one's type was read: a byte put right past
     // that type leaves it as read.
     soTipo = soTipoLongo && (primeiro.byte < dano.inicio + 3 || dano.tipoAnterior == 2);
+  }
+  if (!achou && parciais.empty() && !pares.empty()) {
+    janela = janelaCurta;
+    soTipo = soTipoCurto;
+    if (!prova(pares)) return false;
+    if (!achou) parciais.clear();
   }
   // None in step to the end of both streams: those in step the farthest, up to a later damage,
   // stand as ones that read clean, where they agree (one that fails earlier never outweighs
@@ -2251,12 +2273,12 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     if (!grava(aplica(primeiro))) return false;
     char texto[160];
     std::snprintf(texto, sizeof texto,
-                  "registro %03d retirado (byte %s): o seguinte lido em passo ate %s", dano.tipoAnterior % 1000,
-                  primeiro.modo == 2 ? "a mais" : primeiro.modo == 1 ? "perdido" : "trocado",
+                  "registro %03d retirado (%s): o seguinte lido em passo ate %s", dano.tipoAnterior % 1000,
+                  ComoFoiEditado(primeiro.modo),
                   parcial ? "o dano seguinte" : "o fim dos dois fluxos");
     ReparoAtual() = {dano.anterior, primeiro.byte, texto, UINT64_MAX, {}};
     ReparoAtual().editado = primeiro.byte;
-    ReparoAtual().desvio = primeiro.modo == 1 ? 1 : primeiro.modo == 2 ? -1 : 0;
+    ReparoAtual().desvio = desvioDe(primeiro);
     ReparoAtual().parcial = parcial;
     return true;
   }
@@ -2264,8 +2286,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   if (!achou || (referencia.seguintes.empty() && !textosRetirados) || !grava(aplica(primeiro))) return false;
   char texto[256];
   // (Which type the record had may differ between the trials: it is not named.)
-  std::snprintf(texto, sizeof texto, "registro retirado (byte %s): o resto lido em passo ate %s",
-                primeiro.modo == 2 ? "a mais" : primeiro.modo == 1 ? "perdido" : "trocado",
+  std::snprintf(texto, sizeof texto, "registro retirado (%s): o resto lido em passo ate %s", ComoFoiEditado(primeiro.modo),
                 parcial ? "o dano seguinte" : "o fim dos dois fluxos");
   // (A warning keeps 120 characters: the place must fit.)
   if (emDuvida != 0) std::snprintf(texto, sizeof texto, "%s", TipoEmDuvida(emDuvida, cancelamento).c_str());
@@ -2336,7 +2357,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   ReparoAtual() = {referencia.registro, nomeado, texto,
                    soTipo && anteriorDuvidoso ? dano.anterior : antesDaJanela ? referencia.anterior : UINT64_MAX, {},
                    emDuvida, emDuvida != 0 && cancelamento};
-  const int64_t desvioPrimeiro = primeiro.modo == 1 ? 1 : primeiro.modo == 2 ? -1 : 0;
+  const int64_t desvioPrimeiro = desvioDe(primeiro);
   ReparoAtual().editado = primeiro.byte;
   ReparoAtual().desvio = desvioPrimeiro;
   ReparoAtual().parcial = parcial;
