@@ -165,7 +165,8 @@ TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnl
 
 // A stretch of stream 1 read twice: a record and its copy, byte for byte, the same stamp (two
 // documents of one type in one second). The copy is dropped, with the texts it took where stream 2
-// repeats them too; every document is written as the printer wrote it, never renumbered.
+// repeats them too; every document is written as the printer wrote it, never renumbered. Where
+// other damage leaves the texts after the copy unproved, the documents that took texts since go.
 TEST_F(DecodificaRZTipoTrocado, ARecordReadTwiceIsDroppedAndNoDocumentIsRenumbered) {
   const auto [um, dois] = testkit::CapturaDeTodosOsTipos(kCarimbo);
   const auto [r0, sadias] = RodaFluxos(um, dois);
@@ -176,16 +177,19 @@ TEST_F(DecodificaRZTipoTrocado, ARecordReadTwiceIsDroppedAndNoDocumentIsRenumber
   ASSERT_EQ(dois.size(), 422u);
   ASSERT_EQ(um.size(), 1066u);
 
-  // The bytes from `byte` read twice in a stream.
+  // The bytes from `byte` read twice in a stream (or, with a bit, that bit of the byte changed).
   struct Repete {
     int fluxo;
     size_t byte, tamanho;
+    int bit = -1;
   };
   struct Caso {
     const char* nome;
     std::vector<Repete> danos;
     uint64_t de, ate;      // the copy named in stream 1 at a byte of this stretch
     int64_t copiaTextos;   // ... and in stream 2 (-1: its texts not repeated)
+    std::set<std::string> retirados = {};  // the COOs whose lines go
+    int64_t textosEmDuvida = -1;           // the byte of stream 2 named where the texts' doubt starts
   };
   const std::vector<Caso> casos = {
       {"an X reading", {{1, 553, 13}}, 566, 566, -1},
@@ -199,13 +203,20 @@ TEST_F(DecodificaRZTipoTrocado, ARecordReadTwiceIsDroppedAndNoDocumentIsRenumber
       {"coupon 21 in stream 1 only", {{1, 650, 133}}, 783, 783, -1},
       {"coupon 12 in both streams", {{1, 282, 258}, {2, 251, 69}}, 540, 540, 320},
       {"coupon 21 in both streams", {{1, 650, 133}, {2, 320, 34}}, 783, 783, 354},
+      // Coupon 23's item damaged too: neither way reads to the end in step.
+      {"coupon 11 in stream 1 only, coupon 23 damaged", {{1, 149, 133}, {1, 1000, 0, 0}}, 282, 282, -1,
+       {"000012", "000013", "000021", "000022", "000023"}, 251},
+      {"coupon 12 in both streams, coupon 23 damaged", {{1, 282, 258}, {2, 251, 69}, {1, 1000, 0, 0}}, 540, 540, -1,
+       {"000021", "000022", "000023"}, 320},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     std::string fluxos[2] = {um, dois};
-    for (const Repete& d : c.danos) {
-      std::string& f = fluxos[d.fluxo - 1];
-      f.insert(d.byte, f.substr(d.byte, d.tamanho));
+    // From the last back: each byte is the sound capture's.
+    for (auto d = c.danos.rbegin(); d != c.danos.rend(); ++d) {
+      std::string& f = fluxos[d->fluxo - 1];
+      if (d->bit >= 0) f[d->byte] = static_cast<char>(f[d->byte] ^ (1 << d->bit));
+      else f.insert(d->byte, f.substr(d->byte, d->tamanho));
     }
     const auto [r, linhas] = RodaFluxos(fluxos[0], fluxos[1]);
     EXPECT_EQ(r, 1);
@@ -217,7 +228,12 @@ TEST_F(DecodificaRZTipoTrocado, ARecordReadTwiceIsDroppedAndNoDocumentIsRenumber
     EXPECT_EQ(todas.find("lido duas vezes repetidos em MFD2.bin, byte " + std::to_string(c.copiaTextos)) != std::string::npos,
               c.copiaTextos >= 0)
         << todas;
-    EXPECT_EQ(linhas, sadias);
+    EXPECT_EQ(todas.find("textos apos a copia nao conferidos em MFD2.bin, byte " + std::to_string(c.textosEmDuvida)) !=
+                  std::string::npos,
+              c.textosEmDuvida >= 0)
+        << todas;
+    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
+    EXPECT_EQ(CoosPerdidos(sadias, linhas), c.retirados) << todas;
   }
 }
 

@@ -809,6 +809,9 @@ std::vector<ExtensaoLida>& ExtensoesLidas() {
 struct CopiaDescartada {
   uint64_t byte = UINT64_MAX, tamanho = 0;
   uint64_t byte2 = 0, tamanho2 = 0;
+  // Neither way read both streams in step to their ends (other damage): the documents that took
+  // texts from the copy's place on are withdrawn.
+  bool emDuvida = false;
 };
 CopiaDescartada& CopiaLida() {
   static CopiaDescartada c;
@@ -1638,7 +1641,10 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       AvisosNoMembro().push_back(e.Danos.Avisos.size());
       e.Danos.Avisos.push_back("registro lido duas vezes em " + std::string(kMembroFluxo1) + ", byte " +
                                std::to_string(c.byte) + ": copia descartada (" + std::to_string(c.tamanho) + " bytes)");
-      if (c.tamanho2 != 0)
+      if (c.emDuvida)
+        e.Danos.Avisos.push_back("textos apos a copia nao conferidos em \x02, byte " + std::to_string(c.byte2) +
+                                 ": documentos com textos desde ela retirados");
+      else if (c.tamanho2 != 0)
         e.Danos.Avisos.push_back("textos do registro lido duas vezes repetidos em \x02, byte " + std::to_string(c.byte2) +
                                  ": descartados (" + std::to_string(c.tamanho2) + " bytes)");
     }
@@ -3004,12 +3010,16 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
         }
       }
       SemLeituraAposDano() = false;
+      // Nothing proved which: the copy goes all the same, as the texts show it.
+      const bool emDuvida = !escolha && copias.size() == opcoes.size() && n2 != 0;
+      if (emDuvida) escolha = opcoes.front();
       if (escolha) {
         const PastaReparo& p = copias[static_cast<size_t>(std::find(opcoes.begin(), opcoes.end(), *escolha) - opcoes.begin())];
         pastaFluxo1 = p.pasta.c_str();
         if (*escolha) pasta2 = p.pasta.c_str();
         Edicoes().emplace_back(rep->de, -static_cast<int64_t>(rep->tamanho));
-        CopiaLida() = {rep->de, rep->tamanho, *escolha ? b.inicio2 : 0, *escolha ? n2 : 0};
+        CopiaLida() = {rep->de, rep->tamanho, *escolha ? b.inicio2 : 0, *escolha ? n2 : 0, emDuvida};
+        if (emDuvida) CopiaLida().byte2 = b.inicio2;
       }
       primeirasPassagens();
     }
@@ -3059,6 +3069,14 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     // Read again as the stream first was: a record withdrawn for its fields alone is read on after.
     pastaFluxo1 = pasta1;
     primeirasPassagens();
+  }
+  if (CopiaLida().emDuvida) {
+    // Where the copy was, in the stream read last.
+    uint64_t desde = CopiaLida().byte;
+    for (size_t i = 1; i < Edicoes().size(); ++i)
+      if (desde > Edicoes()[i].first) desde = static_cast<uint64_t>(static_cast<int64_t>(desde) + Edicoes()[i].second);
+    for (auto& r : julgamento.registros)
+      if (r.inicio >= desde && r.textos) r.retirado = true;
   }
   for (const Reparo& rep : Reparos()) {
     uint64_t cupomAntes = UINT64_MAX;
