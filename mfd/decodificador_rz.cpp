@@ -1785,7 +1785,8 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       if (Passagem() == 1 && ECupom(tipo) && EstadoDecodificadorRZ().FechamentoConferido && !d.RegistroRetirado())
         CuponsEmPasso().push_back(inicioTipo);
       d.FechaRegistro();
-      if (julgamento != nullptr)
+      // (Trial readings need none.)
+      if (julgamento != nullptr && !SemLeituraAposDano())
         ExtensoesLidas().push_back({inicioTipo, PosicaoFluxo(1), inicio2, PosicaoFluxo(2), d.CarimboDoRegistro(), tipo});
       if (Passagem() == 2)
         for (Reparo& rep : Reparos()) {
