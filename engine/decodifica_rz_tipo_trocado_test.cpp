@@ -3,7 +3,8 @@
 // The record is withdrawn; where the trials that read the rest in step count it otherwise, the
 // documents numbered by the counters they differ on go too (and the coupon a cancellation in doubt
 // may have cancelled). Never a clean result with a document lost or changed. A byte lost or added
-// inside a short record costs that record, not the sound one before it.
+// inside a short record costs that record, not the sound one before it. A record read twice (its
+// bytes repeated) is no document of its own: the copy is dropped, told.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -158,8 +159,9 @@ TEST_F(DecodificaRZTipoTrocado, InAReportOfCancellationsTheRecordsAMisreadLeaves
   }
 }
 
-// A byte lost or added in a short record: the trials that put it right read the rest in step;
-// the record it was in goes, and the one before only where the type after it was read a byte off.
+// A byte lost or added in a short record (or two read twice): the trials that put it right read the
+// rest in step; the record it was in goes, and the one before only where the type after it was read
+// a byte off.
 TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnly) {
   const auto [um, dois] = testkit::CapturaDeTodosOsTipos(kCarimbo);
   const auto [r0, sadias] = RodaFluxos(um, dois);
@@ -175,10 +177,12 @@ TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnl
     std::set<std::string> retirados;
     uint64_t de, ate;
     std::string aviso;
+    size_t repete = 0;  // instead: the bytes from the byte read twice
   };
   const std::string perdido = "registro retirado (byte perdido): o resto lido em passo ate o fim dos dois fluxos";
   const std::string aMais = "registro retirado (byte a mais): o resto lido em passo ate o fim dos dois fluxos";
   const std::string reducao = "reducao Z retirada (byte a mais): sobram bytes depois dela";
+  const std::string repetidos = "registro retirado (2 bytes repetidos): o resto lido em passo ate o fim dos dois fluxos";
   const std::vector<Caso> casos = {
       {"a digit of a report's time stamp lost", 575, 0, {"000015"}, 566, 580, perdido},
       {"the last digit of a report's time stamp lost", 579, 0, {"000015"}, 566, 580, perdido},
@@ -201,11 +205,16 @@ TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnl
       // reduction read with the digit in is not written (its time and CRZ a digit off).
       {"a digit put in the reduction's time stamp", 1060, '1', {"000024"}, 1049, 1049, reducao},
       {"a digit put in the reduction's CRZ", 1064, '0', {"000024"}, 1049, 1049, reducao},
+      // Two digits read twice: no one-byte edit reads in step, dropping the pair does.
+      {"two digits of an X reading's stamp read twice", 560, 0, {"000014"}, 560, 563, repetidos, 2},
+      {"two digits of a non-fiscal voucher's stamp read twice", 584, 0, {"000016"}, 584, 587, repetidos, 2},
+      {"two digits of a credit voucher's stamp read twice", 600, 0, {"000017"}, 600, 603, repetidos, 2},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     std::string danificado = um;
-    if (c.insere != 0) danificado.insert(c.byte, 1, c.insere);
+    if (c.repete != 0) danificado.insert(c.byte, um.substr(c.byte, c.repete));
+    else if (c.insere != 0) danificado.insert(c.byte, 1, c.insere);
     else danificado.erase(c.byte, 1);
     const auto [r, linhas] = RodaFluxos(danificado, dois);
     EXPECT_EQ(r, 1);
@@ -215,6 +224,80 @@ TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnl
     EXPECT_NE(todas.find(c.aviso), std::string::npos) << todas;
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
     EXPECT_EQ(CoosPerdidos(sadias, linhas), c.retirados);
+  }
+}
+
+// A stretch of stream 1 read twice: a record and its copy, byte for byte, the same stamp (two
+// documents of one type in one second). The copy is dropped, with the texts it took where stream 2
+// repeats them too; every document is written as the printer wrote it, never renumbered. Where
+// other damage leaves the texts after the copy unproved, the documents that took texts since go.
+TEST_F(DecodificaRZTipoTrocado, ARecordReadTwiceIsDroppedAndNoDocumentIsRenumbered) {
+  const auto [um, dois] = testkit::CapturaDeTodosOsTipos(kCarimbo);
+  const auto [r0, sadias] = RodaFluxos(um, dois);
+  ASSERT_EQ(r0, -1);
+  ASSERT_EQ(um.substr(149, 3), "026");  // coupon 11, its texts from 191 of stream 2
+  ASSERT_EQ(um.substr(282, 3), "026");  // coupon 12, texts 251 to 320
+  ASSERT_EQ(um.substr(650, 3), "026");  // coupon 21, texts 320 to 354
+  ASSERT_EQ(dois.size(), 422u);
+  ASSERT_EQ(um.size(), 1066u);
+
+  // The bytes from `byte` read twice in a stream (or, with a bit, that bit of the byte changed).
+  struct Repete {
+    int fluxo;
+    size_t byte, tamanho;
+    int bit = -1;
+  };
+  struct Caso {
+    const char* nome;
+    std::vector<Repete> danos;
+    uint64_t de, ate;      // the copy named in stream 1 at a byte of this stretch
+    int64_t copiaTextos;   // ... and in stream 2 (-1: its texts not repeated)
+    std::set<std::string> retirados = {};  // the COOs whose lines go
+    int64_t textosEmDuvida = -1;           // the byte of stream 2 named where the texts' doubt starts
+  };
+  const std::vector<Caso> casos = {
+      {"an X reading", {{1, 553, 13}}, 566, 566, -1},
+      {"a credit voucher", {{1, 594, 15}}, 609, 609, -1},
+      {"the reduction", {{1, 1049, 17}}, 1066, 1066, -1},
+      // Across the reversal's end and the withdrawal: the withdrawal read twice, the bytes around
+      // it between the two (any 16 of them dropped leave the same stream).
+      {"16 bytes across a reversal and a withdrawal", {{1, 622, 16}}, 637, 640, -1},
+      // The copy took the next coupon's texts: 12 read as not cancelled, the rest renumbered.
+      {"coupon 11 in stream 1 only", {{1, 149, 133}}, 282, 282, -1},
+      {"coupon 21 in stream 1 only", {{1, 650, 133}}, 783, 783, -1},
+      {"coupon 12 in both streams", {{1, 282, 258}, {2, 251, 69}}, 540, 540, 320},
+      {"coupon 21 in both streams", {{1, 650, 133}, {2, 320, 34}}, 783, 783, 354},
+      // Coupon 23's item damaged too: neither way reads to the end in step.
+      {"coupon 11 in stream 1 only, coupon 23 damaged", {{1, 149, 133}, {1, 1000, 0, 0}}, 282, 282, -1,
+       {"000012", "000013", "000021", "000022", "000023"}, 251},
+      {"coupon 12 in both streams, coupon 23 damaged", {{1, 282, 258}, {2, 251, 69}, {1, 1000, 0, 0}}, 540, 540, -1,
+       {"000021", "000022", "000023"}, 320},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string fluxos[2] = {um, dois};
+    // From the last back: each byte is the sound capture's.
+    for (auto d = c.danos.rbegin(); d != c.danos.rend(); ++d) {
+      std::string& f = fluxos[d->fluxo - 1];
+      if (d->bit >= 0) f[d->byte] = static_cast<char>(f[d->byte] ^ (1 << d->bit));
+      else f.insert(d->byte, f.substr(d->byte, d->tamanho));
+    }
+    const auto [r, linhas] = RodaFluxos(fluxos[0], fluxos[1]);
+    EXPECT_EQ(r, 1);
+    std::string todas;
+    for (const std::string& m : mensagens) todas += m;
+    const std::string aviso = "registro lido duas vezes em MFD1.BIN";
+    EXPECT_NE(todas.find(aviso), std::string::npos) << todas;
+    EXPECT_TRUE(NomeiaByteDoFluxo1(c.de, c.ate)) << todas;
+    EXPECT_EQ(todas.find("lido duas vezes repetidos em MFD2.bin, byte " + std::to_string(c.copiaTextos)) != std::string::npos,
+              c.copiaTextos >= 0)
+        << todas;
+    EXPECT_EQ(todas.find("textos apos a copia nao conferidos em MFD2.bin, byte " + std::to_string(c.textosEmDuvida)) !=
+                  std::string::npos,
+              c.textosEmDuvida >= 0)
+        << todas;
+    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
+    EXPECT_EQ(CoosPerdidos(sadias, linhas), c.retirados) << todas;
   }
 }
 

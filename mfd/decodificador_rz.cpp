@@ -835,6 +835,30 @@ void AnotaFimNoDano(uint64_t inicio, bool tipo, const Decodificador::Julgamento*
   FimNoDano() = {inicio, PosicaoFluxo(1), tipo, anterior, tipoAnterior, emPasso, provado};
 }
 
+// Where each record the first pass read stood in both streams, and its stamp (0: none): a record
+// read twice, its bytes repeated, is found from them.
+struct ExtensaoLida {
+  uint64_t inicio, fim, inicio2, fim2, carimbo;
+  int tipo;
+};
+std::vector<ExtensaoLida>& ExtensoesLidas() {
+  static std::vector<ExtensaoLida> v;
+  return v;
+}
+// A stretch of stream 1 read twice and dropped (the copy: its second time), with the texts of
+// stream 2 read twice with it (none: tamanho2 0), as the members have them.
+struct CopiaDescartada {
+  uint64_t byte = UINT64_MAX, tamanho = 0;
+  uint64_t byte2 = 0, tamanho2 = 0;
+  // Neither way read both streams in step to their ends (other damage): the documents that took
+  // texts from the copy's place on are withdrawn.
+  bool emDuvida = false;
+};
+CopiaDescartada& CopiaLida() {
+  static CopiaDescartada c;
+  return c;
+}
+
 // A byte of stream 1 put right: the record it was in is withdrawn, and the second pass says
 // where the byte was.
 struct Reparo {
@@ -873,8 +897,8 @@ uint64_t NoMembro(uint64_t p) {
   const auto& edicoes = Edicoes();
   for (size_t i = edicoes.size(); i-- > 0;) {
     const auto [byte, desvio] = edicoes[i];
-    if (desvio > 0 && p > byte) --p;
-    else if (desvio < 0 && p >= byte) ++p;
+    if (desvio > 0 && p > byte) p -= static_cast<uint64_t>(desvio);
+    else if (desvio < 0 && p >= byte) p += static_cast<uint64_t>(-desvio);
   }
   return p;
 }
@@ -1682,6 +1706,18 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
                                                    : ": em duvida " + quais + ", campos apagados"),
                             false, false);
     }
+    if (const CopiaDescartada& c = CopiaLida(); c.byte != UINT64_MAX) {
+      // Named as the members have them.
+      AvisosNoMembro().push_back(e.Danos.Avisos.size());
+      e.Danos.Avisos.push_back("registro lido duas vezes em " + std::string(kMembroFluxo1) + ", byte " +
+                               std::to_string(c.byte) + ": copia descartada (" + std::to_string(c.tamanho) + " bytes)");
+      if (c.emDuvida)
+        e.Danos.Avisos.push_back("textos apos a copia nao conferidos em \x02, byte " + std::to_string(c.byte2) +
+                                 ": documentos com textos desde ela retirados");
+      else if (c.tamanho2 != 0)
+        e.Danos.Avisos.push_back("textos do registro lido duas vezes repetidos em \x02, byte " + std::to_string(c.byte2) +
+                                 ": descartados (" + std::to_string(c.tamanho2) + " bytes)");
+    }
     if (const CasasCorrigidas& casas = CasasDoCabecalhoCorrigidas(); casas.byte != UINT64_MAX)
       d.CampoContraditado("casas decimais do cabecalho danificadas ('" + Legivel(casas.lidas) + "'): valem '" +
                               casas.provadas + "' pelos totais dos itens",
@@ -1816,6 +1852,7 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       if (Passagem() == 2 && inicioTipo == CopiaEmDuvida())
         d.CampoContraditado(TipoEmDuvida(kCOO | kGNF | kCDC, false), inicioTipo);
       if (foraDeLugar != nullptr) d.ValorImpossivel(foraDeLugar, inicioTipo);
+      const uint64_t inicio2 = PosicaoFluxo(2);
       Despacha(d, tipo);
       if (foraDeLugar == nullptr) AnotaContexto(tipo, inicioTipo);
       if (const uint64_t carimbo = d.CarimboDoRegistro(); carimbo != 0 && !d.RegistroRetirado()) {
@@ -1834,6 +1871,9 @@ int LeFluxosRZ(const char* pastaSaida, const char* pastaFluxo2, const char* past
       if (Passagem() == 1 && ECupom(tipo) && EstadoDecodificadorRZ().FechamentoConferido && !d.RegistroRetirado())
         CuponsEmPasso().push_back(inicioTipo);
       d.FechaRegistro();
+      // (Trial readings need none.)
+      if (julgamento != nullptr && !SemLeituraAposDano())
+        ExtensoesLidas().push_back({inicioTipo, PosicaoFluxo(1), inicio2, PosicaoFluxo(2), d.CarimboDoRegistro(), tipo});
       if (Passagem() == 2)
         for (Reparo& rep : Reparos()) {
           if (inicioTipo == rep.anterior && inicioTipo != rep.registro && (ContadoresNumerados(tipo) & kCOO) != 0)
@@ -2060,6 +2100,11 @@ std::string TipoEmDuvida(uint8_t emDuvida, bool cancelamento) {
 // textosRetirados: the reading withdrew records for texts out of place, which the damage in
 // stream 1 may have caused (a type misread as one that takes texts): a trial that reads clean
 // keeps them even with nothing after the record.
+// What a trial's edit found the byte to be (ReparaByte's modes).
+const char* ComoFoiEditado(int modo) {
+  return modo == 3 ? "2 bytes repetidos" : modo == 2 ? "byte a mais" : modo == 1 ? "byte perdido" : "byte trocado";
+}
+
 template <typename Tenta>
 bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosRetirados, PastaReparo& reparo,
                 Tenta&& tenta) {
@@ -2081,9 +2126,11 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   const auto digito = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
   struct Candidato {
     uint64_t byte;
-    int modo;  // 0: made the digit c, 1: a digit c put in before it, 2: dropped
+    int modo;  // 0: made the digit c, 1: a digit c put in before it, 2: dropped, 3: it and the next dropped
     char c;
   };
+  // How far the bytes after the edit moved.
+  const auto desvioDe = [](const Candidato& k) -> int64_t { return k.modo == 1 ? 1 : k.modo == 2 ? -1 : k.modo == 3 ? -2 : 0; };
   // Each edit of the bytes from de to a that gives a stream of its own (a digit put in or
   // dropped in a run of that digit gives one stream wherever in the run).
   const auto edicoes = [&um](uint64_t de, uint64_t a, std::vector<Candidato>& v) {
@@ -2100,6 +2147,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   uint64_t naoDigito = UINT64_MAX;
   // The first byte the trials edit (the short window's, then the long one's).
   uint64_t janela = UINT64_MAX, janelaLonga = UINT64_MAX;
+  uint64_t fimJanela = ate;  // ... and the last
   for (uint64_t i = dano.inicio; i < ate && naoDigito == UINT64_MAX; ++i)
     if (!digito(um[i])) naoDigito = i;
   if (naoDigito != UINT64_MAX) {
@@ -2114,6 +2162,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     uint64_t de = dano.anterior;
     const uint64_t a = dano.tipo ? dano.inicio + 3 : ate;
     if (a > um.size()) return false;
+    fimJanela = a;
     bool curta = true;
     if (dano.anterior == 0) {
       // No record before it: the header may have lost or gained the byte, and its fields,
@@ -2163,8 +2212,8 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     std::string r;
     r.reserve(um.size() + 1);
     r.append(um, 0, k.byte);
-    if (k.modo != 2) r.push_back(k.c);
-    r.append(um, k.modo == 1 ? k.byte : k.byte + 1);
+    if (k.modo == 0 || k.modo == 1) r.push_back(k.c);
+    r.append(um, k.modo == 1 ? k.byte : k.modo == 3 ? k.byte + 2 : k.byte + 1);
     return r;
   };
   const auto grava = [&](const std::string& dados) {
@@ -2198,10 +2247,10 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   // false: two trials taken disagree.
   const auto junta = [&](const Candidato& k, Leitura l) {
     // Offsets after the byte, as the member has them.
-    const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
+    const int64_t desvio = desvioDe(k);
     for (auto& s : l.seguintes) s.first = static_cast<uint64_t>(static_cast<int64_t>(s.first) - desvio);
     if (l.limite != UINT64_MAX) l.limite = static_cast<uint64_t>(static_cast<int64_t>(l.limite) - desvio);
-    l.membro = k.modo == 2 && l.registro == k.byte ? l.registro + 1 : l.registro;
+    l.membro = (k.modo == 2 || k.modo == 3) && l.registro == k.byte ? l.registro - static_cast<uint64_t>(desvio) : l.registro;
     // A byte dropped where a record starts was read by the record before it: that record, not
     // this one, is what this trial reads otherwise.
     if (achou && l.membro != l.registro && l.anterior != 0) {
@@ -2252,7 +2301,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
       lido += std::min<uint64_t>(l.alcance, um.size() + 1);
       if (l.parcial) {
         // Read in step past where the damage showed: two whole records after it at least.
-        const int64_t desvio = k.modo == 1 ? 1 : k.modo == 2 ? -1 : 0;
+        const int64_t desvio = desvioDe(k);
         const auto alem = std::count_if(l.seguintes.begin(), l.seguintes.end(), [&](const auto& r) {
           return static_cast<int64_t>(r.first) - desvio > static_cast<int64_t>(dano.inicio);
         });
@@ -2264,6 +2313,13 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     return true;
   };
   if (!prova(candidatos)) return false;
+  // Two bytes read twice (the pair before them repeated): tried only where no one-byte edit reads
+  // in step, so that none of those is ever outweighed.
+  std::vector<Candidato> pares;
+  if (janela != UINT64_MAX && naoDigito == UINT64_MAX)
+    for (uint64_t i = std::max<uint64_t>(janela, kTamanhoCabecalho1 + 2); i <= fimJanela && i + 2 <= um.size(); ++i)
+      if (um.compare(i, 2, um, i - 2, 2) == 0 && (pares.empty() || pares.back().byte != i - 1 || um[i - 1] != um[i + 1]))
+        pares.push_back({i, 3, 0});
   const size_t parciaisCurtos = parciais.size();
   const bool soTipoCurto = soTipo;
   const uint64_t janelaCurta = janela;
@@ -2273,6 +2329,12 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     // The record before ends where the damaged one's type was read: a byte put right past
     // that type leaves it as read.
     soTipo = soTipoLongo && (primeiro.byte < dano.inicio + 3 || dano.tipoAnterior == 2);
+  }
+  if (!achou && parciais.empty() && !pares.empty()) {
+    janela = janelaCurta;
+    soTipo = soTipoCurto;
+    if (!prova(pares)) return false;
+    if (!achou) parciais.clear();
   }
   // None in step to the end of both streams: those in step the farthest, up to a later damage,
   // stand as ones that read clean, where they agree (one that fails earlier never outweighs
@@ -2304,12 +2366,12 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
     if (!grava(aplica(primeiro))) return false;
     char texto[160];
     std::snprintf(texto, sizeof texto,
-                  "registro %03d retirado (byte %s): o seguinte lido em passo ate %s", dano.tipoAnterior % 1000,
-                  primeiro.modo == 2 ? "a mais" : primeiro.modo == 1 ? "perdido" : "trocado",
+                  "registro %03d retirado (%s): o seguinte lido em passo ate %s", dano.tipoAnterior % 1000,
+                  ComoFoiEditado(primeiro.modo),
                   parcial ? "o dano seguinte" : "o fim dos dois fluxos");
     ReparoAtual() = {dano.anterior, primeiro.byte, texto, UINT64_MAX, {}};
     ReparoAtual().editado = primeiro.byte;
-    ReparoAtual().desvio = primeiro.modo == 1 ? 1 : primeiro.modo == 2 ? -1 : 0;
+    ReparoAtual().desvio = desvioDe(primeiro);
     ReparoAtual().parcial = parcial;
     return true;
   }
@@ -2317,8 +2379,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   if (!achou || (referencia.seguintes.empty() && !textosRetirados) || !grava(aplica(primeiro))) return false;
   char texto[256];
   // (Which type the record had may differ between the trials: it is not named.)
-  std::snprintf(texto, sizeof texto, "registro retirado (byte %s): o resto lido em passo ate %s",
-                primeiro.modo == 2 ? "a mais" : primeiro.modo == 1 ? "perdido" : "trocado",
+  std::snprintf(texto, sizeof texto, "registro retirado (%s): o resto lido em passo ate %s", ComoFoiEditado(primeiro.modo),
                 parcial ? "o dano seguinte" : "o fim dos dois fluxos");
   // (A warning keeps 120 characters: the place must fit.)
   if (emDuvida != 0) std::snprintf(texto, sizeof texto, "%s", TipoEmDuvida(emDuvida, cancelamento).c_str());
@@ -2389,7 +2450,7 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   ReparoAtual() = {referencia.registro, nomeado, texto,
                    soTipo && anteriorDuvidoso ? dano.anterior : antesDaJanela ? referencia.anterior : UINT64_MAX, {},
                    emDuvida, emDuvida != 0 && cancelamento};
-  const int64_t desvioPrimeiro = primeiro.modo == 1 ? 1 : primeiro.modo == 2 ? -1 : 0;
+  const int64_t desvioPrimeiro = desvioDe(primeiro);
   ReparoAtual().editado = primeiro.byte;
   ReparoAtual().desvio = desvioPrimeiro;
   ReparoAtual().parcial = parcial;
@@ -2443,6 +2504,44 @@ bool RecolocaTextos(std::string dois, const std::string& nome1, const std::vecto
 std::string LeArquivo(const std::string& nome) {
   std::ifstream f(platform::ResolvePath(nome), std::ios::binary);
   return f ? std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()) : std::string();
+}
+
+// A stretch of stream 1 read twice: a record with a stamp followed by its copy, byte for byte
+// (the printer never writes two documents of one type in one second), the bytes between them
+// repeated with it. Where the stretch's second time starts (at the copy's record where it may)
+// and its size, and the two records (of ExtensoesLidas); none when no record is so.
+struct Repetido {
+  uint64_t de = 0, tamanho = 0;
+  size_t original = 0, copia = 0;
+};
+std::optional<Repetido> TrechoRepetido(const std::string& um) {
+  const auto& ext = ExtensoesLidas();
+  // A record's bytes: a short one's set width (reading it may look at the next type), a coupon's
+  // to where the next record starts.
+  const auto tamanho = [&ext](size_t i) -> uint64_t {
+    const auto curto = std::find_if(kCurtos.begin(), kCurtos.end(), [&](const Curto& c) { return c.tipo == ext[i].tipo; });
+    if (curto != kCurtos.end()) return 3 + static_cast<uint64_t>(curto->largura);
+    return std::min(ext[i].fim, i + 1 < ext.size() ? ext[i + 1].inicio : ext[i].fim) - ext[i].inicio;
+  };
+  for (size_t i = 0; i + 1 < ext.size(); ++i) {
+    const ExtensaoLida& a = ext[i];
+    const ExtensaoLida& b = ext[i + 1];
+    if (a.carimbo == 0 || a.carimbo != b.carimbo || a.tipo != b.tipo || !(PodeSerCurto(a.tipo) || ECupom(a.tipo)))
+      continue;
+    const uint64_t n = tamanho(i);
+    if (n == 0 || tamanho(i + 1) != n || b.inicio < a.inicio + n || b.inicio + n > um.size() ||
+        um.compare(a.inicio, n, um, b.inicio, n) != 0)
+      continue;
+    // Each byte of the stretch equals the one a step on, over a step at least: dropping any
+    // step of it leaves the same bytes.
+    const uint64_t passo = b.inicio - a.inicio;
+    uint64_t de = a.inicio, ate = a.inicio + n;
+    while (de > kTamanhoCabecalho1 && um[de - 1] == um[de - 1 + passo]) --de;
+    while (ate + passo < um.size() && um[ate] == um[ate + passo]) ++ate;
+    if (ate - de < passo) continue;
+    return Repetido{b.inicio <= ate ? b.inicio : de + passo, passo, i, i + 1};
+  }
+  return std::nullopt;
 }
 
 // Stream 2 whose texts the first pass found out of place between de and ate: a text end turned
@@ -2749,6 +2848,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     FimRegistros() = FimDosRegistros{};
     CupomAntesDoCorte() = UINT64_MAX;
     ReducaoAntesDoCorte() = UINT64_MAX;
+    ExtensoesLidas().clear();
     {
       const PassagemDeConferencia conferencia;
       LeFluxosRZ(pastaSaida, pasta2, pasta1, corte, &julgamento, nullptr);
@@ -2949,10 +3049,72 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   }
   // Ended at damage: a stream 1 with that one byte put right may read clean to the end, or in
   // step up to a later damage, which is then tried on its own the same way.
+  // A record read twice, its bytes repeated: the copy is dropped, and the texts it took with it
+  // where stream 2 repeats them too, proved by both streams then read in step to their ends.
+  Edicoes().clear();
+  CopiaLida() = CopiaDescartada{};
+  std::deque<PastaReparo> copias;
+  const auto& lidas = ExtensoesLidas();
+  const bool gemeos = std::adjacent_find(lidas.begin(), lidas.end(), [](const ExtensaoLida& a, const ExtensaoLida& b) {
+                        return a.carimbo != 0 && a.carimbo == b.carimbo && a.tipo == b.tipo;
+                      }) != lidas.end();
+  std::error_code semContinuacao;
+  if (gemeos && !julgamento.cabecalhoDuvidoso &&
+      !std::filesystem::exists(platform::ResolvePath(NomeContinuacao(std::string(pastaFluxo1) + "MFD1.BIN", 1)),
+                               semContinuacao)) {
+    const std::string um = LeArquivo(std::string(pastaFluxo1) + "MFD1.BIN");
+    if (const auto rep = TrechoRepetido(um)) {
+      const ExtensaoLida a = lidas[rep->original], b = lidas[rep->copia];
+      std::string sem = um;
+      sem.erase(rep->de, rep->tamanho);
+      const uint64_t n2 = b.inicio2 - a.inicio2;
+      std::string dois = n2 != 0 ? LeArquivo(std::string(pasta2) + "MFD2.bin") : std::string();
+      const bool textosRepetidos =
+          n2 != 0 && b.inicio2 + n2 <= dois.size() && dois.compare(a.inicio2, n2, dois, b.inicio2, n2) == 0;
+      std::vector<bool> opcoes{false};
+      if (textosRepetidos) opcoes.insert(opcoes.begin(), true);
+      const char* const pasta2Antes = pasta2;
+      std::optional<bool> escolha;
+      SemLeituraAposDano() = true;
+      for (const bool comTextos : opcoes) {
+        PastaReparo& p = copias.emplace_back(pastaMembro1);
+        if (!p.Cria() || !p.Grava("MFD1.BIN", sem.data(), sem.size())) break;
+        if (comTextos) {
+          std::string menos = dois;
+          menos.erase(b.inicio2, n2);
+          if (!p.Grava("MFD2.bin", menos.data(), menos.size())) break;
+        }
+        // A copy that took no texts needs no trial: the texts stay as they were read.
+        if (n2 == 0) {
+          escolha = comTextos;
+          break;
+        }
+        pasta2 = comTextos ? p.pasta.c_str() : pasta2Antes;
+        primeiraPassagem(p.pasta.c_str());
+        pasta2 = pasta2Antes;
+        if (FotoLeitura(julgamento, corte, UINT64_MAX).limpa) {
+          escolha = comTextos;
+          break;
+        }
+      }
+      SemLeituraAposDano() = false;
+      // Nothing proved which: the copy goes all the same, as the texts show it.
+      const bool emDuvida = !escolha && copias.size() == opcoes.size() && n2 != 0;
+      if (emDuvida) escolha = opcoes.front();
+      if (escolha) {
+        const PastaReparo& p = copias[static_cast<size_t>(std::find(opcoes.begin(), opcoes.end(), *escolha) - opcoes.begin())];
+        pastaFluxo1 = p.pasta.c_str();
+        if (*escolha) pasta2 = p.pasta.c_str();
+        Edicoes().emplace_back(rep->de, -static_cast<int64_t>(rep->tamanho));
+        CopiaLida() = {rep->de, rep->tamanho, *escolha ? b.inicio2 : 0, *escolha ? n2 : 0, emDuvida};
+        if (emDuvida) CopiaLida().byte2 = b.inicio2;
+      }
+      primeirasPassagens();
+    }
+  }
   std::deque<PastaReparo> reparos;
   const char* pasta1 = pastaFluxo1;
   Reparos().clear();
-  Edicoes().clear();
   constexpr size_t kMaximoReparos = 8;
   while (FimNoDano().inicio != UINT64_MAX && !julgamento.cabecalhoDuvidoso && Reparos().size() < kMaximoReparos) {
     const DanoFinal dano = FimNoDano();
@@ -2996,6 +3158,14 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
     pastaFluxo1 = pasta1;
     primeirasPassagens();
   }
+  if (CopiaLida().emDuvida) {
+    // Where the copy was, in the stream read last.
+    uint64_t desde = CopiaLida().byte;
+    for (size_t i = 1; i < Edicoes().size(); ++i)
+      if (desde > Edicoes()[i].first) desde = static_cast<uint64_t>(static_cast<int64_t>(desde) + Edicoes()[i].second);
+    for (auto& r : julgamento.registros)
+      if (r.inicio >= desde && r.textos) r.retirado = true;
+  }
   for (const Reparo& rep : Reparos()) {
     uint64_t cupomAntes = UINT64_MAX;
     for (auto& r : julgamento.registros) {
@@ -3028,6 +3198,7 @@ int Decodifica(const char* pastaSaida, const char* pastaFluxo2, const char* past
   CamposEmDuvida().clear();
   SlipCabecalho() = SlipCabecalho1{};
   CasasDoCabecalhoCorrigidas() = {};
+  CopiaLida() = CopiaDescartada{};
   return resultado;
 }
 

@@ -130,9 +130,9 @@ CaptureWriterRZ::Venda Arroz() {
 }
 
 // A whole coupon: opening with a consumer, one item, totalling, one payment, closing.
-void CupomSimples(CaptureWriterRZ& w) {
+void CupomSimples(CaptureWriterRZ& w, uint32_t carimbo = kCarimbo) {
   w.Cupom(26);
-  w.Abertura(kCarimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1");
+  w.Abertura(carimbo, "123.456.789-09", "JOAO DA SILVA", "RUA A, 1");
   w.VendaItem(2, Arroz());
   w.Totalizacao(500, '0', 0, 500);
   w.Pagamento(1, 1000);
@@ -295,11 +295,12 @@ TEST(DecodificadorRZ, RecordTable) {
        {{10, Campos({"0009"})}, {999, ""}}, 1},
       // A type this layout does not have: damage that cannot be stepped over without marks;
       // the record that ended there was not read as written and goes with it, the documents
-      // before it are kept and the decode ends with the warning.
+      // before it are kept and the decode ends with the warning. (Two of one type in one second
+      // would be one read twice.)
       {"unsupported type ends the decode",
        [](CaptureWriterRZ& w) {
          w.Documento(38, kCarimbo);
-         w.Documento(38, kCarimbo);
+         w.Documento(38, kCarimbo + 20);
          w.Tipo(68);
          w.Loja("0009");
        },
@@ -1008,7 +1009,8 @@ TEST(DecodificadorRZ, RoundTripThroughFramesAndTheDecompressor) {
   CaptureWriterRZ w;
   w.Cabecalho(Cabecalho());
   w.ReducaoZComCRZ(kCarimbo - 3600, 41);
-  for (int i = 0; i < 30; ++i) CupomSimples(w);
+  // A minute apart: two coupons alike in one second would be one read twice.
+  for (uint32_t i = 0; i < 30; ++i) CupomSimples(w, kCarimbo - 3000 + 60 * i);
   w.Documento(38, kCarimbo);
   const std::vector<Item> direto = Decodifica(w);
 
