@@ -99,4 +99,47 @@ TEST_F(QuadrelTextosDoSeguinte, APrinterDataTextEndLostCostsNoDocument) {
     for (const int bit : {0, 7}) SoOsPerdidos(dados.inicio2 + desde, bit, {});
 }
 
+// Many bytes lost or read twice in a record's texts: the one shift that puts the marks ahead on
+// text starts realigns the texts after it, however far. Bytes lost past the record's mark may
+// have taken the start of the texts after it: those are withdrawn too, and no more.
+TEST_F(QuadrelTextosDoSeguinte, ManyBytesLostOrReadTwiceCostOnlyTheTextsTheyMayReach) {
+  const testkit::DocumentoCapturado& dados = c.Primeiro(1, 0);
+  const testkit::DocumentoCapturado& cupom = c.Primeiro(26, 0);
+  const testkit::DocumentoCapturado& suprimento = c.Primeiro(57, 0);
+  const testkit::DocumentoCapturado& cupomDia2 = c.Primeiro(26, 1);
+  ASSERT_EQ(suprimento.fim2, cupom.inicio2);
+  const auto perde = [this](size_t byte, size_t n) { return c.dois.substr(0, byte) + c.dois.substr(byte + n); };
+  const auto repete = [this](size_t byte, size_t n) {
+    return c.dois.substr(0, byte + n) + c.dois.substr(byte);
+  };
+  // The second day's first coupon read twice: the next record that takes texts is the coupon
+  // after the voucher (no texts), and the reversal that changed it goes with it.
+  const testkit::DocumentoCapturado* seguinte = nullptr;
+  for (const testkit::DocumentoCapturado& d : c.documentos)
+    if (d.tipo == 26 && d.dia == 1 && d.coo > cupomDia2.coo && seguinte == nullptr) seguinte = &d;
+  ASSERT_NE(seguinte, nullptr);
+  struct Caso {
+    const char* nome;
+    std::string dois;
+    std::set<int> perdidos;
+    std::string aviso;
+  };
+  const Caso casos[] = {
+      {"9 bytes lost in the first coupon's texts", perde(cupom.inicio2 + 29, 9), {cupom.coo},
+       "registro 026 retirado: 9 bytes perdidos em QM510_12345678.2 entre os bytes " + std::to_string(cupom.inicio2)},
+      {"16 bytes of the printer data's texts read twice", repete(dados.inicio2 + 29, 16), {},
+       "registro 001 retirado: 16 bytes a mais em QM510_12345678.2 entre os bytes " + std::to_string(dados.inicio2)},
+      {"32 bytes lost from the printer data's last texts into the coupon's", perde(suprimento.inicio2 - 15, 32),
+       {suprimento.coo, cupom.coo}, "seus textos podem estar entre os bytes perdidos em QM510_12345678.2"},
+      {"the second day's first coupon's texts read twice", repete(cupomDia2.inicio2, cupomDia2.fim2 - cupomDia2.inicio2),
+       {seguinte->coo}, std::to_string(cupomDia2.fim2 - cupomDia2.inicio2) + " bytes a mais em QM510_12345678.2"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nome);
+    SoOsPerdidosCom(k.dois, k.perdidos);
+    EXPECT_NE(saida.find(k.aviso), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("captura cortada"), std::string::npos) << saida;
+  }
+}
+
 }  // namespace

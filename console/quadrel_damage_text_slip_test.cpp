@@ -97,4 +97,47 @@ TEST_F(QuadrelTextosDeslizados, TextEndsLostAtACouponsFirstTextsCostThatCouponOn
   }
 }
 
+// Many bytes lost or read twice in a coupon's texts (the sample over three days): the marks
+// ahead show the one shift, however far; the coupon goes and the texts after it are read in
+// step. Lost bytes that may reach past its mark take the next texts along, and no more.
+TEST_F(QuadrelTextosDeslizados, ManyBytesLostOrReadTwiceInACouponsTextsCostThatCoupon) {
+  const auto [um, dois] = Amostra("QM510_12345678", 3, 5);
+  ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
+  const std::set<std::string> som = testkit::LinhasDosDocumentos();
+  const std::set<int> coosSom = testkit::Coos(som);
+  const auto marcas = testkit::MarcasPorTipo(um);
+  std::vector<size_t> cupons;
+  for (size_t i : marcas.at("026"))
+    cupons.push_back(static_cast<unsigned char>(um[i + 3]) | static_cast<unsigned char>(um[i + 4]) << 8);
+  ASSERT_EQ(cupons.size(), 15u);
+  // COO 102 to 106 the first day, 111 to 115 the second.
+  const auto perde = [&dois](size_t byte, size_t n) { return dois.substr(0, byte) + dois.substr(byte + n); };
+  const auto repete = [&dois](size_t byte, size_t n) { return dois.substr(0, byte + n) + dois.substr(byte); };
+  struct Caso {
+    const char* nome;
+    std::string dois;
+    std::set<int> perdidos;
+  };
+  const Caso casos[] = {
+      {"11 bytes lost in coupon 104's texts", perde(cupons[2] + 109, 11), {104}},
+      {"9 bytes lost in coupon 105's texts", perde(cupons[3] + 40, 9), {105}},
+      {"coupon 104's texts read twice: 105 reads the copy", repete(cupons[2], cupons[3] - cupons[2]), {105}},
+      {"coupon 114's texts read twice", repete(cupons[8], cupons[9] - cupons[8]), {115}},
+      {"30 bytes lost that may reach past coupon 104's mark", perde(cupons[2] + 113, 30), {104, 105}},
+      {"100 bytes lost in coupon 114's texts", perde(cupons[8] + 13, 100), {114, 115}},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nome);
+    EXPECT_EQ(RodaMembros(um, k.dois), 2) << saida;
+    EXPECT_NE(saida.find("em QM510_12345678.2 entre os bytes"), std::string::npos) << saida;
+    EXPECT_NE(saida.find("os textos seguintes foram realinhados pelas marcas"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("captura cortada"), std::string::npos) << saida;
+    const std::set<std::string> linhas = testkit::LinhasDosDocumentos();
+    for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
+    std::set<int> esperados = coosSom;
+    for (const int coo : k.perdidos) esperados.erase(coo);
+    EXPECT_EQ(testkit::Coos(linhas), esperados) << saida;
+  }
+}
+
 }  // namespace

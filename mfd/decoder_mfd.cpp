@@ -80,6 +80,8 @@ bool alteraAnteriorAlemDoFim = false;
 constexpr uint64_t kMenorReducao = 3 + 2 + (10 + 6 + 10 + 4 + 4 + 6 + 30 + 18 + 9 * 14 + 486 + 16 + 4) + 2 + 7 - 1;
 // Bytes lost or made in stream 2 that the marks are searched for, either way.
 constexpr int64_t kDesvioTextos = 8;
+// ... and further off, found by the marks ahead alone.
+constexpr int64_t kDesvioLongo = 1 << 20;
 // One record's stretch that a reversal may have been, a byte inserted or lost in it.
 constexpr bool TrechoDeEstorno(uint64_t trecho) { return trecho + 1 >= kTrechoEstorno && trecho <= kTrechoEstorno + 1; }
 // ... and that a cancellation may have been: 60 bytes from its type to its mark, 63 for type 30.
@@ -603,6 +605,7 @@ void Decodificador::AbreRegistro(bool retirado) {
     registroCortado_ = true;
     saida_.CortaRegistro();
   }
+  if (textosEmDuvidaAte_ != 0) [[unlikely]] ConfereTextosAposPerda();
 }
 
 // Most records follow the last one within the clock's play: only the others are weighed.
@@ -805,6 +808,31 @@ bool Decodificador::DesvioExplicaOFim(int64_t desvio, uint32_t valor) const {
   return std::count(entre.begin(), entre.end(), '\xff') <= std::abs(desvio);
 }
 
+void Decodificador::AnotaPerdaLonga(int tipo, uint32_t marca, uint32_t lido, int64_t desvio) {
+  // The bytes were lost before where the record's texts were read to, and before its mark
+  // (else it read them in step): from there on they may reach as far as were lost. Printer
+  // data may have been read back to another place: its mark alone bounds them.
+  if (desvio >= -kDesvioTextos || marca == 0) return;
+  textosEmDuvidaAte_ = static_cast<uint32_t>((tipo == 1 ? marca : std::min(marca, lido)) - 1 - desvio);
+}
+
+void Decodificador::ConfereTextosAposPerda() {
+  if (inicioTextos_ >= textosEmDuvidaAte_) {
+    textosEmDuvidaAte_ = 0;
+    return;
+  }
+  // Withdrawn from its start, before anything of it is handed on, when its mark has texts
+  // before it (or no mark is found).
+  if (!marcado_ || registroCortado_ || lendoCabecalho_) return;
+  if (uint32_t fim = 0; PrimeiraMarcaAdiante(fluxo1.c_str(), fim) && fim <= inicioTextos_) return;
+  char tipo[16];
+  std::snprintf(tipo, sizeof tipo, "%03d", tipo_ % 1000);
+  Aviso(std::string("registro ") + tipo + " retirado: seus textos podem estar entre os bytes perdidos em " + kMembro2 +
+        " antes do byte " +
+        std::to_string(textosEmDuvidaAte_ + DesvioFluxoAlfanumerico()));
+  Danifica();
+}
+
 void Decodificador::ConfereTextosNaMarca() {
   // The mark after the record, where its fields ended, before it is read.
   uint32_t valor = 0;
@@ -850,6 +878,7 @@ void Decodificador::ConfereTextosNaMarca() {
   DizTextosDeslocados(tipo_, inicioTextos_, valor, desvio);
   Danifica();
   desvioNaMarca_ = desvio;
+  AnotaPerdaLonga(tipo_, valor, PosicaoFluxoAlfanumerico(), desvio);
   // Bytes made before its texts may be in the last document's, which ended on its mark.
   if (desvio > 0) RetiraTextosSemProva(inicioTextos_ + DesvioFluxoAlfanumerico());
 }
@@ -926,6 +955,7 @@ void Decodificador::RealinhaDeslizados() {
   if (desvio == 0) return;
   textosDeslizados_ = false;
   desvioNaMarca_ = desvio;
+  AnotaPerdaLonga(tipo_, valor, PosicaoFluxoAlfanumerico(), desvio);
   const int64_t n = std::abs(desvio);
   char texto[96];
   std::snprintf(texto, sizeof texto, "%lld %s ", static_cast<long long>(n),
@@ -5781,7 +5811,7 @@ void Decodificador::Assenta(bool emPasso) {
   // made in the held one's texts shift every text after them, when the marks ahead show it.
   int64_t desvioTextos = 0;
   if (desacordoAntes && !divergencia_.cabecalho && emOrdem && verificado && !concorda && m.resultado == R::Marca)
-    desvioTextos = DesvioDosTextos();
+    desvioTextos = DesvioDosTextos(false, divergencia_.textos);
   // The record read after the held one, out of step with its own mark, has as many texts from
   // where the last mark said as end on this one: that mark was right, the held record's texts
   // were damaged. The decode proper withdraws that record alone and reads on from its mark.
@@ -5792,6 +5822,7 @@ void Decodificador::Assenta(bool emPasso) {
     divergencia_.avisar = false;
     DizTextosDeslocados(divergencia_.tipo, divergencia_.textos, divergencia_.valor,
                         fimDeslocado ? static_cast<int64_t>(divergencia_.posicao) - divergencia_.valor : desvioTextos);
+    AnotaPerdaLonga(divergencia_.tipo, divergencia_.valor, divergencia_.posicao, desvioTextos);
   } else if (desacordoAntes) {
     DizDivergencia(emOrdem && verificado, concorda);
   }
@@ -6047,6 +6078,7 @@ void Decodificador::Assenta(bool emPasso) {
     // only shifted: bytes were lost or made in this record's texts. It goes; the texts after
     // it are read in step.
     DizTextosDeslocados(tipo_, inicioTextos_, m.valor, desvioTextos);
+    AnotaPerdaLonga(tipo_, m.valor, posicao, desvioTextos);
     if (emPasso) {
       // Still open, read in step but for its texts: withdrawn for what it holds.
       Danifica();
@@ -6132,7 +6164,7 @@ int64_t Decodificador::DesvioPeloCNPJ(uint32_t posicao, uint32_t valor) const {
   return CNPJComBytes(estado_.Dados.CNPJ, desvio) ? desvio : 0;
 }
 
-int64_t Decodificador::DesvioDosTextos(bool deslizados) const {
+int64_t Decodificador::DesvioDosTextos(bool deslizados, uint32_t desde) const {
   // Shown by every offset looked at ahead, and by more than one, or by the texts ending right
   // at the end of stream 2.
   constexpr int kMarcas = 16;
@@ -6146,7 +6178,13 @@ int64_t Decodificador::DesvioDosTextos(bool deslizados) const {
     if (achado != 0) return 0;
     achado = d;
   }
-  return achado;
+  if (achado != 0 || emCabecalho_ || lendoCabecalho_) return achado;
+  // Further off: the one shift that puts the marks ahead in place, none of them before the
+  // damaged texts (bytes lost), none past the end of stream 2 (bytes made). Two, or the texts
+  // in place as they stand, show nothing.
+  const std::vector<int64_t> d = DesviosNasMarcas(fluxo1.c_str(), -kDesvioLongo, kDesvioLongo, kMarcas,
+                                                  desde == UINT32_MAX ? inicioTextos_ : desde);
+  return d.size() == 1 ? d.front() : 0;
 }
 
 void Decodificador::DizTextosDeslocados(int tipo, uint32_t inicio, uint32_t fim, int64_t desvio) {

@@ -740,7 +740,7 @@ class Decodificador {
   // texts are read on in step.
   // deslizados: the texts are known out of place though they end at the mark (a text end lost
   // or made beside an empty text): the one shift other than none that the marks ahead show.
-  int64_t DesvioDosTextos(bool deslizados = false) const;
+  int64_t DesvioDosTextos(bool deslizados = false, uint32_t desde = UINT32_MAX) const;
   // The header's texts read to posicao where the first mark says valor, and the serial read as
   // many bytes shorter or longer than the image's: that shift (0: none, or not so shown).
   int64_t DesvioPelaSerie(uint32_t posicao, uint32_t valor) const;
@@ -765,6 +765,11 @@ class Decodificador {
   // shown.
   bool TextosDanificadosAntesDaMarca(uint64_t marca, uint32_t valor);
   int64_t desvioNaMarca_ = 0;
+  // Many bytes lost where a record's texts went out of step: texts after its mark that start
+  // before this (as the marks count) may have lost bytes too.
+  uint32_t textosEmDuvidaAte_ = 0;
+  void AnotaPerdaLonga(int tipo, uint32_t marca, uint32_t lido, int64_t desvio);
+  void ConfereTextosAposPerda();
   // A text of set form read as another field's while the marks agree: the texts slipped by
   // whole empty texts. Taken up at the next mark whose neighbours show the shift; until then
   // every record that reads texts is withdrawn.

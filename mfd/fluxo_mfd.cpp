@@ -752,6 +752,98 @@ TextosNasMarcas ConfereTextosNasMarcas(const char* nomeFluxo1, int64_t desvio, i
   return r;
 }
 
+bool PrimeiraMarcaAdiante(const char* nomeFluxo1, uint32_t& valor) {
+  const uint64_t onde = PosicaoFluxo(1);
+  const bool fim = FimDaEntrada();
+  bool achada = false;
+  char j[8];
+  uint64_t lidos = 3;
+  bool lido = Kestro_MFD_LeFluxoNumerico(3, j, nomeFluxo1) == 1;
+  while (lido && lidos < kJanelaMarcasAdiante) {
+    if (j[0] == kSync && j[1] == kSync && j[2] == kSync) {
+      unsigned char v[8];
+      if (Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) == 1) {
+        valor = ValorMarca(v);
+        achada = true;
+      }
+      break;
+    }
+    char c[2];
+    lido = Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) == 1;
+    ++lidos;
+    j[0] = j[1];
+    j[1] = j[2];
+    j[2] = c[0];
+  }
+  PosicionaFluxoNumerico(onde);
+  DefineFimDaEntrada(fim);
+  return achada;
+}
+
+std::vector<int64_t> DesviosNasMarcas(const char* nomeFluxo1, int64_t de, int64_t ate, int marcas, uint32_t desde) {
+  std::vector<int64_t> achados;
+  const Fluxo& f2 = g_fluxo2;
+  if (f2.continuacao != 0 || f2.base.empty()) return achados;
+  // The offsets ahead, read as ConfereTextosNasMarcas reads them, then stepped back over.
+  std::vector<uint32_t> valores;
+  {
+    const uint64_t onde = PosicaoFluxo(1);
+    const bool fim = FimDaEntrada();
+    char j[8];
+    uint64_t lidos = 3;
+    bool lido = Kestro_MFD_LeFluxoNumerico(3, j, nomeFluxo1) == 1;
+    while (lido && static_cast<int>(valores.size()) < marcas && lidos < kJanelaMarcasAdiante) {
+      if (j[0] == kSync && j[1] == kSync && j[2] == kSync) {
+        unsigned char v[8];
+        if (Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) != 1) break;
+        lidos += 4;
+        if (const uint32_t valor = ValorMarca(v); valores.empty() || valor != valores.back()) valores.push_back(valor);
+        lido = Kestro_MFD_LeFluxoNumerico(3, j, nomeFluxo1) == 1;
+        lidos += 3;
+        continue;
+      }
+      char c[2];
+      lido = Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) == 1;
+      ++lidos;
+      j[0] = j[1];
+      j[1] = j[2];
+      j[2] = c[0];
+    }
+    PosicionaFluxoNumerico(onde);
+    DefineFimDaEntrada(fim);
+  }
+  if (valores.empty()) return achados;
+  const int64_t tamanho = static_cast<int64_t>(Tamanho(f2));
+  const auto [menor, maior] = std::minmax_element(valores.begin(), valores.end());
+  de = std::max<int64_t>(de, static_cast<int64_t>(desde) - *menor);
+  if (ate < de) return achados;
+  // The bytes of stream 2 every shift looked at may land on (and the one before each).
+  const int64_t lo = std::max<int64_t>(0, *menor + g_desvio2 + de - 1);
+  const int64_t hi = std::min<int64_t>(tamanho, *maior + g_desvio2 + ate);
+  constexpr int64_t kJanela = 1 << 22;
+  if (hi < lo || hi - lo > kJanela) return achados;
+  std::string trecho;
+  if (!CopiaRestoArquivo(2, static_cast<uint64_t>(lo), static_cast<size_t>(hi - lo), trecho)) return achados;
+  const auto emLugar = [&](int64_t fisico, bool& noFim) {
+    if (fisico < 0 || fisico > tamanho) return false;
+    if (fisico == tamanho) noFim = true;
+    if (fisico == 0) return true;
+    const int64_t i = fisico - 1 - lo;
+    return i >= 0 && i < static_cast<int64_t>(trecho.size()) && static_cast<unsigned char>(trecho[i]) == 0xFF;
+  };
+  for (int64_t d = de; d <= ate && achados.size() < 2; ++d) {
+    bool noFim = false;
+    bool todas = true;
+    for (const uint32_t v : valores)
+      if (!emLugar(static_cast<int64_t>(v) + g_desvio2 + d, noFim)) {
+        todas = false;
+        break;
+      }
+    if (todas && (valores.size() >= 3 || (valores.size() == 2 && noFim))) achados.push_back(d);
+  }
+  return achados;
+}
+
 uint32_t PosicaoFluxoAlfanumerico() { return static_cast<uint32_t>(static_cast<int64_t>(g_fluxo2.posicao) - g_desvio2); }
 
 void DesviaFluxoAlfanumerico(int64_t bytes) { g_desvio2 += bytes; }

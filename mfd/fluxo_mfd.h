@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "platform/export.h"
 
 // Progress of the running (or last) decode in percent; 0 before any decode.
@@ -115,6 +116,12 @@ struct TextosNasMarcas {
 };
 inline constexpr uint64_t kJanelaMarcasAdiante = 1 << 16;  // stream-1 bytes read ahead at most
 TextosNasMarcas ConfereTextosNasMarcas(const char* nomeFluxo1, int64_t desvio, int marcas, uint32_t fimPerdido = 0);
+// The offset of the first whole mark ahead in stream 1, read ahead and stepped back over.
+bool PrimeiraMarcaAdiante(const char* nomeFluxo1, uint32_t& valor);
+// The shifts in [de, ate] that put every one of up to `marcas` offsets ahead in place (as
+// ConfereTextosNasMarcas looks at them), none before offset `desde`: at least three of them,
+// or two with one at the end of stream 2. The first two found.
+std::vector<int64_t> DesviosNasMarcas(const char* nomeFluxo1, int64_t de, int64_t ate, int marcas, uint32_t desde);
 // n bytes of stream 1 from desvio bytes past where it stands, without reading them; false
 // when they are not in the block read already (or the stream is closed).
 bool EspiaFluxoNumerico(size_t desvio, size_t n, char* destino);
