@@ -623,6 +623,7 @@ void Decodificador::FechaRegistro() {
       (FormaEmPassoSemMarcas() || FechoEmPassoSemMarcas() || (carimboAtrasado_ && SeguinteNaOrdem())))
     retiradoEmPasso_ = porValor_ = true;
   VerificaExcesso();
+  if (marcado_ && !marcaLida_) SaltaRegistroRepetido();
   if (marcado_ && leuTextos_ && registroAberto_ && !marcaLida_ && !textosPerdidos_ && fimDosTextos_ == UINT64_MAX)
     ConfereTextosNaMarca();
   else if (textosDeslizados_ && registroAberto_ && !marcaLida_) RealinhaDeslizados();
@@ -5138,11 +5139,12 @@ void Decodificador::FimDeCampos() {
     return;
   }
   // Before the consumer is handed the record, and while the next record's stamp is ahead.
+  if (!marcaLida_) SaltaRegistroRepetido();
   ConfereOrdemCarimbo();
   ConfereDiaEntreVizinhos();
   if (textosDeslizados_ && leuTextos_ && !marcaLida_) RealinhaDeslizados();
   if (!marcaLida_) {
-    marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoTextos());
+    marca_ = LeMarcaAposRegistro();
     marcaLida_ = true;
     MarcaAlemDoFim();
     Assenta(registroAberto_);
@@ -5156,15 +5158,70 @@ void Decodificador::MarcaAposCorte() {
   // A stream ran out inside the record just closed: the mark after it, read now, shows
   // whether that end was a misread's (and reading goes on) or the input's.
   if (!marcado_ || !corteNoRegistro_ || marcaLida_) return;
-  marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoTextos());
+  marca_ = LeMarcaAposRegistro();
   marcaLida_ = true;
   MarcaAlemDoFim();
   Assenta(false);
 }
 
+MarcaLida Decodificador::LeMarcaAposRegistro() {
+  SaltaRegistroRepetido();
+  return LeMarcaSeguinte(fluxo1.c_str(), PosicaoTextos());
+}
+
+void Decodificador::SaltaRegistroRepetido() {
+  // A record read twice, its mark included: the copy stands where the next mark is due, of the
+  // same type, and repeats the offset of the record's own mark (in a sound capture only a record
+  // without texts is followed by that offset, and its copy still differs in stamp or number).
+  const MarcaLida& a = marca_;
+  if (!marcado_ || a.resultado != MarcaLida::Resultado::Marca || a.saltados != 0 || a.danificada ||
+      tipo_ <= 0 || tipo_ > 999)
+    return;
+  for (;;) {
+    const uint64_t onde = PosicaoFluxo(1);
+    unsigned char p[kTamanhoMarca + 3];
+    char tipo[4];
+    std::snprintf(tipo, sizeof tipo, "%03d", tipo_);
+    if (onde <= a.inicio || onde - a.inicio > 64 * 1024 || !EspiaFluxoNumerico(0, sizeof p, reinterpret_cast<char*>(p)) ||
+        std::memcmp(p, "\x16\x16\x16", 3) != 0 || std::memcmp(p + kTamanhoMarca, tipo, 3) != 0)
+      return;
+    const uint32_t valor = static_cast<uint32_t>(p[3]) | static_cast<uint32_t>(p[4]) << 8 |
+                           static_cast<uint32_t>(p[5]) << 16 | static_cast<uint32_t>(p[6]) << 24;
+    if (valor != a.valor) return;
+    const size_t tamanho = static_cast<size_t>(onde - a.inicio);
+    std::string lidos;
+    if (!CopiaRestoArquivo(1, a.inicio, 2 * tamanho + 3, lidos) || lidos.size() < 2 * tamanho ||
+        lidos.compare(0, tamanho, lidos, tamanho, tamanho) != 0 ||
+        (lidos.size() > 2 * tamanho && lidos.compare(2 * tamanho, 3, "\x16\x16\x16") != 0) ||
+        !PosicionaFluxoNumerico(onde + tamanho))
+      return;
+    Aviso(std::string("registro ") + tipo + " lido duas vezes" + NoFluxo1(onde) + ": a copia foi descartada");
+    // Its texts read twice too: repeated right after them, and the marks ahead land on text
+    // starts only past the copy.
+    const uint32_t posicao = PosicaoTextos();
+    if (fimDosTextos_ != UINT64_MAX || posicao <= a.valor || posicao - a.valor > 64 * 1024) continue;
+    const size_t textos = posicao - a.valor;
+    const int64_t fisico = static_cast<int64_t>(posicao) + DesvioFluxoAlfanumerico();
+    std::string dois;
+    if (fisico < static_cast<int64_t>(textos) || !CopiaRestoArquivo(2, fisico - textos, 2 * textos, dois) ||
+        dois.size() != 2 * textos || dois.compare(0, textos, dois, textos, textos) != 0)
+      continue;
+    const TextosNasMarcas copiados = ConfereTextosNasMarcas(fluxo1.c_str(), static_cast<int64_t>(textos), 16);
+    const TextosNasMarcas emPasso = ConfereTextosNasMarcas(fluxo1.c_str(), 0, 16);
+    if (copiados.falhou || (copiados.conferidas < 2 && !copiados.noFim) || !emPasso.falhou) continue;
+    DesviaFluxoAlfanumerico(static_cast<int64_t>(textos));
+    if (!PosicionaFluxoAlfanumerico(posicao)) {
+      DesviaFluxoAlfanumerico(-static_cast<int64_t>(textos));
+      continue;
+    }
+    Aviso(std::string("textos do registro ") + tipo + " lidos duas vezes em " + kMembro2 + ", byte " +
+          std::to_string(fisico) + ": a copia foi descartada");
+  }
+}
+
 const MarcaLida& Decodificador::MarcaSeguinte() {
   if (!marcaLida_) {
-    marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoTextos());
+    marca_ = LeMarcaAposRegistro();
     MarcaAlemDoFim();
     const uint32_t posicao = PosicaoTextos();
     // The mark stands where it was due and points where the texts read end: nothing to

@@ -517,6 +517,9 @@ class Decodificador {
   void FimDeCampos();
   // The mark due before the next record, read and settled here unless the last record did it.
   const MarcaLida& MarcaSeguinte();
+  // The mark after the open record; a record read twice, its mark included, is dropped there.
+  MarcaLida LeMarcaAposRegistro();
+  void SaltaRegistroRepetido();
   // The type of the next record, read whole (marked layout): a document held for the
   // cancellation that may follow it goes on unless this is one.
   void ConfereSeguinte(int tipo);
