@@ -73,14 +73,22 @@ TEST_F(QuadrelRegistroLidoDuasVezes, TheSamplesCopyIsDroppedAndNothingElseChange
 }
 
 // Every kind of record of the full set, those without texts (the X reading, the voucher's
-// cancellation) and without a COO of their own (the printer data) among them.
+// cancellation) and without a COO of their own (the printer data) among them. A coupon's
+// cancellation takes only empty texts, as the next record's first may be: the marks ahead show
+// whether they were read twice; the second day's stands near the end of stream 2.
 TEST_F(QuadrelRegistroLidoDuasVezes, TheFullSetsCopyIsDroppedAndNothingElseChanges) {
   const testkit::ConjuntoCompleto sa = testkit::MontaConjuntoCompleto(2);
   testkit::WriteFile("inst/mfd/QM510_12345678.4", sa.quatro);
   ASSERT_EQ(RodaMembros(sa.um, sa.dois), 0) << saida;
   const std::set<std::string> som = testkit::LinhasDosDocumentos();
-  for (const char* tipo : {"001", "057", "026", "048", "038", "039", "041", "043", "045", "029", "002"})
-    for (const bool textos : {false, true}) Confere(sa.um, sa.dois, som, tipo, 0, textos);
+  struct Caso {
+    const char* tipo;
+    int qual;
+  };
+  const Caso casos[] = {{"001", 0}, {"057", 0}, {"026", 0}, {"048", 0}, {"038", 0}, {"039", 0}, {"041", 0},
+                        {"043", 0}, {"045", 0}, {"029", 0}, {"002", 0}, {"026", 6}, {"029", 1}};
+  for (const Caso& c : casos)
+    for (const bool textos : {false, true}) Confere(sa.um, sa.dois, som, c.tipo, c.qual, textos);
 }
 
 }  // namespace
