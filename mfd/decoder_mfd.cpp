@@ -5175,9 +5175,10 @@ MarcaLida Decodificador::LeMarcaAposRegistro() {
 void Decodificador::SaltaRegistroRepetido() {
   // A record read twice, its mark included: the copy stands where the next mark is due, of the
   // same type, and repeats the offset of the record's own mark (in a sound capture only a record
-  // without texts is followed by that offset, and its copy still differs in stamp or number).
+  // without texts is followed by that offset, and one with a time stamp of its own still differs
+  // in stamp or number; a memory block may follow one like it).
   const MarcaLida& a = marca_;
-  if (!marcado_ || a.resultado != MarcaLida::Resultado::Marca || a.saltados != 0 || a.danificada ||
+  if (!marcado_ || !carimboLido_ || a.resultado != MarcaLida::Resultado::Marca || a.saltados != 0 || a.danificada ||
       tipo_ <= 0 || tipo_ > 999)
     return;
   for (;;) {
