@@ -521,6 +521,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   fechoLido_ = false;
   retiraDesdeConferida_ = false;
   reducaoDeslocada_ = false;
+  DizReducaoEmDuvida();
   conferencia_ = Conferencia::Nenhuma;
   valoresConferidos_ = false;
   leuTextos_ = false;
@@ -626,6 +627,7 @@ void Decodificador::FechaRegistro() {
       (FormaEmPassoSemMarcas() || FechoEmPassoSemMarcas() || (carimboAtrasado_ && SeguinteNaOrdem())))
     retiradoEmPasso_ = porValor_ = true;
   VerificaExcesso();
+  if (marcado_ && !marcaLida_) SaltaRegistroRepetido();
   if (marcado_ && leuTextos_ && registroAberto_ && !marcaLida_ && !textosPerdidos_ && fimDosTextos_ == UINT64_MAX)
     ConfereTextosNaMarca();
   else if (textosDeslizados_ && registroAberto_ && !marcaLida_) RealinhaDeslizados();
@@ -5050,6 +5052,8 @@ bool Decodificador::ConfereContagem(int32_t declarado, int32_t contado, const ch
   // The first pass showed its CRZ misread: the count stays.
   const bool crzProvadoMalLido = crzDaPrimeira && declaracoes_ == nullptr && crzPrimeiraMalLido;
   if (crzProvadoMalLido) AvisaCRZMalLido(declarado, contado);
+  else if (duvida_ == Duvida::Contagem && tipo_ == 2)
+    avisoReducaoEmDuvida_ = texto + NoFluxo1(inicioRegistro_);
   else
     Aviso(texto + NoFluxo1(inicioRegistro_) +
           (duvida_ == Duvida::Contagem ? ": retirados os registros desde o dano" : ": reducao retirada"));
@@ -5168,11 +5172,12 @@ void Decodificador::FimDeCampos() {
     return;
   }
   // Before the consumer is handed the record, and while the next record's stamp is ahead.
+  if (!marcaLida_) SaltaRegistroRepetido();
   ConfereOrdemCarimbo();
   ConfereDiaEntreVizinhos();
   if (textosDeslizados_ && leuTextos_ && !marcaLida_) RealinhaDeslizados();
   if (!marcaLida_) {
-    marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoTextos());
+    marca_ = LeMarcaAposRegistro();
     marcaLida_ = true;
     MarcaAlemDoFim();
     Assenta(registroAberto_);
@@ -5186,15 +5191,77 @@ void Decodificador::MarcaAposCorte() {
   // A stream ran out inside the record just closed: the mark after it, read now, shows
   // whether that end was a misread's (and reading goes on) or the input's.
   if (!marcado_ || !corteNoRegistro_ || marcaLida_) return;
-  marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoTextos());
+  marca_ = LeMarcaAposRegistro();
   marcaLida_ = true;
   MarcaAlemDoFim();
   Assenta(false);
 }
 
+MarcaLida Decodificador::LeMarcaAposRegistro() {
+  SaltaRegistroRepetido();
+  return LeMarcaSeguinte(fluxo1.c_str(), PosicaoTextos());
+}
+
+void Decodificador::SaltaRegistroRepetido() {
+  // A record read twice, its mark included: the copy stands where the next mark is due, of the
+  // same type, and repeats the offset of the record's own mark (in a sound capture only a record
+  // without texts is followed by that offset, and one with a time stamp of its own still differs
+  // in stamp or number; a memory block may follow one like it).
+  const MarcaLida& a = marca_;
+  if (!marcado_ || !carimboLido_ || a.resultado != MarcaLida::Resultado::Marca || a.saltados != 0 || a.danificada ||
+      tipo_ <= 0 || tipo_ > 999)
+    return;
+  for (;;) {
+    const uint64_t onde = PosicaoFluxo(1);
+    unsigned char p[kTamanhoMarca + 3];
+    if (onde <= a.inicio || onde - a.inicio > 64 * 1024 || !EspiaFluxoNumerico(0, sizeof p, reinterpret_cast<char*>(p)) ||
+        std::memcmp(p, "\x16\x16\x16", 3) != 0)
+      return;
+    const uint32_t valor = static_cast<uint32_t>(p[3]) | static_cast<uint32_t>(p[4]) << 8 |
+                           static_cast<uint32_t>(p[5]) << 16 | static_cast<uint32_t>(p[6]) << 24;
+    char tipo[4];
+    if (valor != a.valor || std::snprintf(tipo, sizeof tipo, "%03d", tipo_) != 3 ||
+        std::memcmp(p + kTamanhoMarca, tipo, 3) != 0)
+      return;
+    const size_t tamanho = static_cast<size_t>(onde - a.inicio);
+    std::string lidos;
+    if (!CopiaRestoArquivo(1, a.inicio, 2 * tamanho + 3, lidos) || lidos.size() < 2 * tamanho ||
+        lidos.compare(0, tamanho, lidos, tamanho, tamanho) != 0 ||
+        (lidos.size() > 2 * tamanho && lidos.compare(2 * tamanho, 3, "\x16\x16\x16") != 0) ||
+        !PosicionaFluxoNumerico(onde + tamanho))
+      return;
+    Aviso(std::string("registro ") + tipo + " lido duas vezes" + NoFluxo1(onde) + ": a copia foi descartada");
+    // Its texts read twice too: repeated right after them, and the marks ahead land on text
+    // starts past the copy. Empty texts alone (their ends) may as well be the next record's
+    // first: then the marks ahead must show it, in step only past the copy or up to the end of
+    // stream 2 only with it.
+    const uint32_t posicao = PosicaoTextos();
+    if (fimDosTextos_ != UINT64_MAX || posicao <= a.valor || posicao - a.valor > 64 * 1024) continue;
+    const size_t textos = posicao - a.valor;
+    const int64_t fisico = static_cast<int64_t>(posicao) + DesvioFluxoAlfanumerico();
+    std::string dois;
+    if (fisico < static_cast<int64_t>(textos) || !CopiaRestoArquivo(2, fisico - textos, 2 * textos, dois) ||
+        dois.size() != 2 * textos || dois.compare(0, textos, dois, textos, textos) != 0)
+      continue;
+    const TextosNasMarcas copiados = ConfereTextosNasMarcas(fluxo1.c_str(), static_cast<int64_t>(textos), 16);
+    const TextosNasMarcas emPasso = ConfereTextosNasMarcas(fluxo1.c_str(), 0, 16);
+    const bool vazios = dois.find_first_not_of('\xff', textos) == std::string::npos;
+    if (copiados.falhou || (copiados.conferidas < 2 && !copiados.noFim) ||
+        (vazios && !emPasso.falhou && !(copiados.noFim && !emPasso.noFim)))
+      continue;
+    DesviaFluxoAlfanumerico(static_cast<int64_t>(textos));
+    if (!PosicionaFluxoAlfanumerico(posicao)) {
+      DesviaFluxoAlfanumerico(-static_cast<int64_t>(textos));
+      continue;
+    }
+    Aviso(std::string("textos do registro ") + tipo + " lidos duas vezes em " + kMembro2 + ", byte " +
+          std::to_string(fisico) + ": a copia foi descartada");
+  }
+}
+
 const MarcaLida& Decodificador::MarcaSeguinte() {
   if (!marcaLida_) {
-    marca_ = LeMarcaSeguinte(fluxo1.c_str(), PosicaoTextos());
+    marca_ = LeMarcaAposRegistro();
     MarcaAlemDoFim();
     const uint32_t posicao = PosicaoTextos();
     // The mark stands where it was due and points where the texts read end: nothing to
@@ -5212,6 +5279,7 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
 }
 
 void Decodificador::Confirma() {
+  DizReducaoEmDuvida();
   bool tipoMostrado = true;
   uint8_t naoMostrados = 0;
   if ((registroAberto_ || reducaoPelaImagem_) && tipo_ == 2) {
@@ -5319,6 +5387,11 @@ bool Decodificador::ReducaoProvadaPelaImagem() const {
   return std::any_of(reducoes.begin(), reducoes.end(), [&](const kestro::NaoFiscalDaImagem& z) {
     return z.crz % 10000 == crz && z.coo % 1000000 == coo;
   });
+}
+
+void Decodificador::DizReducaoEmDuvida() {
+  if (!avisoReducaoEmDuvida_.empty())
+    Aviso(std::exchange(avisoReducaoEmDuvida_, {}) + ": retirados os registros desde o dano");
 }
 
 void Decodificador::EstornoPossivelPerdido(uint64_t onde) {
@@ -5971,7 +6044,12 @@ void Decodificador::Assenta(bool emPasso) {
         if (peloCRZ) tipoPeloCRZ_ = reducaoMalLida = true;
         // Read as a reduction up to past its mark: the COO and CRZ it stated were read with the
         // rest of it, and never become a count nothing had put in doubt.
-        if (peloCRZ && tipo_ == 2 && reducaoContada_ && reducaoFirme_) {
+        // Nor one in doubt: the next stated count settles it, counted on past this one.
+        const bool emDuvida = duvida_ == Duvida::Contagem && !avisoReducaoEmDuvida_.empty();
+        if (emDuvida && peloCRZ && tipo_ == 2 && reducaoContada_)
+          Aviso(std::exchange(avisoReducaoEmDuvida_, {}) +
+                ": reducao retirada, lida com dano; os registros desde o dano aguardam a contagem seguinte");
+        if (peloCRZ && tipo_ == 2 && reducaoContada_ && (reducaoFirme_ || emDuvida)) {
           estado_.Contadores.COO = contadosReducao_.COO;
           estado_.Contadores.CRZ = contadosReducao_.CRZ;
           estado_.PrimeiroCRZ = primeiroCRZReducao_;

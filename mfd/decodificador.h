@@ -517,6 +517,9 @@ class Decodificador {
   void FimDeCampos();
   // The mark due before the next record, read and settled here unless the last record did it.
   const MarcaLida& MarcaSeguinte();
+  // The mark after the open record; a record read twice, its mark included, is dropped there.
+  MarcaLida LeMarcaAposRegistro();
+  void SaltaRegistroRepetido();
   // The type of the next record, read whole (marked layout): a document held for the
   // cancellation that may follow it goes on unless this is one.
   void ConfereSeguinte(int tipo);
@@ -1120,6 +1123,7 @@ class Decodificador {
   std::array<int32_t, 4> contagemDoDano_{};
   int32_t crzAbertura_ = 0, crzAnterior_ = 0;  // the CRZ as the last two records opened found it
   int ressincronias_ = 0;
+  void DizReducaoEmDuvida();
   void EstornoPossivelPerdido(uint64_t onde);
   bool estornoDeNenhum_ = false;  // the open reversal names COO 0: it changed no coupon
   bool estornoRetiradoNoFecho_ = false;  // withdrawn, it was told last among estornosRetirados_
@@ -1354,6 +1358,9 @@ class Decodificador {
   kestro::ContadoresDocumento contadosReducao_;
   std::string primeiroCRZReducao_;
   bool reducaoContada_ = false, reducaoFirme_ = false;
+  // Its count disagreed with one in doubt: told once it shows whether it was read in step (and
+  // settles the doubt) or misread (and leaves it for the next stated count).
+  std::string avisoReducaoEmDuvida_;
   bool cooReducaoConcorda_ = false;  // the open reduction's COO agreed with the count
   bool diaComRetirada_ = false;  // a record of the day (since the last reduction) withdrawn
   bool diaAntesDoRegistro_ = false;  // ... as the open record found it
