@@ -40,9 +40,12 @@ constexpr int kCOO = 15, kCRZ = 49, kInicio = 197, kFim = 205, kCampos = 213;
 // header's COO), in a header read in step with no other damage: every field digits, and on the
 // marked layout the first record's mark right after them; the end is a COO ("00" and six
 // digits) that the first document does not pass. What proves it damaged is weighed apart.
+// Also, umBit false, a start further off (d.byte at its first digit that differs): only the
+// whole first day left out, its reduction included, proves it damaged.
 struct UmBitFora {
   InicioLeituraDanificado d;
   int coo = 0, crz = 0, primeiro = 0, lido = 0;
+  bool umBit = true;
 };
 std::optional<UmBitFora> InicioUmBitFora(const char (&cabecalho)[256]) {
   const bool marcado = cabecalho[0] == 0x16 && cabecalho[1] == 0x16 && cabecalho[2] == 0x16;
@@ -62,13 +65,14 @@ std::optional<UmBitFora> InicioUmBitFora(const char (&cabecalho)[256]) {
   int k = -1;
   for (int i = 0; i < 8; ++i) {
     if (ini[i] == certo[i]) continue;
-    if (k >= 0) return std::nullopt;
-    k = i;
+    if (k >= 0) u.umBit = false;
+    else k = i;
   }
   if (k < 0) return std::nullopt;
   const unsigned bits = static_cast<unsigned char>(ini[k] ^ certo[k]);
-  if ((bits & (bits - 1)) != 0) return std::nullopt;
+  if ((bits & (bits - 1)) != 0) u.umBit = false;
   u.lido = Valor(ini, 8);
+  if (!u.umBit && (ini[0] != '0' || ini[1] != '0' || u.lido <= u.primeiro || Valor(fim, 8) < u.lido)) return std::nullopt;
   u.d = InicioLeituraDanificado{static_cast<uint64_t>(base + kInicio + k), std::string(ini, 8), certo};
   return u;
 }
@@ -82,6 +86,9 @@ std::optional<InicioLeituraDanificado> InicioDanificado(const char (&cabecalho)[
   const auto dia = std::find_if(reducoes.begin(), reducoes.end(),
                                 [&](const ReducaoDaImagem& r) { return r.crz == crz && r.coo == coo; });
   if (crz == 0 || dia == reducoes.end()) return std::nullopt;
+  if (!u->umBit && (std::next(dia) == reducoes.end() || std::next(dia)->crz != crz + 1 ||
+                    std::next(dia)->coo <= coo || std::next(dia)->coo >= u->lido))
+    return std::nullopt;
   InicioLeituraDanificado& d = u->d;
   d.crz = dia->crz;
   d.coo = dia->coo;
@@ -92,7 +99,8 @@ std::optional<InicioLeituraDanificado> InicioDanificado(const char (&cabecalho)[
     if (seguinte == reducoes.end() || seguinte->crz != crz + 1 || seguinte->coo <= coo) return std::nullopt;
     d.crz = seguinte->crz;
     d.coo = seguinte->coo;
-    d.emDuvida = seguinte->coo >= u->lido;
+    // Further off, the start it was is not shown: read from the capture's own.
+    d.emDuvida = seguinte->coo >= u->lido || !u->umBit;
   }
   return d;
 }
@@ -108,11 +116,11 @@ std::optional<InicioLeituraDanificado> InicioDanificadoPelaFita(const char (&cab
   auto u = InicioUmBitFora(cabecalho);
   if (!u || u->crz == 0 || u->lido <= u->primeiro) return std::nullopt;
   const auto z = PrimeiraReducaoDaFita(fluxo1);
-  if (!z || z->crz != u->crz + 1 || z->coo <= u->coo) return std::nullopt;
+  if (!z || z->crz != u->crz + 1 || z->coo <= u->coo || (!u->umBit && z->coo >= u->lido)) return std::nullopt;
   u->d.crz = z->crz;
   u->d.coo = z->coo;
   u->d.daFita = true;
-  u->d.emDuvida = z->coo >= u->lido;
+  u->d.emDuvida = z->coo >= u->lido || !u->umBit;
   return u->d;
 }
 
@@ -177,16 +185,22 @@ bool LeDatasMFD(std::array<char, 20>& campo, const std::string& membro1, const s
   }
   // A bound of a reading by COO damaged beside a sound one, read as the decoder reads it: the
   // COO it still names, else the tape's first or last document. A date or a CRZ beside it
-  // stays, but a date whose reading ends before the user's registration.
+  // stays, but a date whose reading ends before the user's registration. (The decoder's
+  // ConfereIntervaloLeitura reads the same.)
   {
     const auto coo = [](const std::string& v) { return v[0] == '0' && v[1] == '0' && Digitos(v.data(), 8); };
-    const auto deOutroTipo = [](const std::string& v) {
+    const auto data = [](const std::string& v) {
       if (!Digitos(v.data(), 8)) return false;
-      if (v.compare(0, 4, "3000") == 0) return true;
       const int ano = Valor(v.data(), 4), mes = Valor(v.data() + 4, 2), dia = Valor(v.data() + 6, 2);
       return ano >= 2000 && ano <= 2031 && mes >= 1 && mes <= 12 && dia >= 1 && dia <= 31;
     };
-    if (coo(inicio) != coo(fim)) {
+    const auto deOutroTipo = [&](const std::string& v) {
+      return data(v) || (Digitos(v.data(), 8) && v.compare(0, 4, "3000") == 0);
+    };
+    // A reading by date beside a bound of no kind: the sound bound's day alone.
+    if (data(inicio) != data(fim) && !deOutroTipo(data(inicio) ? fim : inicio) && !coo(data(inicio) ? fim : inicio)) {
+      (data(inicio) ? fim : inicio) = data(inicio) ? inicio : fim;
+    } else if (coo(inicio) != coo(fim)) {
       const bool noFim = coo(inicio);
       std::string& mau = noFim ? fim : inicio;
       const std::string& bom = noFim ? inicio : fim;

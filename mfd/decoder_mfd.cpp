@@ -7090,6 +7090,8 @@ int LimiteLeituraForaDaForma(std::string_view v) {
     if (static_cast<unsigned char>(v[i] - '0') >= 10) return static_cast<int>(i);
   if (v[0] == '0') return v[1] == '0' ? -1 : 1;
   if (v[0] == '3') {
+    // A date's year read as 3xxx: its first digit is off.
+    if (LimiteLeituraForaDaForma("2" + std::string(v.substr(1))) < 0) return v.substr(1, 3) == "000" ? -1 : 0;
     for (size_t i = 1; i < 4; ++i)
       if (v[i] != '0') return static_cast<int>(i);
     return -1;
@@ -7147,9 +7149,9 @@ void ConfereIntervaloLeitura(Decodificador& d, uint64_t inicio, std::array<bool,
   const auto porCOO = [&](int i) { return lidos[i].empty() || lidos[i][0] == '0'; };
   const auto cooNaForma = [&](int i) { return naForma[i] && lidos[i][0] == '0'; };
   // The byte where a bound leaves its form.
-  const auto byteFora = [&](int i) {
-    const int k = !COOPelosSeisDigitos(lidos[i]).empty() ? (lidos[i][0] != '0' ? 0 : 1)
-                                                          : std::max(LimiteLeituraForaDaForma(lidos[i]), 0);
+  const auto byteFora = [&](int i, bool comoCOO) {
+    const int k = comoCOO && !COOPelosSeisDigitos(lidos[i]).empty() ? (lidos[i][0] != '0' ? 0 : 1)
+                                                                    : std::max(LimiteLeituraForaDaForma(lidos[i]), 0);
     return inicio + 8 * static_cast<uint64_t>(i) + static_cast<uint64_t>(k);
   };
   // Beside a sound COO, a bound of no kind, or a date whose six last digits are a COO and whose
@@ -7210,7 +7212,7 @@ void ConfereIntervaloLeitura(Decodificador& d, uint64_t inicio, std::array<bool,
       texto = std::string(nomes[mau]) + " em duvida";
     else
       texto = std::string(nomes[mau]) + " '" + Legivel(lidos[mau]) + "' fora da forma" +
-              (naForma[mau] ? " de um COO" : "") + NoFluxo1(byteFora(mau));
+              (naForma[mau] ? " de um COO" : "") + NoFluxo1(byteFora(mau, true));
     if (certo[0] && certo[1] && (sao[0] || sao[1]))
       texto += ": lido como " + DescreveLimite(limites[mau]);
     else
@@ -7227,7 +7229,7 @@ void ConfereIntervaloLeitura(Decodificador& d, uint64_t inicio, std::array<bool,
   } else if (naForma[0] || naForma[1]) {
     const int bom = naForma[0] ? 0 : 1, mau = 1 - bom;
     texto = duvida[mau] ? std::string(nomes[mau]) + " em duvida"
-                        : std::string(nomes[mau]) + " '" + Legivel(lidos[mau]) + "' fora da forma" + NoFluxo1(byteFora(mau));
+                        : std::string(nomes[mau]) + " '" + Legivel(lidos[mau]) + "' fora da forma" + NoFluxo1(byteFora(mau, false));
     ini = fim = lidos[bom];
     // A non-digit read as '0' in it: the other digits stand, the nearest bound they allow does.
     const int k = naoNumerico - 8 * mau;
