@@ -207,7 +207,7 @@ TEST_F(QuadrelInicioDaLeitura, AHeaderCOOMisreadLeavesTheStartAsItIs) {
   EXPECT_EQ(testkit::LinhasPorArquivo(), som);
 }
 
-TEST_F(QuadrelInicioDaLeitura, AReadingStartingInsideTheCaptureStaysAsAskedUnlessItLeavesOutAWholeDay) {
+TEST_F(QuadrelInicioDaLeitura, AReadingStartingInsideTheCaptureStaysAsAsked) {
   const auto amostra = Amostra("QM510_12345678", 3, 5);
   ASSERT_FALSE(amostra.first.empty());
   const auto coos = [] {
@@ -227,37 +227,23 @@ TEST_F(QuadrelInicioDaLeitura, AReadingStartingInsideTheCaptureStaysAsAskedUnles
       const char* nome;
       const char* inicio;
       bool imagem;
-      bool emDuvida = false;  // it leaves out the capture's whole first day, its reduction included
     };
     const Caso casos[] = {
         {"two bits off, in the first day", "00000107", true},
+        {"two digits off, in a later day", "00000119", true},
         {"two bits off, in the first day, without the image", "00000107", false},
-        // A printer sends the documents asked alone: a capture holding a whole day before the
-        // start was not read from it. In doubt, and read from the capture's own start.
-        {"two digits off, in a later day", "00000119", true, true},
-        {"two digits off, in a later day, without the image", "00000119", false, true},
     };
     for (const Caso& c : casos) {
-      if (!c.imagem && !f.marcado) continue;  // without marks the tape's reduction is not sought
       SCOPED_TRACE(c.nome);
       if (!c.imagem) std::remove("inst/mfd/QM510_12345678.4");
       std::string um = f.um;
       um.replace(f.inicio, 8, c.inicio);
-      EXPECT_EQ(RodaMembros(um, f.dois), c.emDuvida ? 2 : f.sa) << saida;
-      if (c.emDuvida) {
-        EXPECT_NE(saida.find("ATENCAO: inicio da leitura lido como '" + std::string(c.inicio) +
-                             "' em QM510_12345678.1, byte " + std::to_string(f.inicio + 6) +
-                             ", onde a captura comeca no COO 000101"),
-                  std::string::npos)
-            << saida;
-        EXPECT_NE(saida.find(": em duvida inicio da leitura, lida a partir do COO 000101"), std::string::npos) << saida;
-      } else {
-        EXPECT_EQ(saida.find("inicio da leitura"), std::string::npos) << saida;
-      }
+      EXPECT_EQ(RodaMembros(um, f.dois), f.sa) << saida;
+      EXPECT_EQ(saida.find("inicio da leitura"), std::string::npos) << saida;
       // The reading's documents are the sound run's from its start on.
       std::set<int> esperados;
       for (const int coo : sadios)
-        if (c.emDuvida || coo >= std::atoi(c.inicio)) esperados.insert(coo);
+        if (coo >= std::atoi(c.inicio)) esperados.insert(coo);
       EXPECT_EQ(coos(), esperados);
       if (!c.imagem) testkit::WriteFile("inst/mfd/QM510_12345678.4", f.quatro);
     }
@@ -321,8 +307,6 @@ TEST_F(QuadrelInicioDaLeitura, AnIntervalNoPrinterWritesIsToldAndOnlyWhatItSurel
        "fim da leitura '10000120' fora da forma" + m + "212: lido como o COO 000120", false},
       {"a COO end read as a date before the user's registration", kPorCOO, 212, 1,
        "fim da leitura '20000120' fora da forma de um COO" + m + "212: lido como o COO 000120", false},
-      {"a COO start past the capture's first day, read from its first document", kPorCOO, 210, 0,
-       "inicio da leitura lido como '00000118'" + m + "210, onde a captura comeca no COO 000101", false, kDoPrimeiro},
       {"the end's year 3010", kPorData, 212, 0,
        "fim da leitura '30101211' fora da forma" + m + "212: gravado so o dia 11/12/2010, que o pedido certamente inclui",
        false},

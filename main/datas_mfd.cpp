@@ -40,12 +40,9 @@ constexpr int kCOO = 15, kCRZ = 49, kInicio = 197, kFim = 205, kCampos = 213;
 // header's COO), in a header read in step with no other damage: every field digits, and on the
 // marked layout the first record's mark right after them; the end is a COO ("00" and six
 // digits) that the first document does not pass. What proves it damaged is weighed apart.
-// Also, umBit false, a start further off (d.byte at its first digit that differs): only the
-// whole first day left out, its reduction included, proves it damaged.
 struct UmBitFora {
   InicioLeituraDanificado d;
   int coo = 0, crz = 0, primeiro = 0, lido = 0;
-  bool umBit = true;
 };
 std::optional<UmBitFora> InicioUmBitFora(const char (&cabecalho)[256]) {
   const bool marcado = cabecalho[0] == 0x16 && cabecalho[1] == 0x16 && cabecalho[2] == 0x16;
@@ -65,14 +62,13 @@ std::optional<UmBitFora> InicioUmBitFora(const char (&cabecalho)[256]) {
   int k = -1;
   for (int i = 0; i < 8; ++i) {
     if (ini[i] == certo[i]) continue;
-    if (k >= 0) u.umBit = false;
-    else k = i;
+    if (k >= 0) return std::nullopt;
+    k = i;
   }
   if (k < 0) return std::nullopt;
   const unsigned bits = static_cast<unsigned char>(ini[k] ^ certo[k]);
-  if ((bits & (bits - 1)) != 0) u.umBit = false;
+  if ((bits & (bits - 1)) != 0) return std::nullopt;
   u.lido = Valor(ini, 8);
-  if (!u.umBit && (ini[0] != '0' || ini[1] != '0' || u.lido <= u.primeiro || Valor(fim, 8) < u.lido)) return std::nullopt;
   u.d = InicioLeituraDanificado{static_cast<uint64_t>(base + kInicio + k), std::string(ini, 8), certo};
   return u;
 }
@@ -86,9 +82,6 @@ std::optional<InicioLeituraDanificado> InicioDanificado(const char (&cabecalho)[
   const auto dia = std::find_if(reducoes.begin(), reducoes.end(),
                                 [&](const ReducaoDaImagem& r) { return r.crz == crz && r.coo == coo; });
   if (crz == 0 || dia == reducoes.end()) return std::nullopt;
-  if (!u->umBit && (std::next(dia) == reducoes.end() || std::next(dia)->crz != crz + 1 ||
-                    std::next(dia)->coo <= coo || std::next(dia)->coo >= u->lido))
-    return std::nullopt;
   InicioLeituraDanificado& d = u->d;
   d.crz = dia->crz;
   d.coo = dia->coo;
@@ -99,8 +92,7 @@ std::optional<InicioLeituraDanificado> InicioDanificado(const char (&cabecalho)[
     if (seguinte == reducoes.end() || seguinte->crz != crz + 1 || seguinte->coo <= coo) return std::nullopt;
     d.crz = seguinte->crz;
     d.coo = seguinte->coo;
-    // Further off, the start it was is not shown: read from the capture's own.
-    d.emDuvida = seguinte->coo >= u->lido || !u->umBit;
+    d.emDuvida = seguinte->coo >= u->lido;
   }
   return d;
 }
@@ -116,11 +108,11 @@ std::optional<InicioLeituraDanificado> InicioDanificadoPelaFita(const char (&cab
   auto u = InicioUmBitFora(cabecalho);
   if (!u || u->crz == 0 || u->lido <= u->primeiro) return std::nullopt;
   const auto z = PrimeiraReducaoDaFita(fluxo1);
-  if (!z || z->crz != u->crz + 1 || z->coo <= u->coo || (!u->umBit && z->coo >= u->lido)) return std::nullopt;
+  if (!z || z->crz != u->crz + 1 || z->coo <= u->coo) return std::nullopt;
   u->d.crz = z->crz;
   u->d.coo = z->coo;
   u->d.daFita = true;
-  u->d.emDuvida = z->coo >= u->lido || !u->umBit;
+  u->d.emDuvida = z->coo >= u->lido;
   return u->d;
 }
 
