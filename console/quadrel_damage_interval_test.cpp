@@ -266,8 +266,11 @@ TEST_F(QuadrelInicioDaLeitura, AnIntervalNoPrinterWritesIsToldAndOnlyWhatItSurel
   };
   constexpr const char* kPorData = "2010121120101211";  // 11/12/2010, the capture's first day
   constexpr const char* kPorCOO = "0000010800000120";
+  // A COO bound the tape gives: the capture's first document, or past its last.
+  constexpr const char* kDoPrimeiro = "0000010100000120";
+  constexpr const char* kAteOFim = "0000010800000190";
   std::map<std::string, std::map<std::string, std::set<std::string>>> som;
-  for (const char* intervalo : {kPorData, kPorCOO}) {
+  for (const char* intervalo : {kPorData, kPorCOO, kDoPrimeiro, kAteOFim}) {
     ASSERT_EQ(RodaMembros(pedido(intervalo), dois), 0) << saida;
     som[intervalo] = testkit::LinhasPorArquivo();
     ASSERT_FALSE(som[intervalo].empty());
@@ -279,6 +282,7 @@ TEST_F(QuadrelInicioDaLeitura, AnIntervalNoPrinterWritesIsToldAndOnlyWhatItSurel
     int bit;
     std::string aviso;
     bool nada;  // nothing written; else the sound reading's lines
+    const char* comoSe = nullptr;  // the sound reading whose lines are written, if not its own
   };
   const std::string m = " em QM510_12345678.1, byte ";
   const Caso casos[] = {
@@ -290,8 +294,26 @@ TEST_F(QuadrelInicioDaLeitura, AnIntervalNoPrinterWritesIsToldAndOnlyWhatItSurel
        false},
       {"a byte of no digit in the end's month", kPorData, 216, 7,
        "fim da leitura em duvida: gravado so o dia 11/12/2010, que o pedido certamente inclui", false},
-      {"a byte of no digit in a COO end", kPorCOO, 214, 7,
-       "fim da leitura em duvida: gravado do COO 000108 ao COO 000120", false},
+      {"a byte of no digit in a COO end", kPorCOO, 214, 7, "fim da leitura em duvida: lido como o COO 000120", false},
+      {"a byte of no digit one bit off a single digit of a COO end", kPorCOO, 218, 4,
+       "fim da leitura em duvida: lido como o COO 000120", false},
+      {"a byte of no digit one bit off two digits of a COO end: read as the tape runs", kPorCOO, 218, 3,
+       "fim da leitura em duvida: gravado do COO 000108 ao COO 000190", false, kAteOFim},
+      {"a byte of no digit one bit off two digits of a COO start: read as the tape runs", kPorCOO, 211, 1,
+       "inicio da leitura em duvida: gravado do COO 000100 ao COO 000120", false, kDoPrimeiro},
+      {"a COO start's leading zero another digit", kPorCOO, 204, 3,
+       "inicio da leitura '80000108' fora da forma" + m + "204: lido como o COO 000108", false},
+      {"a COO end's leading zero another digit", kPorCOO, 212, 0,
+       "fim da leitura '10000120' fora da forma" + m + "212: lido como o COO 000120", false},
+      {"a COO end read as a date before the user's registration", kPorCOO, 212, 1,
+       "fim da leitura '20000120' fora da forma de um COO" + m + "212: lido como o COO 000120", false},
+      {"a COO start after the end, the tape starting below the end", kPorCOO, 207, 1,
+       "inicio da leitura '00020108' depois do fim, onde a captura comeca no COO 000101" + m +
+           "204: gravado do COO 000101 ao COO 000120",
+       false, kDoPrimeiro},
+      {"the end's year 3010", kPorData, 212, 0,
+       "fim da leitura '30101211' fora da forma" + m + "212: gravado so o dia 11/12/2010, que o pedido certamente inclui",
+       false},
       {"the end before the start", kPorData, 218, 0,
        "intervalo de leitura de '20101211' a '20101201' com o fim antes do inicio em QM510_12345678.1, bytes 204 e 212: "
        "nada mostra qual limite esta danificado, nenhum documento gravado",
@@ -313,7 +335,9 @@ TEST_F(QuadrelInicioDaLeitura, AnIntervalNoPrinterWritesIsToldAndOnlyWhatItSurel
     if (c.nada) {
       EXPECT_TRUE(testkit::Coos(testkit::LinhasDosDocumentos()).empty()) << saida;
     } else {
-      EXPECT_EQ(linhas, som[c.intervalo]);
+      EXPECT_EQ(linhas, som[c.comoSe != nullptr ? c.comoSe : c.intervalo]);
+      // The image's reductions outside the reading are not taken for ones the damage withdrew.
+      EXPECT_EQ(saida.find("que o dano avisado retirou"), std::string::npos) << saida;
     }
   }
 }

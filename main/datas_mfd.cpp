@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "mfd/limite_coo_leitura.h"
 #include "platform/paths.h"
 
 namespace kestro {
@@ -172,6 +173,43 @@ bool LeDatasMFD(std::array<char, 20>& campo, const std::string& membro1, const s
       escolhe(datas, atras, inicio, seguinte);
       escolhe(datas + 8, atras + 8, fim, "00999999");
       break;
+    }
+  }
+  // A bound of a reading by COO damaged beside a sound one, read as the decoder reads it: the
+  // COO it still names, else the tape's first or last document. A date or a CRZ beside it
+  // stays, but a date whose reading ends before the user's registration. (The decoder's
+  // ConfereIntervaloLeitura reads the same.)
+  {
+    const auto coo = [](const std::string& v) { return v[0] == '0' && v[1] == '0' && Digitos(v.data(), 8); };
+    const auto data = [](const std::string& v) {
+      if (!Digitos(v.data(), 8)) return false;
+      const int ano = Valor(v.data(), 4), mes = Valor(v.data() + 4, 2), dia = Valor(v.data() + 6, 2);
+      return ano >= 2000 && ano <= 2031 && mes >= 1 && mes <= 12 && dia >= 1 && dia <= 31;
+    };
+    const auto deOutroTipo = [&](const std::string& v) {
+      return data(v) || (Digitos(v.data(), 8) && v.compare(0, 4, "3000") == 0);
+    };
+    char seguinte[16];
+    std::snprintf(seguinte, sizeof seguinte, "00%06d",
+                  (std::atoi(std::string(cabecalho + (marcado ? 7 : 0) + kCOO, 6).c_str()) + 1) % 1000000);
+    // A reading by COO over the counter's wrap starts before it: a tape starting below the end
+    // was not read from that start.
+    if (coo(inicio) && coo(fim) && inicio > fim && std::string(seguinte) <= fim) {
+      inicio = seguinte;
+    } else if (data(inicio) != data(fim) && !deOutroTipo(data(inicio) ? fim : inicio) && !coo(data(inicio) ? fim : inicio)) {
+      (data(inicio) ? fim : inicio) = data(inicio) ? inicio : fim;
+    } else if (coo(inicio) != coo(fim)) {
+      const bool noFim = coo(inicio);
+      std::string& mau = noFim ? fim : inicio;
+      const std::string& bom = noFim ? inicio : fim;
+      const char* u = datas - 17;  // the user's registration, ddmmyyyy
+      const std::string usuario = std::string(u + 4, 4) + std::string(u + 2, 2) + std::string(u, 2);
+      const bool outroTipo =
+          deOutroTipo(mau) && !(mau[0] == '2' && DatasAntesDoUsuario(noFim ? mau : "2" + bom.substr(1), usuario));
+      if (!outroTipo) {
+        const std::string lido = COODoLimiteDanificado(mau, bom, noFim);
+        mau = !lido.empty() ? lido : noFim ? std::string("00999999") : std::string(seguinte);
+      }
     }
   }
   std::memcpy(campo.data() + 2, inicio.data(), 8);

@@ -26,6 +26,7 @@
 #include "link/formatters.h"
 #include "mfd/cabecalhos_documento.h"
 #include "mfd/cupom_fiscal.h"
+#include "mfd/limite_coo_leitura.h"
 #include "mfd/decoder_thread.h"
 #include "mfd/decodificador.h"
 #include "mfd/documento_alterado.h"
@@ -6603,6 +6604,7 @@ bool CampoCabecalhoNaForma(const CampoCabecalho& c, std::string_view v) {
 struct SlipCabecalho {
   int desvio = 0;  // bytes more (or less) than the block's length up to the first mark
   int naoNumerico = -1;  // in step, the first byte of the block that is no digit (-1: none)
+  unsigned char lidoNaoNumerico = 0;  // that byte as read
   uint64_t inicio = 0;
   std::array<bool, kNumCamposCabecalho> duvida{};
   bool decimaisPerdidos = false;  // a place of the slip has the lost byte among the decimals
@@ -6746,7 +6748,10 @@ void NaoNumericosCabecalho(const char* lidos) {
       if (static_cast<unsigned char>(bloco[k] - '0') < 10) continue;
       bloco[k] = '0';
       slipCabecalho.duvida[i] = true;
-      if (slipCabecalho.naoNumerico < 0) slipCabecalho.naoNumerico = static_cast<int>(k);
+      if (slipCabecalho.naoNumerico < 0) {
+        slipCabecalho.naoNumerico = static_cast<int>(k);
+        slipCabecalho.lidoNaoNumerico = static_cast<unsigned char>(lidos[k]);
+      }
     }
   }
   if (slipCabecalho.naoNumerico < 0) return;
@@ -7192,14 +7197,22 @@ void DizSlipCabecalho(Decodificador& d) {
                           s.duvida[6] || s.decimaisPerdidos || (s.desvio == 0 && s.duvida[12]), s.duvida[5]);
 }
 
-// A bound of the reading interval as the printer writes it: a COO ('0' and seven digits), a
-// date (yyyymmdd, 2000-2031) or a CRZ ('3' and seven digits).
+// A bound of the reading interval as the printer writes it: a COO ("00" and its six digits), a
+// date (yyyymmdd, 2000-2031) or a CRZ ("3000" and its four digits).
 // The place of its first part out of that form; -1: none.
 int LimiteLeituraForaDaForma(std::string_view v) {
   if (v.size() != 8) return 0;
   for (size_t i = 0; i < 8; ++i)
     if (static_cast<unsigned char>(v[i] - '0') >= 10) return static_cast<int>(i);
-  if (v[0] != '2') return v[0] == '0' || v[0] == '3' ? -1 : 0;
+  if (v[0] == '0') return v[1] == '0' ? -1 : 1;
+  if (v[0] == '3') {
+    // A date's year read as 3xxx: its first digit is off.
+    if (LimiteLeituraForaDaForma("2" + std::string(v.substr(1))) < 0) return v.substr(1, 3) == "000" ? -1 : 0;
+    for (size_t i = 1; i < 4; ++i)
+      if (v[i] != '0') return static_cast<int>(i);
+    return -1;
+  }
+  if (v[0] != '2') return 0;
   const int ano = std::stoi(std::string(v.substr(0, 4))), mes = std::stoi(std::string(v.substr(4, 2))),
             dia = std::stoi(std::string(v.substr(6, 2)));
   return ano > 2031 ? 0 : mes < 1 || mes > 12 ? 4 : dia < 1 || dia > 31 ? 6 : -1;
@@ -7219,43 +7232,119 @@ std::string DescreveLimite(const std::string& v, bool de = false) {
   return artigo + (v[0] == '0' ? "COO " : "CRZ ") + v.substr(2);
 }
 
+// A COO bound damaged in its two leading zeros alone (one of them another digit): its six
+// digits stand. Empty: none such.
+std::string COOPelosSeisDigitos(const std::string& v) {
+  if (v.size() != 8 || (v[0] != '0') == (v[1] != '0')) return {};
+  for (size_t i = 2; i < 8; ++i)
+    if (static_cast<unsigned char>(v[i] - '0') >= 10) return {};
+  return "00" + v.substr(2);
+}
+
 // The reading interval the header asks, one that no printer writes being damage in the header:
-// a bound of no form, of another kind than the other, or an end before the start. Only what the
-// request surely holds is written, never more: the sound bound alone (a date's day, a COO, a
-// CRZ); with a non-digit in the other, the nearest bound its digits read allow. Two bounds of
-// form that contradict each other show neither as the damaged one: nothing is written.
+// a bound of no form, of another kind than the other, or an end before the start.
+// A reading by COO (a COO beside a bound of no kind) is read as the tape runs: the printer
+// writes the documents asked alone, so the tape's first and last documents are the bounds a
+// damaged one leaves; a bound whose six digits stand, or whose byte of no digit is one bit
+// off a single digit there, is that COO. Otherwise only what the request surely holds is
+// written, never more: the sound bound alone (a date's day, a CRZ); with a non-digit in the
+// other, the nearest bound its digits read allow. Two bounds of form that contradict each
+// other show neither as the damaged one: nothing is written.
 // duvida: a bound the header's slip or a non-digit left in doubt; naoNumerico: the place of the
-// non-digit in the 16 bytes (-1: none), read as '0'.
-void ConfereIntervaloLeitura(Decodificador& d, uint64_t inicio, std::array<bool, 2> duvida, int naoNumerico) {
+// non-digit in the 16 bytes (-1: none), read as '0', lidoNaoNumerico that byte as read.
+void ConfereIntervaloLeitura(Decodificador& d, uint64_t inicio, std::array<bool, 2> duvida, int naoNumerico,
+                             unsigned char lidoNaoNumerico) {
   auto& dd = kestro::EstadoMFD().Dados;
+  // A reading by COO over the counter's wrap starts before it: a tape that starts below the end,
+  // not past the start, was not read from that start.
+  const int32_t primeiroCOO = kestro::EstadoMFD().Contadores.COO % 999999 + 1;
+  const bool depoisDoFim = !duvida[0] && !duvida[1] && IntervaloLeituraNaForma(dd.LeituraIni, dd.LeituraFim) &&
+                           dd.LeituraIni[0] == '0' && dd.LeituraIni > dd.LeituraFim &&
+                           primeiroCOO <= std::stoi(dd.LeituraFim);
   // (A header cut short is told by its cut.)
-  if (d.EntradaEsgotada() || (!duvida[0] && !duvida[1] && IntervaloLeituraNaForma(dd.LeituraIni, dd.LeituraFim))) return;
+  if (d.EntradaEsgotada() ||
+      (!duvida[0] && !duvida[1] && !depoisDoFim && IntervaloLeituraNaForma(dd.LeituraIni, dd.LeituraFim)))
+    return;
   const std::string lidos[2] = {dd.LeituraIni, dd.LeituraFim};
   const char* const nomes[2] = {"inicio da leitura", "fim da leitura"};
-  const bool naForma[2] = {!duvida[0] && LimiteLeituraNaForma(lidos[0]), !duvida[1] && LimiteLeituraNaForma(lidos[1])};
+  const bool naForma[2] = {!duvida[0] && !depoisDoFim && LimiteLeituraNaForma(lidos[0]),
+                           !duvida[1] && LimiteLeituraNaForma(lidos[1])};
   std::string texto;
   std::string ini, fim;  // what is written; both empty: nothing
   const auto porCOO = [&](int i) { return lidos[i].empty() || lidos[i][0] == '0'; };
-  if (!(naForma[0] && naForma[1]) && ((porCOO(0) && porCOO(1)) || (duvida[0] && duvida[1]))) {
+  const auto cooNaForma = [&](int i) { return naForma[i] && lidos[i][0] == '0'; };
+  // The byte where a bound leaves its form.
+  const auto byteFora = [&](int i, bool comoCOO) {
+    const int k = comoCOO && !COOPelosSeisDigitos(lidos[i]).empty() ? (lidos[i][0] != '0' ? 0 : 1)
+                                                                    : std::max(LimiteLeituraForaDaForma(lidos[i]), 0);
+    return inicio + 8 * static_cast<uint64_t>(i) + static_cast<uint64_t>(k);
+  };
+  // Beside a sound COO, a bound of no kind, or a date whose six last digits are a COO and whose
+  // reading as dates ends before the user's registration (no document of the capture there).
+  int mauCOO = -1;
+  for (const int i : {0, 1}) {
+    const int j = 1 - i;
+    if (!cooNaForma(j) || cooNaForma(i) || duvida[j]) continue;
+    if (duvida[i] || !naForma[i]) {
+      mauCOO = i;
+    } else if (lidos[i][0] == '2' && !COOPelosSeisDigitos(lidos[i]).empty()) {
+      if (DatasAntesDoUsuario(i == 1 ? lidos[1] : "2" + lidos[1].substr(1), dd.DataUsr)) mauCOO = i;
+    }
+  }
+  if (mauCOO >= 0 || (!(naForma[0] && naForma[1]) && ((porCOO(0) && porCOO(1)) || (duvida[0] && duvida[1])))) {
     // A reading by COO: the printer writes the documents asked alone, from its start on, so the
     // tape shows a bound in doubt: the start is the document after the header's COO, the end the
-    // tape's last (the nearest one its other digits allow around a byte of no digit). Both
+    // tape's last, within what the bound's other digits allow around a byte of no digit. Both
     // bounds in doubt after a slip show no kind: read as the tape runs, the same.
+    // A date beside the COO is the damaged bound, read by its six last digits.
+    const bool sao[2] = {naForma[0] && mauCOO != 0, naForma[1] && mauCOO != 1};
     char primeiro[16];
     std::snprintf(primeiro, sizeof primeiro, "%08d", kestro::EstadoMFD().Contadores.COO % 999999 + 1);
-    ini = naForma[0] ? lidos[0] : primeiro;
-    fim = naForma[1] ? lidos[1] : "00999999";
-    const int k = naoNumerico - 8;
-    if (!naForma[1] && k >= 0 && k < 8) {
-      std::string candidato = lidos[1];
+    std::string limites[2] = {sao[0] ? lidos[0] : primeiro, sao[1] ? lidos[1] : "00999999"};
+    bool certo[2] = {sao[0], sao[1]};
+    for (const int i : {0, 1}) {
+      if (sao[i]) continue;
+      const int k = naoNumerico - 8 * i;
+      const bool noLimite = duvida[i] && k >= 0 && k < 8;
+      if (sao[1 - i] && (!duvida[i] || noLimite)) {
+        std::string lido = lidos[i];
+        if (noLimite) lido[static_cast<size_t>(k)] = static_cast<char>(lidoNaoNumerico);
+        if (const std::string coo = COODoLimiteDanificado(lido, lidos[1 - i], i == 1); !coo.empty()) {
+          limites[i] = coo;
+          certo[i] = true;
+          continue;
+        }
+      }
+      if (!noLimite) continue;
+      // Read as the tape runs: the farthest bound the other digits allow.
+      std::string candidato = lidos[i];
+      bool achado = false;
       for (char c = '0'; c <= '9'; ++c) {
         candidato[static_cast<size_t>(k)] = c;
-        if (LimiteLeituraNaForma(candidato) && candidato[0] == '0' && candidato >= ini && candidato < fim) fim = candidato;
+        if (!LimiteLeituraNaForma(candidato) || candidato[0] != '0') continue;
+        if (i == 1 ? candidato < limites[0] : sao[1] && candidato > limites[1]) continue;
+        // Ascending: the start takes the first, the end the last.
+        if (i == 1 || !achado) limites[i] = candidato;
+        achado = true;
       }
     }
-    texto = !naForma[0] && !naForma[1] ? std::string("intervalo de leitura em duvida")
-                                       : std::string(nomes[naForma[0] ? 1 : 0]) + " em duvida";
-    texto += ": gravado " + DescreveLimite(ini, true) + " a" + DescreveLimite(fim);
+    ini = limites[0];
+    fim = limites[1];
+    const int mau = sao[0] ? 1 : 0;
+    if (!sao[0] && !sao[1])
+      texto = "intervalo de leitura em duvida";
+    else if (duvida[mau])
+      texto = std::string(nomes[mau]) + " em duvida";
+    else if (depoisDoFim)
+      texto = "inicio da leitura '" + lidos[0] + "' depois do fim, onde a captura comeca n" +
+              DescreveLimite(limites[0]) + NoFluxo1(inicio);
+    else
+      texto = std::string(nomes[mau]) + " '" + Legivel(lidos[mau]) + "' fora da forma" +
+              (naForma[mau] ? " de um COO" : "") + NoFluxo1(byteFora(mau, true));
+    if (certo[0] && certo[1] && (sao[0] || sao[1]))
+      texto += ": lido como " + DescreveLimite(limites[mau]);
+    else
+      texto += ": gravado " + DescreveLimite(ini, true) + " a" + DescreveLimite(fim);
     dd.LeituraIni = ini;
     dd.LeituraFim = fim;
     if (Passagem() != 1) d.DanoCamposCabecalho(texto, false, false);
@@ -7267,10 +7356,8 @@ void ConfereIntervaloLeitura(Decodificador& d, uint64_t inicio, std::array<bool,
             ", bytes " + std::to_string(inicio) + " e " + std::to_string(inicio + 8) + ": nada mostra qual limite esta danificado";
   } else if (naForma[0] || naForma[1]) {
     const int bom = naForma[0] ? 0 : 1, mau = 1 - bom;
-    const uint64_t byte = inicio + 8 * static_cast<uint64_t>(mau) +
-                          static_cast<uint64_t>(std::max(LimiteLeituraForaDaForma(lidos[mau]), 0));
     texto = duvida[mau] ? std::string(nomes[mau]) + " em duvida"
-                        : std::string(nomes[mau]) + " '" + Legivel(lidos[mau]) + "' fora da forma" + NoFluxo1(byte);
+                        : std::string(nomes[mau]) + " '" + Legivel(lidos[mau]) + "' fora da forma" + NoFluxo1(byteFora(mau, false));
     ini = fim = lidos[bom];
     // A non-digit read as '0' in it: the other digits stand, the nearest bound they allow does.
     const int k = naoNumerico - 8 * mau;
@@ -7444,7 +7531,8 @@ void LeCabecalho(Decodificador& d) {
     const int naoNumerico = slipCabecalho.desvio == 0 && slipCabecalho.naoNumerico >= kTamanhoCamposCabecalho - 16
                                 ? slipCabecalho.naoNumerico - (kTamanhoCamposCabecalho - 16)
                                 : -1;
-    ConfereIntervaloLeitura(d, inicioLeitura, {slipCabecalho.duvida[37], slipCabecalho.duvida[38]}, naoNumerico);
+    ConfereIntervaloLeitura(d, inicioLeitura, {slipCabecalho.duvida[37], slipCabecalho.duvida[38]}, naoNumerico,
+                            slipCabecalho.lidoNaoNumerico);
   }
 }
 
