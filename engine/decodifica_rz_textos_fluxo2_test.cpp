@@ -90,6 +90,53 @@ TEST_F(TextosFluxo2RZ, ATurnedBitInACodeOrATextEndCostsOnlyTheDocumentThatTookIt
   }
 }
 
+// A run of bytes 0xFF inside an item's code, where an item with a code of letters follows: the
+// code reads short, the unit empty, the next item's code empty and its unit the code's last
+// digit. A unit of digits shows the slip there: the coupon is not written with another field's
+// text, and the damage is told in stream 2 where it shows.
+TEST_F(TextosFluxo2RZ, BytesFFInsideACodeBeforeAnotherItemAreToldInStream2) {
+  testkit::CaptureWriterRZ w;
+  w.Cabecalho(testkit::CabecalhoDeTeste());
+  testkit::CaptureWriterRZ::Venda v;
+  v.unidade = "KG";
+  v.preco = 250;
+  v.quantidade = 2000;
+  v.total = 500;
+  w.Cupom(26);
+  w.Abertura(kCarimbo);
+  w.VendaItem(2, v);
+  v.codigo = "ISENTO";
+  w.VendaItem(2, v);
+  w.Totalizacao(1000, '0', 0, 1000);
+  w.Pagamento(1, 1000);
+  w.Fechamento(20, 0);
+  testkit::CupomDeUmItem(w, kCarimbo + 60, "", "CLIENTE", "", 30);
+  w.ReducaoZComCRZ(kCarimbo + 600, 41);
+  const std::string um = w.Fluxos().fluxo1(), dois = w.Fluxos().fluxo2();
+  const auto [r0, som] = RodaFluxos(um, dois);
+  ASSERT_EQ(r0, -1) << Mensagens();
+  ASSERT_EQ(CoosDosCupons(som).size(), 2u) << Mensagens();
+  const size_t codigo = dois.find(std::string(kCodigo) + "\xFFKG\xFFISENTO");
+  ASSERT_NE(codigo, std::string::npos);
+  const size_t byte = codigo + 12;  // the code's last digit
+  std::string danificado = dois;
+  danificado.insert(byte, 3, '\xFF');
+  const auto [r, linhas] = RodaFluxos(um, danificado);
+  EXPECT_EQ(r, 1) << Mensagens();
+  const std::string aviso = "textos de MFD2.bin nao puderam ser alinhados, dano entre os bytes ";
+  const size_t onde = Mensagens().find(aviso);
+  ASSERT_NE(onde, std::string::npos) << Mensagens();
+  const std::string faixa = Mensagens().substr(onde + aviso.size());
+  const size_t de = std::stoul(faixa), ate = std::stoul(faixa.substr(faixa.find(" e ") + 3));
+  EXPECT_LE(de, byte);
+  // Told where the unit of digits ends (the three ends and the digit after the damage), not
+  // where a later text shows it.
+  EXPECT_GE(ate, byte);
+  EXPECT_LE(ate, byte + 4);
+  for (const std::string& l : linhas) EXPECT_EQ(som.count(l), 1u) << "a line the sound run does not have: " << l;
+  EXPECT_EQ(CoosDosCupons(linhas).count("000011"), 0u) << Mensagens();
+}
+
 }  // namespace
 
 // Stream 2 cut on a text's end while stream 1 reads on: one text end lost earlier would leave

@@ -214,9 +214,12 @@ class Decodificador {
   // texts ended them where its mark says.
   // Without marks, a longer text there shows the texts slipped since they were last shown in
   // place.
-  void ConfereUnidadeItem(const std::string& unidade) {
+  // soDoisTextos (the Z report): a unit of digits alone is a code's, one text off.
+  void ConfereUnidadeItem(const std::string& unidade, bool soDoisTextos = false) {
     if (!marcado_) {
-      if (unidade.size() > 3) UnidadeForaDeFormaSemMarcas(unidade);
+      if (unidade.size() > 3 ||
+          (soDoisTextos && !unidade.empty() && unidade.find_first_not_of("0123456789") == std::string::npos))
+        UnidadeForaDeFormaSemMarcas(unidade);
       return;
     }
     if (unidade.size() > 3) {

@@ -591,7 +591,7 @@ void VendaCupom(Decodificador& d, int sub) {
   d.ConfereTextoImprimivel(c.codigo, "codigo do item");
   c.unidade = d.Texto();
   // The layout's unit is three characters at most: a longer text there is another field's.
-  d.ConfereUnidadeItem(c.unidade);
+  d.ConfereUnidadeItem(c.unidade, true);
   d.ConfereCodigoItem(c.codigo, c.unidade, inicioCodigo);
   d.ConfereTextoImprimivel(c.unidade, "unidade do item");
   d.ConfereTextosItem(c.codigo, c.unidade, true);
