@@ -3336,10 +3336,14 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   const auto& contados = estado_.Contadores;
   contagemDoDano_ = anterior ? std::array<int32_t, 4>{cooAbertura_, gnfAbertura_, ccfAbertura_, crzAbertura_}
                              : std::array<int32_t, 4>{contados.COO, contados.GNF, contados.CCF, contados.CRZ};
+  // The document withdrawn is named by the count it was opened at: read in step up to it.
+  char cooAnterior[24] = "";
+  if (anteriores == 1 && !fechadoSemDocumento_)
+    std::snprintf(cooAnterior, sizeof cooAnterior, " (COO %06d)", (cooAbertura_ + 1) % 1000000);
   Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio) +
         (anteriores > 1 ? ": os " + std::to_string(anteriores) +
                               " registros anteriores foram retirados (so registros de programacao os separam do dano)"
-         : anterior    ? ": o registro anterior foi retirado"
+         : anterior    ? std::string(": o registro anterior foi retirado") + cooAnterior
                        : ""));
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
   const bool diaComRetirada = diaComRetirada_;
