@@ -7716,16 +7716,18 @@ bool ApagaCamposDeslocados(Decodificador& d) {
   const uint32_t lidoAte = PosicaoFluxoAlfanumerico();
   std::vector<std::string> lidos;
   std::vector<uint32_t> inicios;
+  uint32_t fimLido = 0;
   if (PosicionaFluxoAlfanumerico(0)) {
     while (lidos.size() < campos.size() && !d.EntradaEsgotada()) {
       inicios.push_back(PosicaoFluxoAlfanumerico());
       lidos.push_back(d.Texto());
+      fimLido = PosicaoFluxoAlfanumerico();
     }
   }
   PosicionaFluxoAlfanumerico(lidoAte);
   if (lidos.size() < campos.size()) return false;
   size_t desvio = 0;
-  for (size_t s = 1; s <= 3 && desvio == 0; ++s)
+  for (size_t s = 1; s <= 8 && desvio == 0; ++s)
     if (mesma(lidos[serie - s])) desvio = s;
   if (desvio == 0) return false;
   // The GT table read in its form in its place: the loss is after it.
@@ -7756,6 +7758,9 @@ bool ApagaCamposDeslocados(Decodificador& d) {
     return static_cast<unsigned char>(c - '0') < 10 || static_cast<unsigned char>(c - 'A') < 26;
   });
   if (!serieMFDNaForma) dano = inicios[serie - desvio - 1];
+  // The header read on past its end by the texts whose ends were lost: the documents' texts
+  // start where the texts after the serial found end.
+  if (lidoAte == fimLido) PosicionaFluxoAlfanumerico(inicios[campos.size() - desvio]);
   d.DanoTextosCabecalho("fim de texto perdido nos textos do cabecalho", dano,
                         ": " + std::to_string(apagados) + " campos apagados");
   return true;
