@@ -3284,7 +3284,7 @@ void Decodificador::RetiraAntesDoDano() {
           (aposZeros_ ? " ou zeros" : "") + " os separam do dano" + NoFluxo1(inicioRegistro_));
 }
 
-void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
+void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo, bool nomeiaCOO) {
   const std::string legivel = Legivel(tipo);
   // Without marks the record that ended where no type stands was not read as it was written.
   // One that stated a count that agreed was read in step to its end, and so was one followed
@@ -3338,7 +3338,7 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
                              : std::array<int32_t, 4>{contados.COO, contados.GNF, contados.CCF, contados.CRZ};
   // The document withdrawn is named by the count it was opened at: read in step up to it.
   char cooAnterior[24] = "";
-  if (anteriores == 1 && !fechadoSemDocumento_)
+  if (nomeiaCOO && anteriores == 1 && !fechadoSemDocumento_)
     std::snprintf(cooAnterior, sizeof cooAnterior, " (COO %06d)", (cooAbertura_ + 1) % 1000000);
   Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio) +
         (anteriores > 1 ? ": os " + std::to_string(anteriores) +
@@ -8446,7 +8446,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
         zerosDanificados) {
       // Damage where a type was due: the next mark takes the decode on; without marks the
       // rest of stream 1 cannot be read in step.
-      d.TipoDanificado(inicioTipo, tipoTexto);
+      d.TipoDanificado(inicioTipo, tipoTexto, true);
       if (!marcado && d.RessincronizaSemMarcas(inicioTipo, inicioTipo + 1, d.TextosDoDano())) continue;
       if (!marcado) {
         d.IgnoraResto(PosicaoFluxo(1));
