@@ -62,7 +62,8 @@ namespace {
 // Text ends lost among the header's payment names (empty texts), with the MFD serial's first
 // letter: the texts after them read some places early, the serial found where a name stands.
 // A name stands only where both sides of the loss read it alike; none is written with another
-// field's text (the serials read as names), every line written is one of the sound run's.
+// field's text (the serials read as names), every line written is one of the sound run's. The
+// header ends as many texts early: the documents after it read their own texts.
 TEST_F(QuadrelDamageOldLayoutHeaderTexts, TextEndsLostAmongTheNamesWriteNoNameWithAnotherFieldsText) {
   ASSERT_NO_FATAL_FAILURE(RodaSom());
   const auto somPorArquivo = testkit::LinhasPorArquivo();
@@ -73,6 +74,11 @@ TEST_F(QuadrelDamageOldLayoutHeaderTexts, TextEndsLostAmongTheNamesWriteNoNameWi
   };
   const std::vector<Caso> casos = {
       {175, 3, "fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte 175: "},
+      {174, 4, "fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte 174: "},
+      {173, 5, "fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte 173: "},
+      {172, 6, "fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte 172: "},
+      // Six ends lost right after the currency: the serial six places early.
+      {98, 6, "fim de texto perdido nos textos do cabecalho em QM510_12345678.2, byte "},
   };
   for (const Caso& k : casos) {
     SCOPED_TRACE(std::to_string(k.byte) + "+" + std::to_string(k.n));
@@ -85,6 +91,8 @@ TEST_F(QuadrelDamageOldLayoutHeaderTexts, TextEndsLostAmongTheNamesWriteNoNameWi
       ASSERT_NE(som, somPorArquivo.end()) << arquivo;
       for (const std::string& l : linhas) EXPECT_EQ(som->second.count(l), 1u) << arquivo << ": " << l;
     }
+    // The header's end shown by the serial found, the documents read their own texts: all stay.
+    EXPECT_EQ(testkit::CoosEscritos(som), coosSom) << saida;
     EXPECT_EQ(Arquivos("QZ").size(), 3u) << saida;
   }
 }

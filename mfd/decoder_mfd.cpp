@@ -3317,7 +3317,7 @@ void Decodificador::RetiraAntesDoDano() {
           (aposZeros_ ? " ou zeros" : "") + " os separam do dano" + NoFluxo1(inicioRegistro_));
 }
 
-void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
+void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo, bool nomeiaCOO) {
   const std::string legivel = Legivel(tipo);
   // Without marks the record that ended where no type stands was not read as it was written.
   // One that stated a count that agreed was read in step to its end, and so was one followed
@@ -3369,10 +3369,14 @@ void Decodificador::TipoDanificado(uint64_t inicio, std::string_view tipo) {
   const auto& contados = estado_.Contadores;
   contagemDoDano_ = anterior ? std::array<int32_t, 4>{cooAbertura_, gnfAbertura_, ccfAbertura_, crzAbertura_}
                              : std::array<int32_t, 4>{contados.COO, contados.GNF, contados.CCF, contados.CRZ};
+  // The document withdrawn is named by the count it was opened at: read in step up to it.
+  char cooAnterior[24] = "";
+  if (nomeiaCOO && anteriores == 1 && !fechadoSemDocumento_)
+    std::snprintf(cooAnterior, sizeof cooAnterior, " (COO %06d)", (cooAbertura_ + 1) % 1000000);
   Aviso("tipo de registro desconhecido '" + legivel + "'" + NoFluxo1(inicio) +
         (anteriores > 1 ? ": os " + std::to_string(anteriores) +
                               " registros anteriores foram retirados (so registros de programacao os separam do dano)"
-         : anterior    ? ": o registro anterior foi retirado"
+         : anterior    ? std::string(": o registro anterior foi retirado") + cooAnterior
                        : ""));
   RegistraIgnorados(inicio, PosicaoFluxo(1) - inicio);
   const bool diaComRetirada = diaComRetirada_;
@@ -7916,16 +7920,18 @@ bool ApagaCamposDeslocados(Decodificador& d) {
   const uint32_t lidoAte = PosicaoFluxoAlfanumerico();
   std::vector<std::string> lidos;
   std::vector<uint32_t> inicios;
+  uint32_t fimLido = 0;
   if (PosicionaFluxoAlfanumerico(0)) {
     while (lidos.size() < campos.size() && !d.EntradaEsgotada()) {
       inicios.push_back(PosicaoFluxoAlfanumerico());
       lidos.push_back(d.Texto());
+      fimLido = PosicaoFluxoAlfanumerico();
     }
   }
   PosicionaFluxoAlfanumerico(lidoAte);
   if (lidos.size() < campos.size()) return false;
   size_t desvio = 0;
-  for (size_t s = 1; s <= 3 && desvio == 0; ++s)
+  for (size_t s = 1; s <= 8 && desvio == 0; ++s)
     if (mesma(lidos[serie - s])) desvio = s;
   if (desvio == 0) return false;
   // The GT table read in its form in its place: the loss is after it.
@@ -7956,6 +7962,9 @@ bool ApagaCamposDeslocados(Decodificador& d) {
     return static_cast<unsigned char>(c - '0') < 10 || static_cast<unsigned char>(c - 'A') < 26;
   });
   if (!serieMFDNaForma) dano = inicios[serie - desvio - 1];
+  // The header read on past its end by the texts whose ends were lost: the documents' texts
+  // start where the texts after the serial found end.
+  if (lidoAte == fimLido) PosicionaFluxoAlfanumerico(inicios[campos.size() - desvio]);
   d.DanoTextosCabecalho("fim de texto perdido nos textos do cabecalho", dano,
                         ": " + std::to_string(apagados) + " campos apagados");
   return true;
@@ -8641,7 +8650,7 @@ int LeFluxos(const char* pastaSaida, const char* pastaFluxo2, const char* pastaF
         zerosDanificados) {
       // Damage where a type was due: the next mark takes the decode on; without marks the
       // rest of stream 1 cannot be read in step.
-      d.TipoDanificado(inicioTipo, tipoTexto);
+      d.TipoDanificado(inicioTipo, tipoTexto, true);
       if (!marcado && d.RessincronizaSemMarcas(inicioTipo, inicioTipo + 1, d.TextosDoDano())) continue;
       if (!marcado) {
         d.IgnoraResto(PosicaoFluxo(1));

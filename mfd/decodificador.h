@@ -583,7 +583,8 @@ class Decodificador {
   // A record type that is none of the table's (or holds other than digits), read at inicio:
   // damage. The record is opened withdrawn; with marks the next one is looked for, without
   // them the record that ended there is withdrawn too.
-  void TipoDanificado(uint64_t inicio, std::string_view tipo);
+  // nomeiaCOO: the count numbers the documents as the detail tape does (not on the Z road).
+  void TipoDanificado(uint64_t inicio, std::string_view tipo, bool nomeiaCOO = false);
 
   // A value from the stream that has no place in its table: damage, as a field that is not
   // digits. The caller stores nothing and reads the record on to stay in step; the record is

@@ -1,6 +1,7 @@
 // The sink of a decode on the worker thread.
 #include "mfd/saida_instalada.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -46,6 +47,7 @@ void SaidaReal::IniciaRegistro() {
   registroCortado_ = false;
   retendo_ = true;
   inicioRegistro_ = kestro::mfd::IniciaRegistro();
+  paresAntesDoRegistro_ = paresDevidos_;
   // Its lines wait with its items: a record withdrawn later lists nothing.
   linhasRegistro_ = RegistroNaListagem(inicioRegistro_);
 }
@@ -54,6 +56,7 @@ void SaidaReal::EncerraRegistro() {
   if (registroCortado_) {
     kestro::mfd::DescartaRegistro(inicioRegistro_);
     DescartaListagemDesde(linhasRegistro_);
+    DescartaParesDoRegistro();
   }
   registroCortado_ = false;  // the items of the decode's end go on
 }
@@ -94,6 +97,15 @@ void SaidaReal::DescartaUltimoRegistro() {
   if (!retendo_) return;
   kestro::mfd::DescartaRegistro(inicioRegistro_);
   DescartaListagemDesde(linhasRegistro_);
+  DescartaParesDoRegistro();
+}
+
+void SaidaReal::DescartaParesDoRegistro() {
+  // Its items never reach the consumer, which then hands nothing back for them: a pair it
+  // asked for while held is no longer due, or the decoder would wait for it to the end.
+  if (!retendo_) return;
+  paresDevidos_ = std::min(paresDevidos_, paresAntesDoRegistro_);
+  paresConfirmados_ = std::min(paresConfirmados_, paresAntesDoRegistro_);
 }
 
 bool SaidaReal::RetencaoGrande() { return retendo_ && kestro::mfd::RetencaoGrande(); }

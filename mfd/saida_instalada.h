@@ -34,6 +34,7 @@ class SaidaReal final : public SaidaDecodificador {
 
  private:
   void Excede();
+  void DescartaParesDoRegistro();
 
   bool recebeTotais_;
   bool registroCortado_ = false;
@@ -43,6 +44,7 @@ class SaidaReal final : public SaidaDecodificador {
   PosicaoListagem linhasRegistro_;     // ... and its first listing line held
   PosicaoListagem linhasConfirmadas_;  // the listing held with RetemConfirmados ends here
   int paresDevidos_ = 0;         // pairs held records asked for: taken once they are let go
+  int paresAntesDoRegistro_ = 0; // ... before the open record asked for its own
   bool confirmados_ = false;     // items kept back with RetemConfirmados ...
   uint32_t fimConfirmados_ = 0;  // ... up to this index of the queue
   int paresConfirmados_ = 0;     // ... asking for these pairs
