@@ -522,7 +522,7 @@ void Decodificador::AbreRegistro(bool retirado) {
   fechoLido_ = false;
   retiraDesdeConferida_ = false;
   reducaoDeslocada_ = false;
-  DizReducaoEmDuvida();
+  if (!avisoReducaoEmDuvida_.empty()) [[unlikely]] DizReducaoEmDuvida();
   conferencia_ = Conferencia::Nenhuma;
   valoresConferidos_ = false;
   leuTextos_ = false;
@@ -5218,6 +5218,9 @@ void Decodificador::SaltaRegistroRepetido() {
     return;
   for (;;) {
     const uint64_t onde = PosicaoFluxo(1);
+    // Asked again at one place for one record: the answer stands.
+    if (onde == repetidoConferido_[0] && a.inicio == repetidoConferido_[1]) return;
+    repetidoConferido_ = {onde, a.inicio};
     unsigned char p[kTamanhoMarca + 3];
     if (onde <= a.inicio || onde - a.inicio > 64 * 1024 || !EspiaFluxoNumerico(0, sizeof p, reinterpret_cast<char*>(p)) ||
         std::memcmp(p, "\x16\x16\x16", 3) != 0)
@@ -5284,7 +5287,7 @@ const MarcaLida& Decodificador::MarcaSeguinte() {
 }
 
 void Decodificador::Confirma() {
-  DizReducaoEmDuvida();
+  if (!avisoReducaoEmDuvida_.empty()) [[unlikely]] DizReducaoEmDuvida();
   bool tipoMostrado = true;
   uint8_t naoMostrados = 0;
   if ((registroAberto_ || reducaoPelaImagem_) && tipo_ == 2) {

@@ -523,6 +523,7 @@ class Decodificador {
   // The mark after the open record; a record read twice, its mark included, is dropped there.
   MarcaLida LeMarcaAposRegistro();
   void SaltaRegistroRepetido();
+  std::array<uint64_t, 2> repetidoConferido_{UINT64_MAX, UINT64_MAX};  // where, for which mark, it last looked
   // The type of the next record, read whole (marked layout): a document held for the
   // cancellation that may follow it goes on unless this is one.
   void ConfereSeguinte(int tipo);
