@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -204,6 +205,53 @@ TEST_F(QuadrelDamageOldLayoutFullSetMidcapture, AShortRecordsTypeOneBitOffCostsI
     const std::set<int> escritos = testkit::CoosEscritos(som);
     for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), k.perdidos.count(coo) ? 0u : 1u) << "COO " << coo;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Both days' reductions damaged in the full set in the old layout. Reading picks up at the
+// second day's printer data, whose count the second reduction was to show; that one damaged
+// too, the image shows the printer made a reduction at the CRZ and COO counted, and the texts
+// end with the records: the second day stays, each damage costs what it costs alone.
+TEST_F(QuadrelDamageOldLayoutFullSetMidcapture, BothReductionsDamagedCostThemselvesAlone) {
+  RodaSom();
+  const size_t z1 = Tipo(2, 0), z2 = Tipo(2, 1);
+  ASSERT_EQ(um.substr(z1, 5), "00201");
+  ASSERT_EQ(um.substr(z2, 5), "00201");
+
+  struct Caso {
+    const char* nome;
+    std::string um;
+    std::set<int> perdidos;
+  };
+  const auto sem = [](std::string s, size_t i) { return s.erase(i, 1); };
+  const auto com = [](std::string s, size_t i) { return s.insert(i, 1, '0'); };
+  // The first reduction misread runs on past its day; coupon 112, the record misread before
+  // the damage was seen, goes with it.
+  const std::vector<Caso> casos = {
+      {"a byte added in the first, a byte lost in the second", sem(com(um, z1 + 309), z2 + 1 + 75), {112, 113, 126}},
+      {"a byte lost in each", sem(sem(um, z2 + 630), z1 + 169), {112, 113, 126}},
+      {"a non-digit in each", testkit::BitVirado(testkit::BitVirado(um, z2 + 72, 7), z1 + 498, 4), {113, 126}},
+  };
+  const std::string retomada = "leitura retomada nos dados da impressora em QM510_12345678.1, byte ";
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nome);
+    EXPECT_EQ(RodaMembros(k.um, c.dois), 2) << saida;
+    EXPECT_NE(saida.find("confirmada pela contagem da reducao Z seguinte na memoria fiscal e pelos textos ate o fim"),
+              std::string::npos)
+        << saida;
+    EXPECT_NE(saida.find("sem arquivo do dia 11/12/2010"), std::string::npos) << saida;
+    for (const std::string& l : testkit::LinhasDosDocumentos()) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
+    const std::set<int> escritos = testkit::CoosEscritos(som);
+    for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), k.perdidos.count(coo) ? 0u : 1u) << "COO " << coo;
+  }
+  // Without the image nothing shows that count: what was read since the pick-up goes.
+  std::filesystem::remove("inst/mfd/QM510_12345678.4");
+  EXPECT_EQ(RodaMembros(casos[1].um, c.dois), 2) << saida;
+  EXPECT_EQ(saida.find("leitura retomada"), std::string::npos) << saida;
+  for (const int coo : testkit::CoosEscritos(som)) EXPECT_LT(coo, 113) << saida;
 }
 
 }  // namespace

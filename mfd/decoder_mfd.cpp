@@ -2519,7 +2519,21 @@ void Decodificador::DizReducaoSemUmByte() {
         std::to_string(inicioRegistro_) + " e " + std::to_string(reducaoSemUmByte_));
   // A reduction takes no texts: a pick-up before it is proved by the texts to the end as
   // without it.
+  RetomadaProvadaPelaImagem();
   if (ressincronia_) FimSemMarcas();
+}
+
+void Decodificador::RetomadaProvadaPelaImagem() {
+  // A pick-up at printer data counts from the counters those restate, and this damaged
+  // reduction was to show that count: the image, apart from the tape, shows the printer made a
+  // reduction at the CRZ and COO counted.
+  if (!ressincronia_ || retomadaNoDia_ || ressincroniaConferida_ || marcado_ || tipo_ != 2 || semTipo_) return;
+  const int32_t crz = estado_.Contadores.CRZ % 10000, coo = estado_.Contadores.COO % 1000000;
+  const auto& reducoes = kestro::NaoFiscaisImagemAtuais();
+  ressincroniaConferida_ = provadaPelaImagem_ =
+      std::any_of(reducoes.begin(), reducoes.end(), [&](const kestro::NaoFiscalDaImagem& z) {
+        return z.crz % 10000 == crz && z.coo % 1000000 == coo;
+      });
 }
 
 // Without marks, stream 1 ending inside a reduction with its closing whole at the end and its
@@ -2592,6 +2606,7 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   // end goes on, with the next reduction's count for the records lost here.
   bool encadeia = ressincronia_ && retomadaNoDia_ && ressincroniaConferida_ && !retomadaFalhou_ && !marcado_ &&
                   tipo_ == 2 && !semTipo_ && inicioRegistro_ == dano;
+  if (inicioRegistro_ == dano) RetomadaProvadaPelaImagem();
   if (!encadeia) EncerraRessincronia();
   const auto recusa = [&] {
     if (encadeia) EncerraRessincronia();
@@ -3028,7 +3043,7 @@ void Decodificador::EncerraRessincronia() {
   medindoTextos_ = false;
   if (!std::exchange(ressincronia_, false)) return;
   dadosRessincronia_ = false;
-  const bool noDia = std::exchange(retomadaNoDia_, false);
+  const bool noDia = std::exchange(retomadaNoDia_, false), imagem = std::exchange(provadaPelaImagem_, false);
   // Inside a day the texts are paired from the end only: one read since must show by its own
   // form that it stands in place.
   if (ressincroniaConferida_ && !textosPerdidos_ && RestoFluxoAlfanumerico() == 0 &&
@@ -3038,8 +3053,9 @@ void Decodificador::EncerraRessincronia() {
     Aviso("registros perdidos" + NoFluxo1(danoRessincronia_) + " ate o byte " + std::to_string(inicioRessincronia_ - 1) +
           reducao + ": leitura retomada " + (noDia ? "no documento" : "nos dados da impressora") + " em " + kMembro1 +
           ", byte " + std::to_string(inicioRessincronia_) + " e em " + kMembro2 + ", byte " +
-          std::to_string(textosRessincronia_) + ", confirmada pela contagem da reducao Z " +
-          (noDia ? "do dia" : "seguinte") + " e pelos textos ate o fim");
+          std::to_string(textosRessincronia_) + ", confirmada pela contagem " +
+          (noDia ? "da reducao Z do dia" : imagem ? "da reducao Z seguinte na memoria fiscal" : "da reducao Z seguinte") +
+          " e pelos textos ate o fim");
     for (const RetomadaEncadeada& r : std::exchange(encadeadas_, {})) {
       std::snprintf(reducao, sizeof reducao, ", a reducao Z CRZ %04d entre eles", r.crz);
       Aviso("registros perdidos" + NoFluxo1(r.dano) + " ate o byte " + std::to_string(r.inicio - 1) + reducao +

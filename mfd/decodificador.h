@@ -558,6 +558,8 @@ class Decodificador {
   uint64_t InicioRegistro() const { return inicioRegistro_; }
   // Stream 1 ended inside a reduction that lost a byte: told at its bytes, not as a cut.
   void DizReducaoSemUmByte();
+  // A pick-up at printer data whose next reduction is damaged: the count shown by the image.
+  void RetomadaProvadaPelaImagem();
   uint64_t InicioTextos() const { return inicioTextos_; }
   // The open record ran on to the end after it was shown misread.
   bool CorteAposDano() const { return corteAposDano_; }
@@ -1095,6 +1097,7 @@ class Decodificador {
   // A pick-up after damage without marks: where, whether a reduction's count agreed since, and
   // whether the printer data it picked up at is still to be read.
   bool ressincronia_ = false, ressincroniaConferida_ = false, dadosRessincronia_ = false, corteAposDano_ = false;
+  bool provadaPelaImagem_ = false;  // that count shown by the image, its reduction damaged
   uint64_t inicioRessincronia_ = 0, textosRessincronia_ = 0, textosDoDano_ = 0, danoRessincronia_ = 0;
   int32_t reducaoRessincronia_ = 0;  // the CRZ of the reduction lost before it, if one was
   // Pick-ups past a damaged reduction read on within an earlier one (which goes on to be proved
