@@ -1113,6 +1113,8 @@ class Decodificador {
   // the end.
   bool retomadaNoDia_ = false, retomadaFalhou_ = false, textosLidosNaRetomada_ = false;
   bool textosProvadosNaRetomada_ = false, medindoTextos_ = false;
+  // Its day's reduction misread (not stating another count); its count then shown by a later one.
+  bool reducaoDoDiaDanificada_ = false, retomadaAlemDoDia_ = false;
   uint64_t registroDoDano_ = 0;  // the record dropped where no type stood after it (0: none)
   // The COO, GNF, CCF and CRZ as that record found them (or as the type found them, none dropped).
   std::array<int32_t, 4> contagemDoDano_{};
