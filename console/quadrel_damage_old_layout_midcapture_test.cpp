@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -203,6 +204,101 @@ TEST_F(QuadrelDamageOldLayoutFullSetMidcapture, AShortRecordsTypeOneBitOffCostsI
     for (const std::string& l : testkit::LinhasDosDocumentos()) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
     const std::set<int> escritos = testkit::CoosEscritos(som);
     for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), k.perdidos.count(coo) ? 0u : 1u) << "COO " << coo;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Both days' reductions damaged in the full set in the old layout. Reading picks up at the
+// second day's printer data, whose count the second reduction was to show; that one damaged
+// too, the image shows the printer made a reduction at the CRZ and COO counted, and the texts
+// end with the records: the second day stays, each damage costs what it costs alone.
+TEST_F(QuadrelDamageOldLayoutFullSetMidcapture, BothReductionsDamagedCostThemselvesAlone) {
+  RodaSom();
+  const size_t z1 = Tipo(2, 0), z2 = Tipo(2, 1);
+  ASSERT_EQ(um.substr(z1, 5), "00201");
+  ASSERT_EQ(um.substr(z2, 5), "00201");
+
+  struct Caso {
+    const char* nome;
+    std::string um;
+    std::set<int> perdidos;
+  };
+  const auto sem = [](std::string s, size_t i) { return s.erase(i, 1); };
+  const auto com = [](std::string s, size_t i) { return s.insert(i, 1, '0'); };
+  // The first reduction misread runs on past its day; coupon 112, the record misread before
+  // the damage was seen, goes with it.
+  const std::vector<Caso> casos = {
+      {"a byte added in the first, a byte lost in the second", sem(com(um, z1 + 309), z2 + 1 + 75), {112, 113, 126}},
+      {"a byte lost in each", sem(sem(um, z2 + 630), z1 + 169), {112, 113, 126}},
+      {"a non-digit in each", testkit::BitVirado(testkit::BitVirado(um, z2 + 72, 7), z1 + 498, 4), {113, 126}},
+  };
+  const std::string retomada = "leitura retomada nos dados da impressora em QM510_12345678.1, byte ";
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nome);
+    EXPECT_EQ(RodaMembros(k.um, c.dois), 2) << saida;
+    EXPECT_NE(saida.find("confirmada pela contagem da reducao Z seguinte na memoria fiscal e pelos textos ate o fim"),
+              std::string::npos)
+        << saida;
+    EXPECT_NE(saida.find("sem arquivo do dia 11/12/2010"), std::string::npos) << saida;
+    for (const std::string& l : testkit::LinhasDosDocumentos()) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
+    const std::set<int> escritos = testkit::CoosEscritos(som);
+    for (const int coo : coosSom) EXPECT_EQ(escritos.count(coo), k.perdidos.count(coo) ? 0u : 1u) << "COO " << coo;
+  }
+  // Without the image nothing shows that count: what was read since the pick-up goes.
+  std::filesystem::remove("inst/mfd/QM510_12345678.4");
+  EXPECT_EQ(RodaMembros(casos[1].um, c.dois), 2) << saida;
+  EXPECT_EQ(saida.find("leitura retomada"), std::string::npos) << saida;
+  for (const int coo : testkit::CoosEscritos(som)) EXPECT_LT(coo, 113) << saida;
+}
+
+}  // namespace
+
+namespace {
+
+// A byte lost or added in two days' reductions of the old sample. The pick-up at the day after
+// the first is shown by the next reduction read whole, across the second (misread too, it
+// stepped the CRZ), and by the texts to the end: the two reductions alone go.
+TEST_F(QuadrelDamageOldLayoutMidcapture, TwoDamagedReductionsCostThemselvesAlone) {
+  ASSERT_NO_FATAL_FAILURE(RodaSom());
+  // Reductions 109, 118 and 127 where the old layout holds them.
+  const size_t z[] = {1474, 3469, 5464};
+  for (size_t d = 0; d < 3; ++d) {
+    ASSERT_EQ(um.substr(z[d], 5), "00201") << d;
+    ASSERT_EQ(um.substr(z[d] + 15, 6), "000" + std::to_string(109 + 9 * d)) << d;
+  }
+
+  struct Caso {
+    const char* nome;
+    int primeiro, segundo;  // the days whose reductions are damaged
+    size_t emPrimeiro, emSegundo;  // where in each reduction
+    bool inserido;  // a '0' added in the first, not a byte lost
+  };
+  const std::vector<Caso> casos = {
+      {"a byte lost in 109's counts and in 118's totals", 0, 1, 70, 677, false},
+      {"a byte lost in 109's totals and in 118's counts", 0, 1, 562, 281, false},
+      {"a byte lost in each, 118's at its sub-records", 0, 1, 265, 108, false},
+      {"a byte added in 109, one lost in 118", 0, 1, 575, 619, true},
+      {"a byte lost in 109 and in the last reduction", 0, 2, 51, 199, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string danificado = um;
+    danificado.erase(z[c.segundo] + c.emSegundo, 1);
+    if (c.inserido) danificado.insert(z[c.primeiro] + c.emPrimeiro, 1, '0');
+    else danificado.erase(z[c.primeiro] + c.emPrimeiro, 1);
+    EXPECT_EQ(RodaMembros(danificado, dois), 2) << saida;
+    EXPECT_EQ(saida.find("registros ignorados"), std::string::npos) << saida;
+    EXPECT_NE(saida.find("registros perdidos em QM510_12345678.1, byte 1474 ate o byte "), std::string::npos) << saida;
+    for (const std::string& l : testkit::LinhasDosDocumentos()) EXPECT_EQ(som.count(l), 1u) << "a line of no sound run: " << l;
+    const int perdidos[] = {109 + 9 * c.primeiro, 109 + 9 * c.segundo};
+    const std::set<int> escritos = testkit::CoosEscritos(som);
+    for (const int coo : coosSom) {
+      const bool perdido = coo == perdidos[0] || coo == perdidos[1];
+      EXPECT_EQ(escritos.count(coo), perdido ? 0u : 1u) << "COO " << coo;
+    }
   }
 }
 

@@ -761,6 +761,9 @@ void Decodificador::FechaRegistro() {
     if (tipo_ == 2 && !ressincroniaConferida_ && !retomadaFalhou_) {
       if (conferencia_ == Conferencia::Concorda && (!registroCortado_ || reducaoSemDia_)) ressincroniaConferida_ = true;
       else retomadaFalhou_ = true;
+      // Misread rather than stating another count: it shows nothing either way.
+      reducaoDoDiaDanificada_ = retomadaFalhou_ && registroCortado_ &&
+                                (conferencia_ != Conferencia::Discorda || reducaoDeslocada_);
     }
   } else if (ressincronia_ && conferencia_ == Conferencia::Concorda && !registroCortado_) {
     ressincroniaConferida_ = true;
@@ -2552,7 +2555,21 @@ void Decodificador::DizReducaoSemUmByte() {
         std::to_string(inicioRegistro_) + " e " + std::to_string(reducaoSemUmByte_));
   // A reduction takes no texts: a pick-up before it is proved by the texts to the end as
   // without it.
+  RetomadaProvadaPelaImagem();
   if (ressincronia_) FimSemMarcas();
+}
+
+void Decodificador::RetomadaProvadaPelaImagem() {
+  // A pick-up at printer data counts from the counters those restate, and this damaged
+  // reduction was to show that count: the image, apart from the tape, shows the printer made a
+  // reduction at the CRZ and COO counted.
+  if (!ressincronia_ || retomadaNoDia_ || ressincroniaConferida_ || marcado_ || tipo_ != 2 || semTipo_) return;
+  const int32_t crz = estado_.Contadores.CRZ % 10000, coo = estado_.Contadores.COO % 1000000;
+  const auto& reducoes = kestro::NaoFiscaisImagemAtuais();
+  ressincroniaConferida_ = provadaPelaImagem_ =
+      std::any_of(reducoes.begin(), reducoes.end(), [&](const kestro::NaoFiscalDaImagem& z) {
+        return z.crz % 10000 == crz && z.coo % 1000000 == coo;
+      });
 }
 
 // Without marks, stream 1 ending inside a reduction with its closing whole at the end and its
@@ -2622,9 +2639,12 @@ uint32_t CampoNumerico(const std::string& r, size_t inicio, size_t n) {
 bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64_t textos, bool retiraAntes) {
   // A reduction damaged after a pick-up inside a day that its day's reduction showed: a reduction
   // takes no texts, so they stay in step across it, and that pick-up's proof by the texts to the
-  // end goes on, with the next reduction's count for the records lost here.
-  bool encadeia = ressincronia_ && retomadaNoDia_ && ressincroniaConferida_ && !retomadaFalhou_ && !marcado_ &&
-                  tipo_ == 2 && !semTipo_ && inicioRegistro_ == dano;
+  // end goes on, with the next reduction's count for the records lost here. The day's reduction
+  // itself misread, that pick-up's count goes on to the next one with them.
+  bool encadeia = ressincronia_ && retomadaNoDia_ &&
+                  (ressincroniaConferida_ ? !retomadaFalhou_ : retomadaFalhou_ && reducaoDoDiaDanificada_) &&
+                  !marcado_ && tipo_ == 2 && !semTipo_ && inicioRegistro_ == dano;
+  if (inicioRegistro_ == dano) RetomadaProvadaPelaImagem();
   if (!encadeia) EncerraRessincronia();
   const auto recusa = [&] {
     if (encadeia) EncerraRessincronia();
@@ -2808,7 +2828,8 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   }
   if (encadeia) {
     // The next reduction must show the count from here too.
-    ressincroniaConferida_ = false;
+    if (retomadaFalhou_) retomadaAlemDoDia_ = true;
+    ressincroniaConferida_ = retomadaFalhou_ = reducaoDoDiaDanificada_ = false;
     encadeadas_.push_back({perda, q, t, inicioPerdida[3] + 1});
     ++ressincronias_;
     return true;
@@ -2819,6 +2840,7 @@ bool Decodificador::RessincronizaSemMarcas(uint64_t dano, uint64_t desde, uint64
   ressincroniaConferida_ = false;
   retomadaNoDia_ = !porDados;
   retomadaFalhou_ = textosLidosNaRetomada_ = textosProvadosNaRetomada_ = false;
+  reducaoDoDiaDanificada_ = retomadaAlemDoDia_ = false;
   medindoTextos_ = !porDados && anotados_ != nullptr && textosDaRetomada.count(q) == 0;
   inicioRessincronia_ = q;
   textosRessincronia_ = t;
@@ -3037,18 +3059,33 @@ bool Decodificador::PontoNoDiaSeguinte(uint64_t dano, uint64_t desde, uint64_t& 
   if (z == std::string::npos) return false;
   const uint64_t carimboZ = CampoNumerico(r1, z + 5 + kCarimboReducao, 10);
   const uint64_t movimento = CampoNumerico(r1, z + 5 + kMovimentoReducao, 10);
+  // Reductions between not whole (misread too): each stepped the CRZ, and the reading picks up
+  // in the day before the first of them; that whole one's count shows the count through them.
+  int32_t entre = 0;
+  size_t ate = z;
+  for (size_t i = r1.find("00201", p0 + 3); i != std::string::npos && i < z; i = r1.find("00201", i + 1)) {
+    // Its time stamp of those days and the CRZ due next, read in place.
+    if (!SoDigitos(r1, i + 5, kCRZReducao + 4) ||
+        CampoNumerico(r1, i + 5 + kCRZReducao, 4) != static_cast<uint32_t>((inicio[3] + 2 + entre) % 10000))
+      continue;
+    const uint64_t carimbo = CampoNumerico(r1, i + 5 + kCarimboReducao, 10);
+    if (carimbo / 86400 <= carimboPerdida / 86400 || carimbo > carimboZ) continue;
+    if (entre++ == 0) ate = i;
+    i += 5 + kCamposReducao - 1;
+  }
   if (carimboZ >= kAlem2031 || movimento > carimboZ || movimento / 86400 <= carimboPerdida / 86400 ||
-      CampoNumerico(r1, z + 5 + kCRZReducao, 4) != static_cast<uint32_t>((inicio[3] + 2) % 10000) ||
+      CampoNumerico(r1, z + 5 + kCRZReducao, 4) != static_cast<uint32_t>((inicio[3] + 2 + entre) % 10000) ||
       CampoNumerico(r1, z + 5 + kGNFReducao, 6) == 0)
     return false;
   // The first opening dated inside that day: what stands between it and the lost reduction's
   // opening is that reduction alone, which its count shows.
-  for (size_t p = p0 + 3; p < z; ++p) {
+  for (size_t p = p0 + 3; p < ate; ++p) {
     for (const Abertura& a : kAberturas) {
       const size_t n = std::strlen(a.inicio);
       if (r1.compare(p, n, a.inicio) != 0 || !SoDigitos(r1, p + a.carimbo, 10 + 13)) continue;
       const uint64_t carimbo = CampoNumerico(r1, p + a.carimbo, 10);
-      if (carimbo + kRecuoRelogio >= movimento && carimbo <= carimboZ && carimbo / 86400 > carimboPerdida / 86400) {
+      if ((entre > 0 || carimbo + kRecuoRelogio >= movimento) && carimbo <= carimboZ &&
+          carimbo / 86400 > carimboPerdida / 86400) {
         q = busca + p;
         return true;
       }
@@ -3061,7 +3098,8 @@ void Decodificador::EncerraRessincronia() {
   medindoTextos_ = false;
   if (!std::exchange(ressincronia_, false)) return;
   dadosRessincronia_ = false;
-  const bool noDia = std::exchange(retomadaNoDia_, false);
+  const bool noDia = std::exchange(retomadaNoDia_, false), imagem = std::exchange(provadaPelaImagem_, false);
+  const bool alemDoDia = std::exchange(retomadaAlemDoDia_, false);
   // Inside a day the texts are paired from the end only: one read since must show by its own
   // form that it stands in place.
   if (ressincroniaConferida_ && !textosPerdidos_ && RestoFluxoAlfanumerico() == 0 &&
@@ -3071,8 +3109,11 @@ void Decodificador::EncerraRessincronia() {
     Aviso("registros perdidos" + NoFluxo1(danoRessincronia_) + " ate o byte " + std::to_string(inicioRessincronia_ - 1) +
           reducao + ": leitura retomada " + (noDia ? "no documento" : "nos dados da impressora") + " em " + kMembro1 +
           ", byte " + std::to_string(inicioRessincronia_) + " e em " + kMembro2 + ", byte " +
-          std::to_string(textosRessincronia_) + ", confirmada pela contagem da reducao Z " +
-          (noDia ? "do dia" : "seguinte") + " e pelos textos ate o fim");
+          std::to_string(textosRessincronia_) + ", confirmada pela contagem " +
+          (noDia && !alemDoDia ? "da reducao Z do dia"
+           : imagem            ? "da reducao Z seguinte na memoria fiscal"
+                               : "da reducao Z seguinte") +
+          " e pelos textos ate o fim");
     for (const RetomadaEncadeada& r : std::exchange(encadeadas_, {})) {
       std::snprintf(reducao, sizeof reducao, ", a reducao Z CRZ %04d entre eles", r.crz);
       Aviso("registros perdidos" + NoFluxo1(r.dano) + " ate o byte " + std::to_string(r.inicio - 1) + reducao +

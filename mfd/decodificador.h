@@ -565,6 +565,8 @@ class Decodificador {
   uint64_t InicioRegistro() const { return inicioRegistro_; }
   // Stream 1 ended inside a reduction that lost a byte: told at its bytes, not as a cut.
   void DizReducaoSemUmByte();
+  // A pick-up at printer data whose next reduction is damaged: the count shown by the image.
+  void RetomadaProvadaPelaImagem();
   uint64_t InicioTextos() const { return inicioTextos_; }
   // The open record ran on to the end after it was shown misread.
   bool CorteAposDano() const { return corteAposDano_; }
@@ -1108,6 +1110,7 @@ class Decodificador {
   // A pick-up after damage without marks: where, whether a reduction's count agreed since, and
   // whether the printer data it picked up at is still to be read.
   bool ressincronia_ = false, ressincroniaConferida_ = false, dadosRessincronia_ = false, corteAposDano_ = false;
+  bool provadaPelaImagem_ = false;  // that count shown by the image, its reduction damaged
   uint64_t inicioRessincronia_ = 0, textosRessincronia_ = 0, textosDoDano_ = 0, danoRessincronia_ = 0;
   int32_t reducaoRessincronia_ = 0;  // the CRZ of the reduction lost before it, if one was
   // Pick-ups past a damaged reduction read on within an earlier one (which goes on to be proved
@@ -1123,6 +1126,8 @@ class Decodificador {
   // the end.
   bool retomadaNoDia_ = false, retomadaFalhou_ = false, textosLidosNaRetomada_ = false;
   bool textosProvadosNaRetomada_ = false, medindoTextos_ = false;
+  // Its day's reduction misread (not stating another count); its count then shown by a later one.
+  bool reducaoDoDiaDanificada_ = false, retomadaAlemDoDia_ = false;
   uint64_t registroDoDano_ = 0;  // the record dropped where no type stood after it (0: none)
   // The COO, GNF, CCF and CRZ as that record found them (or as the type found them, none dropped).
   std::array<int32_t, 4> contagemDoDano_{};
