@@ -5248,7 +5248,7 @@ MarcaLida Decodificador::LeMarcaAposRegistro() {
   return LeMarcaSeguinte(fluxo1.c_str(), PosicaoTextos());
 }
 
-void Decodificador::SaltaRegistroRepetido() {
+void Decodificador::ProcuraRegistroRepetido() {
   // A record read twice, its mark included: the copy stands where the next mark is due, of the
   // same type, and repeats the offset of the record's own mark (in a sound capture only a record
   // without texts is followed by that offset, and one with a time stamp of its own still differs

@@ -522,7 +522,10 @@ class Decodificador {
   const MarcaLida& MarcaSeguinte();
   // The mark after the open record; a record read twice, its mark included, is dropped there.
   MarcaLida LeMarcaAposRegistro();
-  void SaltaRegistroRepetido();
+  void SaltaRegistroRepetido() {
+    if (marcado_ && carimboLido_) ProcuraRegistroRepetido();
+  }
+  void ProcuraRegistroRepetido();
   std::array<uint64_t, 2> repetidoConferido_{UINT64_MAX, UINT64_MAX};  // where, for which mark, it last looked
   // The type of the next record, read whole (marked layout): a document held for the
   // cancellation that may follow it goes on unless this is one.
