@@ -178,6 +178,7 @@ TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnl
     uint64_t de, ate;
     std::string aviso;
     size_t repete = 0;  // instead: the bytes from the byte read twice
+    size_t perde = 1;   // the bytes lost, where insere is 0
   };
   const std::string perdido = "registro retirado (byte perdido): o resto lido em passo ate o fim dos dois fluxos";
   const std::string aMais = "registro retirado (byte a mais): o resto lido em passo ate o fim dos dois fluxos";
@@ -209,13 +210,27 @@ TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnl
       {"two digits of an X reading's stamp read twice", 560, 0, {"000014"}, 560, 563, repetidos, 2},
       {"two digits of a non-fiscal voucher's stamp read twice", 584, 0, {"000016"}, 584, 587, repetidos, 2},
       {"two digits of a credit voucher's stamp read twice", 600, 0, {"000017"}, 600, 603, repetidos, 2},
+      // The type of the record before, one digit off, reads in place of a type's pair read twice:
+      // a report (GNF, GRG) for an X reading, a credit voucher (CDC) for a non-fiscal one. The
+      // documents numbered by the counts it would step go, never one written with a count stepped.
+      {"a report's type's first two digits read twice", 566, 0,
+       {"000014", "000015", "000016", "000019", "000020", "000024"}, 553, 556,
+       "registro retirado (tipo em duvida): os seguintes numerados por GNF, GRG", 2},
+      {"a credit voucher's type's first two digits read twice", 594, 0, {"000016", "000017", "000018"}, 581,
+       584, "registro retirado (tipo em duvida): os seguintes numerados por CDC", 2},
+      // Two digits lost before a cancellation's last: nothing reads on, and the coupon before it
+      // goes with the rest, never written as not cancelled.
+      {"a cancellation's first two digits lost", 540, 0,
+       {"000012", "000013", "000014", "000015", "000016", "000017", "000018", "000019", "000020", "000021", "000022",
+        "000023", "000024"},
+       540, 540, "tipo de registro desconhecido '903'", 0, 2},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     std::string danificado = um;
     if (c.repete != 0) danificado.insert(c.byte, um.substr(c.byte, c.repete));
     else if (c.insere != 0) danificado.insert(c.byte, 1, c.insere);
-    else danificado.erase(c.byte, 1);
+    else danificado.erase(c.byte, c.perde);
     const auto [r, linhas] = RodaFluxos(danificado, dois);
     EXPECT_EQ(r, 1);
     std::string todas;

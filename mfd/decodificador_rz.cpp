@@ -995,7 +995,7 @@ bool PodeSerCancelamento(const std::string& tipo) {
   return diferentes <= 1;
 }
 // ... or, with a byte lost or added in it or in the record before it, read a place off: "29?",
-// "09?", "02?" (a byte lost), "?02", "0?2" (one added).
+// "09?", "02?" (a byte lost), "?02", "0?2" (one added), "9??" (two lost).
 bool PodeSerCancelamentoDeslocado(const std::string& tipo) {
   if (tipo.size() != 3) return true;
   const auto forma = [&tipo](const char* f) {
@@ -1003,7 +1003,7 @@ bool PodeSerCancelamentoDeslocado(const std::string& tipo) {
       if (f[i] != '?' && f[i] != tipo[i]) return false;
     return true;
   };
-  return forma("29?") || forma("09?") || forma("02?") || forma("?02") || forma("0?2");
+  return forma("29?") || forma("09?") || forma("02?") || forma("?02") || forma("0?2") || forma("9??");
 }
 
 // The printer stamps its records in the order it writes them, and closes each before it opens
@@ -2381,6 +2381,23 @@ bool ReparaByte(const std::string& nome1, const DanoFinal& dano, bool textosReti
   // (Which type the record had may differ between the trials: it is not named.)
   std::snprintf(texto, sizeof texto, "registro retirado (%s): o resto lido em passo ate %s", ComoFoiEditado(primeiro.modo),
                 parcial ? "o dano seguinte" : "o fim dos dois fluxos");
+  // A type digit made another that steps other counters: nothing after states those counts, so
+  // the counts the two types differ on stay in doubt after it.
+  if (primeiro.modo == 0 && primeiro.byte >= referencia.membro && primeiro.byte < referencia.membro + 3 &&
+      referencia.membro + 3 <= um.size() && std::all_of(um.begin() + static_cast<int64_t>(referencia.membro),
+                                                         um.begin() + static_cast<int64_t>(referencia.membro + 3), digito)) {
+    const int lido = std::stoi(um.substr(referencia.membro, 3));
+    const auto passos = [](int tipo) -> int {
+      const auto c = std::find_if(kCurtos.begin(), kCurtos.end(), [tipo](const Curto& x) { return x.tipo == tipo; });
+      return c == kCurtos.end() ? -1 : c->passos;
+    };
+    // (A first copy steps what its voucher steps.)
+    if (lido != 33 && passos(lido) >= 0 && passos(referencia.tipo) >= 0 && passos(lido) != passos(referencia.tipo)) {
+      const auto outros = static_cast<uint8_t>(passos(lido) ^ passos(referencia.tipo));
+      if ((outros & kCRZ) != 0) return false;
+      emDuvida |= outros;
+    }
+  }
   // (A warning keeps 120 characters: the place must fit.)
   if (emDuvida != 0) std::snprintf(texto, sizeof texto, "%s", TipoEmDuvida(emDuvida, cancelamento).c_str());
   // A coupon before it whose closing showed its fields in place did not end a byte off.
