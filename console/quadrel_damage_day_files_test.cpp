@@ -93,4 +93,28 @@ TEST_F(QuadrelDiaSemReducao, ADayWhoseReductionIsWithdrawnIsToldAndTheOtherDaysA
   }
 }
 
+// A reading by date of the full set's second day whose reduction is lost (a byte gone inside it,
+// or the capture cut before it): the reduction before the day, kept as the reading's bound, is
+// the last one left, but its day was not asked for and gets no day file.
+TEST_F(QuadrelDiaSemReducao, AReadingByDateWhoseDaysReductionIsLostWritesNoFileForTheDayBefore) {
+  const testkit::ConjuntoCompleto completo = testkit::MontaConjuntoCompleto();
+  std::string um = completo.um;
+  ASSERT_EQ(um.substr(204, 16), "0000010100999999");
+  um.replace(204, 16, "2010121120101211");
+  testkit::WriteFile("inst/mfd/QM510_12345678.4", completo.quatro);
+  ASSERT_EQ(RodaMembros(um, completo.dois), 0) << saida;
+  ASSERT_TRUE(DiaEscrito("QZ145678.BCA"));
+  ASSERT_FALSE(DiaEscrito("QZ145678.ACA"));
+  std::string semByte = um;
+  semByte.erase(3992, 1);
+  const std::pair<const char*, std::string> casos[] = {{"a byte gone in the day's reduction", semByte},
+                                                        {"cut before the day's reduction", um.substr(0, 3719)}};
+  for (const auto& [nome, dano] : casos) {
+    SCOPED_TRACE(nome);
+    EXPECT_EQ(RodaMembros(dano, completo.dois), 2) << saida;
+    for (const char* dia : {"QZ145678.ACA", "QZ145678.BCA"}) EXPECT_FALSE(DiaEscrito(dia)) << dia;
+    EXPECT_EQ(saida.find("10/12/2010\tQZ"), std::string::npos) << saida;
+  }
+}
+
 }  // namespace

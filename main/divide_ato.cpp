@@ -551,10 +551,21 @@ class Divisor {
     const std::string crzIni = linha.substr(kE01CrzIni, 6);
     const std::string crzFim = linha.substr(kE01CrzFim, 6);
     std::string copia = linha;
+    const std::string dataIni = linha.substr(kE01DataIni, 8);
+    const std::string dataFim = linha.substr(kE01DataFim, 8);
+    // A reading by date keeps the reduction before its first day as its bound: once the day's own
+    // reduction is lost, that one is the file's last and falls in its CRZ range, but its day was
+    // not asked for.
+    const auto foraDoPeriodo = [&](const EntradaRZ& r) {
+      return !NomeArquivoDia(digitoModelo, "00000", dataIni).empty() &&
+             !NomeArquivoDia(digitoModelo, "00000", dataFim).empty() &&
+             !NomeArquivoDia(digitoModelo, "00000", r.dataMovimento).empty() &&
+             (r.dataMovimento < dataIni || r.dataMovimento > dataFim);
+    };
     std::string primeiroCrzDia;
     for (size_t i = 1; i < lista_.size(); ++i) {
       EntradaRZ& e = lista_[i];
-      if (e.crz < crzIni || e.crz > crzFim || Limite(e)) continue;
+      if (e.crz < crzIni || e.crz > crzFim || Limite(e) || foraDoPeriodo(e)) continue;
       const EntradaRZ& anterior = lista_[i - 1];
       const bool serieSegura = NomeSeguro(serie);
       e.nomeArquivo = serieSegura ? NomeArquivoDia(digitoModelo, serie, e.dataMovimento) : "";

@@ -29,10 +29,11 @@ std::string Linha(const std::string& tipo, size_t tamanho,
   return l;
 }
 
-std::string E01(const std::string& crzIni, const std::string& crzFim) {
+std::string E01(const std::string& crzIni, const std::string& crzFim, const std::string& dataIni = "20101224",
+                const std::string& dataFim = "20101226") {
   return Linha("E01", 166, {{3, "QM051000000000012345"}, {31, "FABRICANTE QUALQUER "},
                             {51, "QM510 ECF           "}, {115, crzIni}, {121, crzFim},
-                            {127, "20101224"}, {135, "20101226"}});
+                            {127, dataIni}, {135, dataFim}});
 }
 
 std::vector<EntradaRZ> Tabela() {
@@ -391,7 +392,7 @@ TEST_F(DivideAtoTest, MoreDaysThanTheOpenFileLimit) {
     e12 += Linha("E12", 100, {{46, lista.back().crz}}) + "\r\n";
     e16 += Linha("E16", 90, {{46, lista.back().coo}}) + "\r\n";
   }
-  const std::string e01 = E01(lista[1].crz, lista.back().crz);
+  const std::string e01 = E01(lista[1].crz, lista.back().crz, lista[1].dataMovimento, lista.back().dataMovimento);
   testkit::WriteFile("Ato.txt", e01 + "\r\n" + Linha("E02", 272) + "\r\n" + e12 + e16);
   size_t abertos = 0;
   for ([[maybe_unused]] const auto& f : fs::directory_iterator("/proc/self/fd")) ++abertos;
