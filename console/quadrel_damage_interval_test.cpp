@@ -307,10 +307,6 @@ TEST_F(QuadrelInicioDaLeitura, AnIntervalNoPrinterWritesIsToldAndOnlyWhatItSurel
        "fim da leitura '10000120' fora da forma" + m + "212: lido como o COO 000120", false},
       {"a COO end read as a date before the user's registration", kPorCOO, 212, 1,
        "fim da leitura '20000120' fora da forma de um COO" + m + "212: lido como o COO 000120", false},
-      {"a COO start after the end, the tape starting below the end", kPorCOO, 207, 1,
-       "inicio da leitura '00020108' depois do fim, onde a captura comeca no COO 000101" + m +
-           "204: gravado do COO 000101 ao COO 000120",
-       false, kDoPrimeiro},
       {"the end's year 3010", kPorData, 212, 0,
        "fim da leitura '30101211' fora da forma" + m + "212: gravado so o dia 11/12/2010, que o pedido certamente inclui",
        false},

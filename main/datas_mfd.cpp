@@ -189,14 +189,8 @@ bool LeDatasMFD(std::array<char, 20>& campo, const std::string& membro1, const s
     const auto deOutroTipo = [&](const std::string& v) {
       return data(v) || (Digitos(v.data(), 8) && v.compare(0, 4, "3000") == 0);
     };
-    char seguinte[16];
-    std::snprintf(seguinte, sizeof seguinte, "00%06d",
-                  (std::atoi(std::string(cabecalho + (marcado ? 7 : 0) + kCOO, 6).c_str()) + 1) % 1000000);
-    // A reading by COO over the counter's wrap starts before it: a tape starting below the end
-    // was not read from that start.
-    if (coo(inicio) && coo(fim) && inicio > fim && std::string(seguinte) <= fim) {
-      inicio = seguinte;
-    } else if (data(inicio) != data(fim) && !deOutroTipo(data(inicio) ? fim : inicio) && !coo(data(inicio) ? fim : inicio)) {
+    // A reading by date beside a bound of no kind: the sound bound's day alone.
+    if (data(inicio) != data(fim) && !deOutroTipo(data(inicio) ? fim : inicio) && !coo(data(inicio) ? fim : inicio)) {
       (data(inicio) ? fim : inicio) = data(inicio) ? inicio : fim;
     } else if (coo(inicio) != coo(fim)) {
       const bool noFim = coo(inicio);
@@ -207,6 +201,9 @@ bool LeDatasMFD(std::array<char, 20>& campo, const std::string& membro1, const s
       const bool outroTipo =
           deOutroTipo(mau) && !(mau[0] == '2' && DatasAntesDoUsuario(noFim ? mau : "2" + bom.substr(1), usuario));
       if (!outroTipo) {
+        char seguinte[16];
+        std::snprintf(seguinte, sizeof seguinte, "00%06d",
+                      (std::atoi(std::string(cabecalho + (marcado ? 7 : 0) + kCOO, 6).c_str()) + 1) % 1000000);
         const std::string lido = COODoLimiteDanificado(mau, bom, noFim);
         mau = !lido.empty() ? lido : noFim ? std::string("00999999") : std::string(seguinte);
       }

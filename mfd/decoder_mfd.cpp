@@ -7303,20 +7303,11 @@ std::string COOPelosSeisDigitos(const std::string& v) {
 void ConfereIntervaloLeitura(Decodificador& d, uint64_t inicio, std::array<bool, 2> duvida, int naoNumerico,
                              unsigned char lidoNaoNumerico) {
   auto& dd = kestro::EstadoMFD().Dados;
-  // A reading by COO over the counter's wrap starts before it: a tape that starts below the end,
-  // not past the start, was not read from that start.
-  const int32_t primeiroCOO = kestro::EstadoMFD().Contadores.COO % 999999 + 1;
-  const bool depoisDoFim = !duvida[0] && !duvida[1] && IntervaloLeituraNaForma(dd.LeituraIni, dd.LeituraFim) &&
-                           dd.LeituraIni[0] == '0' && dd.LeituraIni > dd.LeituraFim &&
-                           primeiroCOO <= std::stoi(dd.LeituraFim);
   // (A header cut short is told by its cut.)
-  if (d.EntradaEsgotada() ||
-      (!duvida[0] && !duvida[1] && !depoisDoFim && IntervaloLeituraNaForma(dd.LeituraIni, dd.LeituraFim)))
-    return;
+  if (d.EntradaEsgotada() || (!duvida[0] && !duvida[1] && IntervaloLeituraNaForma(dd.LeituraIni, dd.LeituraFim))) return;
   const std::string lidos[2] = {dd.LeituraIni, dd.LeituraFim};
   const char* const nomes[2] = {"inicio da leitura", "fim da leitura"};
-  const bool naForma[2] = {!duvida[0] && !depoisDoFim && LimiteLeituraNaForma(lidos[0]),
-                           !duvida[1] && LimiteLeituraNaForma(lidos[1])};
+  const bool naForma[2] = {!duvida[0] && LimiteLeituraNaForma(lidos[0]), !duvida[1] && LimiteLeituraNaForma(lidos[1])};
   std::string texto;
   std::string ini, fim;  // what is written; both empty: nothing
   const auto porCOO = [&](int i) { return lidos[i].empty() || lidos[i][0] == '0'; };
@@ -7383,9 +7374,6 @@ void ConfereIntervaloLeitura(Decodificador& d, uint64_t inicio, std::array<bool,
       texto = "intervalo de leitura em duvida";
     else if (duvida[mau])
       texto = std::string(nomes[mau]) + " em duvida";
-    else if (depoisDoFim)
-      texto = "inicio da leitura '" + lidos[0] + "' depois do fim, onde a captura comeca n" +
-              DescreveLimite(limites[0]) + NoFluxo1(inicio);
     else
       texto = std::string(nomes[mau]) + " '" + Legivel(lidos[mau]) + "' fora da forma" +
               (naForma[mau] ? " de um COO" : "") + NoFluxo1(byteFora(mau, true));
