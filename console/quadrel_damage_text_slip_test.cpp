@@ -60,6 +60,15 @@ TEST_F(QuadrelTextosDeslizados, ATextEndLostOrMadeBesideAnEmptyTextCostsTheDocum
   }
 }
 
+// Where each coupon's texts start in stream 2, as its mark states.
+std::vector<size_t> TextosDosCupons(const std::string& um) {
+  const auto marcas = testkit::MarcasPorTipo(um);
+  std::vector<size_t> cupons;
+  for (size_t i : marcas.at("026"))
+    cupons.push_back(static_cast<unsigned char>(um[i + 3]) | static_cast<unsigned char>(um[i + 4]) << 8);
+  return cupons;
+}
+
 // Several text ends lost together at a coupon's first (empty) texts: every mark still lands on
 // a text start, each coupon's first texts being empty, but the coupon reads an item's bar code
 // as its consumer's number. Only bytes lost or made change a number's length: that coupon goes,
@@ -69,10 +78,7 @@ TEST_F(QuadrelTextosDeslizados, TextEndsLostAtACouponsFirstTextsCostThatCouponOn
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const std::set<std::string> som = testkit::LinhasDosDocumentos();
   const std::set<int> coosSom = testkit::Coos(som);
-  const auto marcas = testkit::MarcasPorTipo(um);
-  std::vector<size_t> cupons;
-  for (size_t i : marcas.at("026"))
-    cupons.push_back(static_cast<unsigned char>(um[i + 3]) | static_cast<unsigned char>(um[i + 4]) << 8);
+  const std::vector<size_t> cupons = TextosDosCupons(um);
   ASSERT_EQ(cupons.size(), 6u);
   struct Caso {
     size_t cupom;  // the coupon whose first texts lose their ends, from 0 (COO 102)
@@ -105,10 +111,7 @@ TEST_F(QuadrelTextosDeslizados, ManyBytesLostOrReadTwiceInACouponsTextsCostThatC
   ASSERT_EQ(RodaMembros(um, dois), 0) << saida;
   const std::set<std::string> som = testkit::LinhasDosDocumentos();
   const std::set<int> coosSom = testkit::Coos(som);
-  const auto marcas = testkit::MarcasPorTipo(um);
-  std::vector<size_t> cupons;
-  for (size_t i : marcas.at("026"))
-    cupons.push_back(static_cast<unsigned char>(um[i + 3]) | static_cast<unsigned char>(um[i + 4]) << 8);
+  const std::vector<size_t> cupons = TextosDosCupons(um);
   ASSERT_EQ(cupons.size(), 15u);
   // COO 102 to 106 the first day, 111 to 115 the second.
   const auto perde = [&dois](size_t byte, size_t n) { return dois.substr(0, byte) + dois.substr(byte + n); };

@@ -694,6 +694,36 @@ bool MarcaAntes(const char* nomeFluxo1, uint64_t desde, uint64_t ate, uint32_t v
   return false;
 }
 
+// Each mark ahead in stream 1, within the window read ahead, handed its offset until visita
+// answers false; stream 1 is then stepped back to where it stood.
+template <typename Visita>
+void PercorreMarcasAdiante(const char* nomeFluxo1, Visita&& visita) {
+  const uint64_t onde = PosicaoFluxo(1);
+  const bool fim = FimDaEntrada();
+  char j[8];
+  uint64_t lidos = 3;
+  bool lido = Kestro_MFD_LeFluxoNumerico(3, j, nomeFluxo1) == 1;
+  while (lido && lidos < kJanelaMarcasAdiante) {
+    if (j[0] == kSync && j[1] == kSync && j[2] == kSync) {
+      unsigned char v[8];
+      if (Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) != 1) break;
+      lidos += 4;
+      if (!visita(ValorMarca(v))) break;
+      lido = Kestro_MFD_LeFluxoNumerico(3, j, nomeFluxo1) == 1;
+      lidos += 3;
+      continue;
+    }
+    char c[2];
+    lido = Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) == 1;
+    ++lidos;
+    j[0] = j[1];
+    j[1] = j[2];
+    j[2] = c[0];
+  }
+  PosicionaFluxoNumerico(onde);
+  DefineFimDaEntrada(fim);
+}
+
 TextosNasMarcas ConfereTextosNasMarcas(const char* nomeFluxo1, int64_t desvio, int marcas, uint32_t fimPerdido) {
   TextosNasMarcas r;
   const Fluxo& f2 = g_fluxo2;
@@ -712,71 +742,32 @@ TextosNasMarcas ConfereTextosNasMarcas(const char* nomeFluxo1, int64_t desvio, i
     if (fseeko(dois.get(), static_cast<off_t>(fisico - 1), SEEK_SET) != 0) return false;
     return std::fgetc(dois.get()) == 0xFF;
   };
-  // Read ahead in stream 1, then stepped back over.
-  const uint64_t onde = PosicaoFluxo(1);
-  const bool fim = FimDaEntrada();
   bool primeira = true;
   uint32_t ultima = 0;
-  char j[8];
-  uint64_t lidos = 3;
-  bool lido = Kestro_MFD_LeFluxoNumerico(3, j, nomeFluxo1) == 1;
-  while (lido && r.conferidas < marcas && lidos < kJanelaMarcasAdiante) {
-    if (j[0] == kSync && j[1] == kSync && j[2] == kSync) {
-      unsigned char v[8];
-      if (Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) != 1) break;
-      lidos += 4;
-      const uint32_t valor = ValorMarca(v);
+  if (marcas > 0)
+    PercorreMarcasAdiante(nomeFluxo1, [&](uint32_t valor) {
       // Records that read no text repeat the offset: nothing more to look at.
       if (primeira || valor != ultima) {
         ++r.conferidas;
         if (!(primeira && fimPerdido != 0 && valor == fimPerdido) && !emLugar(valor)) {
           r.falhou = true;
-          break;
+          return false;
         }
       }
       primeira = false;
       ultima = valor;
-      lido = Kestro_MFD_LeFluxoNumerico(3, j, nomeFluxo1) == 1;
-      lidos += 3;
-      continue;
-    }
-    char c[2];
-    lido = Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) == 1;
-    ++lidos;
-    j[0] = j[1];
-    j[1] = j[2];
-    j[2] = c[0];
-  }
-  PosicionaFluxoNumerico(onde);
-  DefineFimDaEntrada(fim);
+      return r.conferidas < marcas;
+    });
   return r;
 }
 
 bool PrimeiraMarcaAdiante(const char* nomeFluxo1, uint32_t& valor) {
-  const uint64_t onde = PosicaoFluxo(1);
-  const bool fim = FimDaEntrada();
   bool achada = false;
-  char j[8];
-  uint64_t lidos = 3;
-  bool lido = Kestro_MFD_LeFluxoNumerico(3, j, nomeFluxo1) == 1;
-  while (lido && lidos < kJanelaMarcasAdiante) {
-    if (j[0] == kSync && j[1] == kSync && j[2] == kSync) {
-      unsigned char v[8];
-      if (Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) == 1) {
-        valor = ValorMarca(v);
-        achada = true;
-      }
-      break;
-    }
-    char c[2];
-    lido = Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) == 1;
-    ++lidos;
-    j[0] = j[1];
-    j[1] = j[2];
-    j[2] = c[0];
-  }
-  PosicionaFluxoNumerico(onde);
-  DefineFimDaEntrada(fim);
+  PercorreMarcasAdiante(nomeFluxo1, [&](uint32_t v) {
+    valor = v;
+    achada = true;
+    return false;
+  });
   return achada;
 }
 
@@ -786,32 +777,11 @@ std::vector<int64_t> DesviosNasMarcas(const char* nomeFluxo1, int64_t de, int64_
   if (f2.continuacao != 0 || f2.base.empty()) return achados;
   // The offsets ahead, read as ConfereTextosNasMarcas reads them, then stepped back over.
   std::vector<uint32_t> valores;
-  {
-    const uint64_t onde = PosicaoFluxo(1);
-    const bool fim = FimDaEntrada();
-    char j[8];
-    uint64_t lidos = 3;
-    bool lido = Kestro_MFD_LeFluxoNumerico(3, j, nomeFluxo1) == 1;
-    while (lido && static_cast<int>(valores.size()) < marcas && lidos < kJanelaMarcasAdiante) {
-      if (j[0] == kSync && j[1] == kSync && j[2] == kSync) {
-        unsigned char v[8];
-        if (Kestro_MFD_LeFluxoNumerico(4, reinterpret_cast<char*>(v), nomeFluxo1) != 1) break;
-        lidos += 4;
-        if (const uint32_t valor = ValorMarca(v); valores.empty() || valor != valores.back()) valores.push_back(valor);
-        lido = Kestro_MFD_LeFluxoNumerico(3, j, nomeFluxo1) == 1;
-        lidos += 3;
-        continue;
-      }
-      char c[2];
-      lido = Kestro_MFD_LeFluxoNumerico(1, c, nomeFluxo1) == 1;
-      ++lidos;
-      j[0] = j[1];
-      j[1] = j[2];
-      j[2] = c[0];
-    }
-    PosicionaFluxoNumerico(onde);
-    DefineFimDaEntrada(fim);
-  }
+  if (marcas > 0)
+    PercorreMarcasAdiante(nomeFluxo1, [&](uint32_t valor) {
+      if (valores.empty() || valor != valores.back()) valores.push_back(valor);
+      return static_cast<int>(valores.size()) < marcas;
+    });
   if (valores.empty()) return achados;
   const int64_t tamanho = static_cast<int64_t>(Tamanho(f2));
   const auto [menor, maior] = std::minmax_element(valores.begin(), valores.end());
