@@ -76,8 +76,7 @@ TEST_F(DecodificaRZDoisDanos, EachDamageCostsWhatItCostsAloneAndNamesItsPlace) {
     }
     const auto [r, linhas] = RodaFluxos(danificado, dois);
     EXPECT_EQ(r, 1);
-    std::string todas;
-    for (const std::string& m : mensagens) todas += m;
+    const std::string todas = Todas();
     for (const Lugar& l : c.lugares) EXPECT_TRUE(NomeiaByteDoFluxo1(l.de, l.ate)) << l.de << "-" << l.ate << ": " << todas;
     for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
     EXPECT_EQ(CoosPerdidos(sadias, linhas), c.retirados) << todas;

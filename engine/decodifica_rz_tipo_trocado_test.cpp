@@ -84,14 +84,7 @@ TEST_F(DecodificaRZTipoTrocado, AShortRecordsTypeMisreadCostsThatRecordAndWhatIt
     SCOPED_TRACE(c.nome);
     std::string danificado = um;
     danificado[c.byte] = static_cast<char>(danificado[c.byte] ^ (1 << c.bit));
-    const auto [r, linhas] = RodaFluxos(danificado, dois);
-    EXPECT_EQ(r, 1);
-    std::string todas;
-    for (const std::string& m : mensagens) todas += m;
-    EXPECT_TRUE(NomeiaByteDoFluxo1(c.de, c.ate)) << todas;
-    EXPECT_NE(todas.find(c.aviso), std::string::npos) << todas;
-    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
-    EXPECT_EQ(CoosPerdidos(sadias, linhas), c.retirados);
+    ConfereDano(danificado, dois, sadias, c.de, c.ate, c.aviso, c.retirados);
   }
 }
 
@@ -148,14 +141,7 @@ TEST_F(DecodificaRZTipoTrocado, InAReportOfCancellationsTheRecordsAMisreadLeaves
     std::string danificado = um;
     if (c.bit >= 0) danificado[c.byte] = static_cast<char>(danificado[c.byte] ^ (1 << c.bit));
     else danificado.insert(c.byte, c.insere);
-    const auto [r, linhas] = RodaFluxos(danificado, dois);
-    EXPECT_EQ(r, 1);
-    std::string todas;
-    for (const std::string& m : mensagens) todas += m;
-    EXPECT_TRUE(NomeiaByteDoFluxo1(c.de, c.ate)) << todas;
-    EXPECT_NE(todas.find(c.aviso), std::string::npos) << todas;
-    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
-    EXPECT_EQ(CoosPerdidos(sadias, linhas), c.retirados);
+    ConfereDano(danificado, dois, sadias, c.de, c.ate, c.aviso, c.retirados);
   }
 }
 
@@ -231,14 +217,7 @@ TEST_F(DecodificaRZTipoTrocado, AByteLostOrAddedInAShortRecordCostsThatRecordOnl
     if (c.repete != 0) danificado.insert(c.byte, um.substr(c.byte, c.repete));
     else if (c.insere != 0) danificado.insert(c.byte, 1, c.insere);
     else danificado.erase(c.byte, c.perde);
-    const auto [r, linhas] = RodaFluxos(danificado, dois);
-    EXPECT_EQ(r, 1);
-    std::string todas;
-    for (const std::string& m : mensagens) todas += m;
-    EXPECT_TRUE(NomeiaByteDoFluxo1(c.de, c.ate)) << todas;
-    EXPECT_NE(todas.find(c.aviso), std::string::npos) << todas;
-    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
-    EXPECT_EQ(CoosPerdidos(sadias, linhas), c.retirados);
+    ConfereDano(danificado, dois, sadias, c.de, c.ate, c.aviso, c.retirados);
   }
 }
 
@@ -299,8 +278,7 @@ TEST_F(DecodificaRZTipoTrocado, ARecordReadTwiceIsDroppedAndNoDocumentIsRenumber
     }
     const auto [r, linhas] = RodaFluxos(fluxos[0], fluxos[1]);
     EXPECT_EQ(r, 1);
-    std::string todas;
-    for (const std::string& m : mensagens) todas += m;
+    const std::string todas = Todas();
     const std::string aviso = "registro lido duas vezes em MFD1.BIN";
     EXPECT_NE(todas.find(aviso), std::string::npos) << todas;
     EXPECT_TRUE(NomeiaByteDoFluxo1(c.de, c.ate)) << todas;

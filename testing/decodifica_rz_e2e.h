@@ -293,6 +293,26 @@ class DecodificaRZTeste : public testing::Test {
     return false;
   }
 
+  // Every message of the run, one after another.
+  std::string Todas() const {
+    std::string todas;
+    for (const std::string& m : mensagens) todas += m;
+    return todas;
+  }
+
+  // A damaged run against the sound one: warned, a warning naming a first-stream byte from de to
+  // ate and one holding aviso, no line the sound run lacks, and just these documents lost.
+  void ConfereDano(const std::string& um, const std::string& dois, const std::set<std::string>& sadias, uint64_t de,
+                   uint64_t ate, const std::string& aviso, const std::set<std::string>& retirados) {
+    const auto [r, linhas] = RodaFluxos(um, dois);
+    EXPECT_EQ(r, 1);
+    const std::string todas = Todas();
+    EXPECT_TRUE(NomeiaByteDoFluxo1(de, ate)) << todas;
+    EXPECT_NE(todas.find(aviso), std::string::npos) << todas;
+    for (const std::string& l : linhas) EXPECT_EQ(sadias.count(l), 1u) << "foreign: " << l;
+    EXPECT_EQ(CoosPerdidos(sadias, linhas), retirados);
+  }
+
   // The COOs of the documents the sound run writes and a run lost.
   static std::set<std::string> CoosPerdidos(const std::set<std::string>& sadias, const std::set<std::string>& linhas) {
     std::set<std::string> faltam;
